@@ -2,7 +2,9 @@
 // listing an unchanged repository of 5,000 item files (one free 304), a cold
 // listing (a new client, no tree or snapshot cache) with every item file in
 // the blob cache on disk, and decoding one item with a 1,000-entry thread;
-// then where a cold listing's time goes (the tree read, the host's answer).
+// then where a cold listing's time goes (the tree read, the host's answer);
+// then an item of 1.75 M one-character steps (as at its file's cap): its
+// decode and the heap its steps hold, a walk over them and reads at random.
 // Run on one core: taskset -c 2 build-release/bench/bench_shingles_client
 #include "ShinglesBench.h"
 
@@ -17,6 +19,10 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <random>
 
 namespace {
 
@@ -173,11 +179,72 @@ void BM_DecodeItemWith1000Entries(benchmark::State &state) {
   state.counters["bytes"] = double(bytes.size());
 }
 
+constexpr qsizetype kShortSteps = 1'750'000;
+
+Shingle itemOfShortSteps() {
+  Shingle s = benchItem(1, 0);
+  s.testInstructions = QStringList(kShortSteps, QStringLiteral("a"));
+  return s;
+}
+
+// Heap bytes in use, mapped blocks too: what a decoded item still holds is the
+// rise across its decode.
+qint64 heapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return qint64(m.uordblks + m.hblkhd);
+}
+
+void BM_DecodeItemOfShortSteps(benchmark::State &state) {
+  const QByteArray bytes = itemOfShortSteps().encode();
+  qint64 held = 0;
+  for (auto _ : state) {
+    const qint64 before = heapInUse();
+    const platform::Result<Shingle> item = Shingle::decode(bytes);
+    if (!item || item->testInstructions.size() != kShortSteps) {
+      state.SkipWithError("decode failed");
+      return;
+    }
+    held = heapInUse() - before;
+  }
+  state.counters["held_bytes_per_step"] = double(held) / double(kShortSteps);
+}
+
+void BM_WalkShortSteps(benchmark::State &state) {
+  const Shingle item = itemOfShortSteps();
+  for (auto _ : state) {
+    qsizetype characters = 0;
+    for (const QStringView step : item.testInstructions) characters += step.size();
+    if (characters != kShortSteps) {
+      state.SkipWithError("the walk missed steps");
+      return;
+    }
+  }
+  state.counters["ns_per_step"] = benchmark::Counter(double(kShortSteps), benchmark::Counter::kIsIterationInvariantRate |
+                                                                               benchmark::Counter::kInvert);
+}
+
+void BM_ReadShortStepsAtRandom(benchmark::State &state) {
+  const Shingle item = itemOfShortSteps();
+  std::mt19937 random(7);
+  std::vector<qsizetype> order(1 << 16);
+  for (qsizetype &i : order) i = qsizetype(random() % quint32(kShortSteps));
+  for (auto _ : state) {
+    qsizetype characters = 0;
+    for (const qsizetype i : order) characters += item.testInstructions.at(i).size();
+    benchmark::DoNotOptimize(characters);
+  }
+  state.counters["ns_per_read"] = benchmark::Counter(double(order.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_UnchangedListing5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColdListingFromBlobCache5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_TreeRead5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_HostTreeAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_DecodeItemWith1000Entries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeItemOfShortSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkShortSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadShortStepsAtRandom)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -88,7 +88,14 @@ StepList stepList(const JsonValue *v) {
     bytes += qsizetype(e.GetStringLength());
   }
   out.reserve(qsizetype(v->Size()), bytes);
-  for (const JsonValue &e : v->GetArray()) out.append(text(e));
+  for (const JsonValue &e : v->GetArray()) {
+    // Most steps are ASCII: appended as they stand, without a QString apiece.
+    const QLatin1StringView bytes(e.GetString(), qsizetype(e.GetStringLength()));
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) out.append(bytes);
+    else out.append(text(e));
+  }
+  // Text beyond ASCII is fewer characters than its bytes.
+  out.squeeze();
   return out;
 }
 
@@ -243,8 +250,11 @@ platform::Result<Shingle> Shingle::fromJson(const QJsonObject &o, const QString 
   s.description = text(o, "description"_L1).value_or(QString());
   if (const QJsonValue steps = o.value("test_instructions"_L1); steps.isArray()) {
     const QJsonArray a = steps.toArray();
-    if (std::all_of(a.begin(), a.end(), [](const QJsonValue &e) { return e.isString(); }))
+    if (std::all_of(a.begin(), a.end(), [](const QJsonValue &e) { return e.isString(); })) {
+      s.testInstructions.reserve(a.size(), 0);
       for (const QJsonValue &e : a) s.testInstructions.append(e.toString());
+      s.testInstructions.squeeze();
+    }
   }
   if (const QJsonValue results = o.value("results"_L1); results.isArray()) {
     const QJsonArray a = results.toArray();
