@@ -44,7 +44,7 @@ command -v dbus-run-session >/dev/null || die "dbus-run-session is missing (bash
 trap real_run_cleanup EXIT
 out=$(mktemp -d "$XDG_RUNTIME_DIR/shingles-caps.XXXXXX")
 email=qa@vantry.test
-token=caps-bench-token
+token=ghp_capsbenchtoken  # of GitHub's form, as the panel expects of a token
 real_run_keyring "$out/keyring.log"
 real_run_backend "$out/backend.log" "$backend" --user "$email" qa-password --developer ||
   die "the fake backend did not start: $(tail -3 "$out/backend.log")"
@@ -232,8 +232,8 @@ for scenario in "${scenarios[@]}"; do
       # The item's sheet fetches its picture: the Agent tab, then its only row
       # (where the panel draws them in the 1280x1024 screen).
       command -v xdotool >/dev/null || die "picture: xdotool is missing"
-      xdotool mousemove 326 284 click 1 && await_idle "$apid"
-      xdotool mousemove 100 322 click 1
+      xdotool mousemove 326 233 click 1 && await_idle "$apid"
+      xdotool mousemove 100 271 click 1
       real_run_await 120 "$hostlog" ' GET /repos/[^ ]*/git/blobs/' >/dev/null || die "picture: the sheet did not ask for the picture"
       await_idle "$apid" || die "picture: the app never went idle after the picture"
       report picture-sheet "$rest" "$resident" "$(vmhwm "$apid")"
