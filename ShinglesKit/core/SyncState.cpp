@@ -481,15 +481,22 @@ SyncStateSource::~SyncStateSource() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool SyncStateSource::readAt(qint64 offset, qint64 size) {
-  piece_.resize(size);
-  for (qint64 done = 0; done < size;) {
-    const ssize_t n = ::pread(fd_, piece_.data() + done, size_t(size - done), off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += n;
+std::optional<QByteArrayView> SyncStateSource::readAt(qint64 offset, qint64 size) {
+  // Entries are copied in file order: one read brings the next ones too.
+  if (offset < windowAt_ || offset + size > windowAt_ + window_.size()) {
+    window_.resize(std::max(size, kCopyPiece));
+    qint64 done = 0;
+    while (done < window_.size()) {
+      const ssize_t n = ::pread(fd_, window_.data() + done, size_t(window_.size() - done), off_t(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+    }
+    window_.truncate(done);
+    windowAt_ = offset;
+    if (done < size) return std::nullopt;
   }
-  return true;
+  return QByteArrayView(window_).sliced(offset - windowAt_, size);
 }
 
 qint64 SyncStateSource::copy(qint64 offset, const SyncStateCoding::EntryPlace &place, const SyncStateCoding::Write &write) {
@@ -498,22 +505,23 @@ qint64 SyncStateSource::copy(qint64 offset, const SyncStateCoding::EntryPlace &p
   // read once; a longer one is read again to be copied, each piece compared
   // with the one hashed, and the copy stops where one differs.
   QCryptographicHash hash(QCryptographicHash::Blake2b_256);
-  std::vector<size_t> seen;
+  pieceHashes_.clear();
+  std::optional<QByteArrayView> piece;
   for (qint64 done = 0; done < place.size; done += kCopyPiece) {
-    const qint64 n = std::min(kCopyPiece, place.size - done);
-    if (!readAt(offset + done, n)) return 0;
-    hash.addData(piece_);
-    seen.push_back(qHash(piece_));
+    piece = readAt(offset + done, std::min(kCopyPiece, place.size - done));
+    if (!piece) return 0;
+    hash.addData(*piece);
+    if (place.size > kCopyPiece) pieceHashes_.push_back(qHash(*piece));
   }
   const QByteArray found = hash.result();
   if (!std::equal(place.digest.begin(), place.digest.end(), found.constBegin(), found.constEnd())) return 0;
-  if (place.size <= kCopyPiece) return write(piece_) ? place.size : -1;
+  if (place.size <= kCopyPiece) return write(*piece) ? place.size : -1;
   qint64 done = 0;
-  for (const size_t pieceHash : seen) {
-    const qint64 n = std::min(kCopyPiece, place.size - done);
-    if (!readAt(offset + done, n) || qHash(piece_) != pieceHash) return done;
-    if (!write(piece_)) return -1;
-    done += n;
+  for (const size_t pieceHash : pieceHashes_) {
+    piece = readAt(offset + done, std::min(kCopyPiece, place.size - done));
+    if (!piece || qHash(*piece) != pieceHash) return done;
+    if (!write(*piece)) return -1;
+    done += piece->size();
   }
   return done;
 }

@@ -115,9 +115,11 @@ class SyncStateSource {
   qint64 copy(qint64 offset, const SyncStateCoding::EntryPlace &place, const SyncStateCoding::Write &write);
 
  private:
-  bool readAt(qint64 offset, qint64 size);
+  std::optional<QByteArrayView> readAt(qint64 offset, qint64 size);
   int fd_;
-  QByteArray piece_;
+  QByteArray window_;  // the bytes read last, from windowAt_ on
+  qint64 windowAt_ = 0;
+  std::vector<size_t> pieceHashes_;
 };
 
 class SyncStateStore {
