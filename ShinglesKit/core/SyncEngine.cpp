@@ -18,6 +18,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,6 +183,9 @@ std::optional<Identity> identityOf(const struct stat &st) {
 // Entries encoded before the write, kept for it: the small ones, and a large
 // one while it is the only one (the others are encoded again as they are written).
 constexpr qsizetype kHeldEntryBytes = 4 * 1024 * 1024;
+// Past this much encoded in one save, the pages its encodings took are given
+// back at its end: the allocator would keep them, the app's for its whole life.
+constexpr qint64 kTrimAfterBytes = 16 * 1024 * 1024;
 }  // namespace
 
 std::optional<SyncEngine::WrittenFile> SyncEngine::fileIdentity(const QString &path) {
@@ -219,6 +223,13 @@ void SyncEngine::saveState() {
     pendingChanged = true;
   };
   std::map<QString, QByteArray> fresh;
+  qint64 encoded = 0;
+  struct Trim {
+    const qint64 &encoded;
+    ~Trim() {
+      if (encoded > kTrimAfterBytes) ::malloc_trim(0);
+    }
+  } trim{encoded};
   qsizetype held = 0;
   std::optional<QString> large;
   bool manyLarge = false;
@@ -238,6 +249,7 @@ void SyncEngine::saveState() {
   const auto encode = [&](const QString &id, const ShingleRecord &record) {
     encodePending(id, record);
     QByteArray entry = SyncStateCoding::encodeEntry(id, record);
+    encoded += entry.size();
     const SyncStateCoding::Digest digest = SyncStateCoding::digest(entry);
     SyncStateCoding::EntryPlace &place = entries_[id];
     if (place.size == entry.size() && place.digest == digest) return;
@@ -334,6 +346,7 @@ void SyncEngine::saveState() {
     if (copied < 0) return false;
     if (copied == place.size) return true;
     const QByteArray entry = SyncStateCoding::encodeEntry(id, records.at(id));
+    encoded += entry.size();
     place.size = entry.size();
     place.digest = SyncStateCoding::digest(entry);
     return write(QByteArrayView(entry).sliced(std::min(copied, place.size)));
