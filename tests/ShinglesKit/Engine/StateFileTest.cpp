@@ -339,6 +339,54 @@ TEST_F(StateFile, AFileChangedBehindTheEngineIsNeverCopiedFrom) {
   }
 }
 
+// A copy from an earlier file writes only bytes that hash to the digest kept,
+// and says how many it wrote: none for bytes changed or cut short before it
+// began, those up to the piece that changed while it ran (the caller writes
+// the rest from the record).
+TEST_F(StateFile, ACopyWritesOnlyTheBytesTheDigestKeptVouchesFor) {
+  const qsizetype piece = 1024 * 1024;
+  QByteArray file;
+  for (int i = 0; file.size() < 3 * piece; ++i) file += QByteArray::number(i) + ',';
+  const QString path = dir.filePath(QStringLiteral("earlier.json"));
+  const auto placeOf = [&](qint64 offset, qint64 size) {
+    return SyncStateCoding::EntryPlace{offset, size, SyncStateCoding::digest(QByteArrayView(file).sliced(offset, size))};
+  };
+  enum class Then { nothing, wrongDigest, cutShort, changedWhileCopied, writeFails };
+  struct Case {
+    const char *name;
+    SyncStateCoding::EntryPlace place;
+    Then then;
+    qint64 written;  // -1: the write failed
+  };
+  const SyncStateCoding::EntryPlace small = placeOf(7, 500), large = placeOf(100, 2 * piece + 321);
+  const Case cases[] = {{"a small entry", small, Then::nothing, small.size},
+                        {"a large entry", large, Then::nothing, large.size},
+                        {"bytes other than the digest's", small, Then::wrongDigest, 0},
+                        {"a large entry whose file was cut short", large, Then::cutShort, 0},
+                        {"a large entry changed past its first piece while copied", large, Then::changedWhileCopied, piece},
+                        {"a write that fails", small, Then::writeFails, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(platform::DocumentStore::writeAtomically(path, file));
+    SyncStateCoding::EntryPlace place = c.place;
+    if (c.then == Then::wrongDigest) place.digest[0] = char(place.digest[0] ^ 1);
+    if (c.then == Then::cutShort) ASSERT_TRUE(QFile(path).resize(place.offset + place.size - 1));
+    SyncStateSource source(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    QByteArray out;
+    const qint64 written = source.copy(place.offset, place, [&](QByteArrayView bytes) {
+      if (c.then == Then::writeFails) return false;
+      if (c.then == Then::changedWhileCopied && out.isEmpty()) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(place.offset + piece + 10) && f.write("X") == 1);
+      }
+      out += bytes;
+      return true;
+    });
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(out, QByteArrayView(file).sliced(place.offset, std::max<qint64>(written, 0)));
+  }
+}
+
 // A save that would write the bytes the file already holds writes nothing,
 // neither the state file nor the pending one: with no change at all, and
 // with a change the file cannot show (a time within the same second).
