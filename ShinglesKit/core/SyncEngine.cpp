@@ -15,8 +15,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace shingles {
 
@@ -168,16 +172,42 @@ void SyncEngine::eraseRecord(const QString &id) {
   unsaved_.insert(id);
 }
 
+namespace {
+template <class Identity>
+std::optional<Identity> identityOf(const struct stat &st) {
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  return Identity{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+                  qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// Entries encoded before the write, kept for it: the small ones, and a large
+// one while it is the only one (the others are encoded again as they are written).
+constexpr qsizetype kHeldEntryBytes = 4 * 1024 * 1024;
+// Past this much encoded in one save, the pages its encodings took are given
+// back at its end: the allocator would keep them, the app's for its whole life.
+constexpr qint64 kTrimAfterBytes = 16 * 1024 * 1024;
+}  // namespace
+
 std::optional<SyncEngine::WrittenFile> SyncEngine::fileIdentity(const QString &path) {
   struct stat st {};
-  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return WrittenFile{qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
-                     qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+  return identityOf<WrittenFile>(st);
+}
+
+int SyncEngine::openWrittenFile() const {
+  if (!written_) return -1;
+  const int fd = ::open(QFile::encodeName(store_.path()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && identityOf<WrittenFile>(st) == written_) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
 }
 
 void SyncEngine::saveState() {
   // Every save writes the whole store; only records stored or erased since
-  // the last save are encoded again. The first save encodes them all.
+  // the last save are encoded again, the others copied from the file written
+  // last. The first save encodes them all. Of each entry only its place,
+  // size and digest are kept.
   const ShingleRecords &records = records_.get();
   bool changed = !written_;
   bool pendingChanged = !pendingWritten_;
@@ -192,26 +222,53 @@ void SyncEngine::saveState() {
     saved = std::move(entry);
     pendingChanged = true;
   };
-  if (encoded_.empty() && !records.empty()) {
-    for (const auto &[id, record] : records) {
-      encoded_.emplace_hint(encoded_.end(), id, SyncStateCoding::encodeEntry(id, record));
-      encodePending(id, record);
+  std::map<QString, QByteArray> fresh;
+  qint64 encoded = 0;
+  struct Trim {
+    const qint64 &encoded;
+    ~Trim() {
+      if (encoded > kTrimAfterBytes) ::malloc_trim(0);
     }
+  } trim{encoded};
+  qsizetype held = 0;
+  std::optional<QString> large;
+  bool manyLarge = false;
+  const auto hold = [&](const QString &id, QByteArray entry) {
+    if (held + entry.size() <= kHeldEntryBytes) {
+      held += entry.size();
+      fresh.emplace(id, std::move(entry));
+    } else if (!large && !manyLarge) {
+      large = id;
+      fresh.emplace(id, std::move(entry));
+    } else if (large) {
+      fresh.erase(*large);
+      large.reset();
+      manyLarge = true;
+    }
+  };
+  const auto encode = [&](const QString &id, const ShingleRecord &record) {
+    encodePending(id, record);
+    QByteArray entry = SyncStateCoding::encodeEntry(id, record);
+    encoded += entry.size();
+    const SyncStateCoding::Digest digest = SyncStateCoding::digest(entry);
+    SyncStateCoding::EntryPlace &place = entries_[id];
+    if (place.size == entry.size() && place.digest == digest) return;
+    place = {-1, entry.size(), digest};
+    changed = true;
+    hold(id, std::move(entry));
+  };
+  if (entries_.empty() && !records.empty()) {
+    for (const auto &[id, record] : records) encode(id, record);
     changed = pendingChanged = true;
   } else {
     for (const QString &id : unsaved_) {
       const auto record = records.find(id);
-      if (record == records.end()) {
-        changed |= encoded_.erase(id) > 0;
-        pendingChanged |= pendingEncoded_.erase(id) > 0;
+      if (record != records.end()) {
+        encode(id, record->second);
         continue;
       }
-      encodePending(id, record->second);
-      QByteArray entry = SyncStateCoding::encodeEntry(id, record->second);
-      QByteArray &saved = encoded_[id];
-      if (saved == entry) continue;
-      saved = std::move(entry);
-      changed = true;
+      changed |= entries_.erase(id) > 0;
+      pendingChanged |= pendingEncoded_.erase(id) > 0;
     }
   }
   unsaved_.clear();
@@ -247,16 +304,16 @@ void SyncEngine::saveState() {
   // largest records without a pending change stay out (the next listing
   // brings them back), then, with the pending file written, the largest
   // pending ones (that file brings them back).
-  qsizetype total = 0;
-  for (const auto &[id, entry] : encoded_) total += entry.size() + 2;
+  qint64 total = 0;
+  for (const auto &[id, place] : entries_) total += place.size + 2;
   std::set<QString> left;
-  const qsizetype room = qsizetype(SyncStateStore::maxBytes()) - 64 * 1024;
+  const qint64 room = SyncStateStore::maxBytes() - 64 * 1024;
   if (total > room) {
-    std::vector<std::pair<qsizetype, QString>> clean, pending;
-    for (const auto &[id, entry] : encoded_) {
+    std::vector<std::pair<qint64, QString>> clean, pending;
+    for (const auto &[id, place] : entries_) {
       const auto record = records.find(id);
       if (record == records.end()) continue;
-      (record->second.dirty ? pending : clean).emplace_back(entry.size(), id);
+      (record->second.dirty ? pending : clean).emplace_back(place.size, id);
     }
     std::sort(clean.begin(), clean.end(), std::greater<>());
     std::sort(pending.begin(), pending.end(), std::greater<>());
@@ -269,11 +326,33 @@ void SyncEngine::saveState() {
     platform::logOnce(QStringLiteral("shingles-state-trimmed"),
                       QStringLiteral("the QA tool's state file left out %1 large record(s) to stay readable").arg(left.size()));
   }
-  std::vector<const QByteArray *> entries;
-  entries.reserve(encoded_.size());
-  for (const auto &[id, entry] : encoded_)
-    if (!left.count(id)) entries.push_back(&entry);
-  if (!store_.saveEntries(entries)) {
+  std::vector<std::pair<const QString *, SyncStateCoding::EntryPlace *>> order;
+  order.reserve(entries_.size());
+  for (auto &[id, place] : entries_)
+    if (!left.count(id)) order.emplace_back(&id, &place);
+  // Copied only from the file this engine wrote, still as it was; anything
+  // else is encoded again from the record.
+  SyncStateSource source(openWrittenFile());
+  const bool saved = store_.saveEntries(order.size(), [&](size_t i, qint64 at, const SyncStateCoding::Write &write) {
+    const QString &id = *order[i].first;
+    SyncStateCoding::EntryPlace &place = *order[i].second;
+    const qint64 from = std::exchange(place.offset, at);
+    if (const auto kept = fresh.find(id); kept != fresh.end()) {
+      const bool ok = write(kept->second);
+      fresh.erase(kept);
+      return ok;
+    }
+    qint64 copied = source.copy(from, place, write);
+    if (copied < 0) return false;
+    if (copied == place.size) return true;
+    const QByteArray entry = SyncStateCoding::encodeEntry(id, records.at(id));
+    encoded += entry.size();
+    place.size = entry.size();
+    place.digest = SyncStateCoding::digest(entry);
+    return write(QByteArrayView(entry).sliced(std::min(copied, place.size)));
+  });
+  for (const QString &id : left) entries_[id].offset = -1;
+  if (!saved) {
     written_.reset();
     platform::logOnce(QStringLiteral("shingles-state-write"), QStringLiteral("the QA tool's state file could not be written"));
     return;

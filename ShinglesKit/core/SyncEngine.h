@@ -176,8 +176,10 @@ class SyncEngine : public platform::ObservableObject, public std::enable_shared_
   std::optional<platform::CancellationToken> debounceToken_;
   std::optional<platform::CancellationToken> retryToken_;
   int reconnectToken_ = 0;
-  std::map<QString, QByteArray> encoded_;  // each record's entry as last saved
-  std::set<QString> unsaved_;              // records stored or erased since their entry was made
+  // Each record's entry as last saved, without its bytes: a save copies the
+  // unchanged ones from the file it wrote before.
+  std::map<QString, SyncStateCoding::EntryPlace> entries_;
+  std::set<QString> unsaved_;  // records stored or erased since their entry was made
   // The state file as this engine last wrote it: a save that would write the
   // same bytes over it again writes nothing.
   struct WrittenFile {
@@ -188,6 +190,8 @@ class SyncEngine : public platform::ObservableObject, public std::enable_shared_
   std::map<QString, QByteArray> pendingEncoded_;  // the pending file's entry of each dirty record
   std::optional<WrittenFile> pendingWritten_;     // as last written; all zero: removed
   static std::optional<WrittenFile> fileIdentity(const QString &path);
+  // The state file open for reading while it is still the one written_ names; -1 else.
+  int openWrittenFile() const;
 };
 
 }  // namespace shingles

@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,11 @@
 #include <QJsonDocument>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace shingles {
 
@@ -237,11 +242,16 @@ QByteArray encodeEntry(const QString &id, const ShingleRecord &record) {
   return entry;
 }
 
-void writeEntries(const std::vector<const QByteArray *> &entries, const std::function<bool(QByteArrayView)> &write) {
-  if (!write("{\n    \"records\": {\n")) return;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (!write(*entries[i]) || !write(i + 1 < entries.size() ? ",\n" : "\n")) return;
-  write("    },\n    \"version\": 1\n}\n");
+void writeEntries(size_t count, const EntryWriter &entry, const Write &write) {
+  qint64 at = 0;
+  const Write counted = [&](QByteArrayView piece) {
+    at += piece.size();
+    return write(piece);
+  };
+  if (!counted("{\n    \"records\": {\n")) return;
+  for (size_t i = 0; i < count; ++i)
+    if (!entry(i, at, counted) || !counted(i + 1 < count ? ",\n" : "\n")) return;
+  counted("    },\n    \"version\": 1\n}\n");
 }
 
 QByteArray joinEntries(const std::vector<const QByteArray *> &entries) {
@@ -249,10 +259,19 @@ QByteArray joinEntries(const std::vector<const QByteArray *> &entries) {
   for (const QByteArray *e : entries) size += e->size() + 2;
   QByteArray out;
   out.reserve(size);
-  writeEntries(entries, [&](QByteArrayView piece) {
-    out += piece;
-    return true;
-  });
+  writeEntries(
+      entries.size(), [&](size_t i, qint64, const Write &write) { return write(*entries[i]); },
+      [&](QByteArrayView piece) {
+        out += piece;
+        return true;
+      });
+  return out;
+}
+
+Digest digest(QByteArrayView bytes) {
+  Digest out;
+  const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
+  std::copy_n(hash.constData(), out.size(), out.begin());
   return out;
 }
 
@@ -447,9 +466,64 @@ bool SyncStateStore::removePending() const { return !QFileInfo::exists(pendingPa
 
 bool SyncStateStore::save(const ShingleRecords &records) const { return saveEncoded(SyncStateCoding::encodeFile(records)); }
 
-bool SyncStateStore::saveEntries(const std::vector<const QByteArray *> &entries) const {
+bool SyncStateStore::saveEntries(size_t count, const SyncStateCoding::EntryWriter &entry) const {
   return platform::DocumentStore::writeAtomically(
-      path_, [&](const platform::DocumentStore::Write &write) { SyncStateCoding::writeEntries(entries, write); });
+      path_, [&](const platform::DocumentStore::Write &write) { SyncStateCoding::writeEntries(count, entry, write); });
+}
+
+// --- copying from an earlier file ---
+
+namespace {
+constexpr qint64 kCopyPiece = 1024 * 1024;
+}
+
+SyncStateSource::~SyncStateSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<QByteArrayView> SyncStateSource::readAt(qint64 offset, qint64 size) {
+  // Entries are copied in file order: one read brings the next ones too.
+  if (offset < windowAt_ || offset + size > windowAt_ + window_.size()) {
+    window_.resize(std::max(size, kCopyPiece));
+    qint64 done = 0;
+    while (done < window_.size()) {
+      const ssize_t n = ::pread(fd_, window_.data() + done, size_t(window_.size() - done), off_t(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += n;
+    }
+    window_.truncate(done);
+    windowAt_ = offset;
+    if (done < size) return std::nullopt;
+  }
+  return QByteArrayView(window_).sliced(offset - windowAt_, size);
+}
+
+qint64 SyncStateSource::copy(qint64 offset, const SyncStateCoding::EntryPlace &place, const SyncStateCoding::Write &write) {
+  if (fd_ < 0 || offset < 0 || place.size <= 0) return 0;
+  // Checked whole before a byte of it is written. An entry of one piece is
+  // read once; a longer one is read again to be copied, each piece compared
+  // with the one hashed, and the copy stops where one differs.
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  pieceHashes_.clear();
+  std::optional<QByteArrayView> piece;
+  for (qint64 done = 0; done < place.size; done += kCopyPiece) {
+    piece = readAt(offset + done, std::min(kCopyPiece, place.size - done));
+    if (!piece) return 0;
+    hash.addData(*piece);
+    if (place.size > kCopyPiece) pieceHashes_.push_back(qHash(*piece));
+  }
+  const QByteArray found = hash.result();
+  if (!std::equal(place.digest.begin(), place.digest.end(), found.constBegin(), found.constEnd())) return 0;
+  if (place.size <= kCopyPiece) return write(*piece) ? place.size : -1;
+  qint64 done = 0;
+  for (const size_t pieceHash : pieceHashes_) {
+    piece = readAt(offset + done, std::min(kCopyPiece, place.size - done));
+    if (!piece || qHash(*piece) != pieceHash) return done;
+    if (!write(*piece)) return -1;
+    done += piece->size();
+  }
+  return done;
 }
 
 bool SyncStateStore::saveEncoded(const QByteArray &bytes) const {

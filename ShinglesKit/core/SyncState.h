@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -73,18 +74,53 @@ platform::Result<ShingleRecord> decodeRecord(QByteArrayView bytes);
 // Pretty-printed, keys sorted, version 1.
 QByteArray encodeFile(const ShingleRecords &records);
 // One record as the file holds it: its key and object, indented to their
-// place under "records", without a separator. Kept by the engine between
-// saves, so a save encodes only the records that changed.
+// place under "records", without a separator.
 QByteArray encodeEntry(const QString &id, const ShingleRecord &record);
 // The file from entries in key order: the bytes encodeFile writes.
 QByteArray joinEntries(const std::vector<const QByteArray *> &entries);
-// The same bytes handed to `write` a piece at a time, while it is true.
-void writeEntries(const std::vector<const QByteArray *> &entries, const std::function<bool(QByteArrayView)> &write);
+using Write = std::function<bool(QByteArrayView)>;
+// The same bytes handed to `write` a piece at a time, while it is true, entry
+// `i` made by `entry` when the file reaches it, `at` bytes from its start.
+using EntryWriter = std::function<bool(size_t i, qint64 at, const Write &write)>;
+void writeEntries(size_t count, const EntryWriter &entry, const Write &write);
+
+// What the engine keeps of an entry between saves instead of its bytes: enough
+// to tell whether a new encoding differs, and to copy it from the file it wrote.
+using Digest = std::array<char, 32>;  // BLAKE2b-256
+Digest digest(QByteArrayView bytes);
+struct EntryPlace {
+  qint64 offset = -1;  // in the file last written; -1: not there
+  qint64 size = 0;
+  Digest digest{};
+};
 // The pending file's form of a record: compact, so an item with a long
 // thread weighs there what its own file does.
 QByteArray encodePendingEntry(const QString &id, const ShingleRecord &record);
 QByteArray joinPendingEntries(const std::vector<const QByteArray *> &entries);
 }  // namespace SyncStateCoding
+
+// A state file an earlier save wrote, held open (the caller has checked it
+// is still that file) so the next save copies the entries that did not change.
+class SyncStateSource {
+ public:
+  explicit SyncStateSource(int fd = -1) : fd_(fd) {}
+  ~SyncStateSource();
+  SyncStateSource(const SyncStateSource &) = delete;
+  SyncStateSource &operator=(const SyncStateSource &) = delete;
+  // Copies the entry found at `offset` to `write` in bounded pieces, but only
+  // bytes that hash to the digest kept. Returns how many of its bytes were
+  // written, all of them right: fewer than its size when it is no longer
+  // there as it was (the caller writes the rest from the record); -1 when
+  // `write` failed.
+  qint64 copy(qint64 offset, const SyncStateCoding::EntryPlace &place, const SyncStateCoding::Write &write);
+
+ private:
+  std::optional<QByteArrayView> readAt(qint64 offset, qint64 size);
+  int fd_;
+  QByteArray window_;  // the bytes read last, from windowAt_ on
+  qint64 windowAt_ = 0;
+  std::vector<size_t> pieceHashes_;
+};
 
 class SyncStateStore {
  public:
@@ -120,8 +156,9 @@ class SyncStateStore {
   // Atomic; false when the write failed (the old file stays).
   bool save(const ShingleRecords &records) const;
   bool saveEncoded(const QByteArray &bytes) const;
-  // The file of these entries (joinEntries), written as they are.
-  bool saveEntries(const std::vector<const QByteArray *> &entries) const;
+  // The file of `count` entries in key order (the bytes joinEntries makes),
+  // each made by `entry` as the write reaches it.
+  bool saveEntries(size_t count, const SyncStateCoding::EntryWriter &entry) const;
 
  private:
   QString path_;

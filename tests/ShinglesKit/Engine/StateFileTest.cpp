@@ -7,6 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace engine_test;
 
 namespace {
@@ -14,6 +17,29 @@ namespace {
 QStringList asideFiles(const QString &dir) {
   return QDir(dir).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files);
 }
+
+QByteArray fileBytes(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What tells one written file from another: a write goes through a new file.
+struct FileStamp {
+  qint64 inode = -1, size = -1, seconds = 0, nanoseconds = 0;
+  bool operator==(const FileStamp &) const = default;
+};
+FileStamp stampOf(const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+}
+
+// An item whose entry is about `bytes` long.
+Shingle sized(const QString &id, qsizetype bytes, char16_t fill = u'd') {
+  return item(id, QStringLiteral("2025-12-01T10:00:00Z"), QString(bytes, fill));
+}
+
+const platform::Error kSlowDown(QStringLiteral("test"), 1, QStringLiteral("slow down"));
 
 TEST(StateFileSuffix, KeysGiveReadablePartAndWholeKeyHash) {
   struct Case {
@@ -67,7 +93,28 @@ TEST(DirtyStateBookkeeping, StuckDelayAndDue) {
   }
 }
 
-class StateFile : public EngineTest {};
+class StateFile : public EngineTest {
+ protected:
+  // Small records, one whose entry spans two of the pieces a save copies in,
+  // and two pending ones larger than the entries a save keeps encoded.
+  static ShingleRecords mixedSizes() {
+    ShingleRecords records;
+    for (const char *id : {"a", "b", "c"})
+      records[QString::fromLatin1(id)] = record(item(QString::fromLatin1(id)), ShingleFolder::human, {ShingleFolder::human});
+    records[QStringLiteral("m")] = record(sized(QStringLiteral("m"), 1536 * 1024), ShingleFolder::done, {ShingleFolder::done});
+    for (const char *id : {"x", "y"})
+      records[QString::fromLatin1(id)] = record(sized(QString::fromLatin1(id), 5 * 1024 * 1024), ShingleFolder::queue, {},
+                                              DirtyState::fresh(true, kStart));
+    return records;
+  }
+  // An engine that saves every change and never syncs on its own.
+  std::shared_ptr<SyncEngine> offlineEngine(const ShingleRecords &records = {}, const QString &home = {}) {
+    auto engine = newEngine(records, home);
+    engine->isOnline = [] { return false; };
+    engine->debounceInterval = 3600;
+    return engine;
+  }
+};
 
 TEST_F(StateFile, RoundTripsWholeSecondsAndOmitsAbsentFields) {
   Shingle s = item(QStringLiteral("a1"));
@@ -191,6 +238,184 @@ TEST_F(StateFile, FileIsTheIndentedDocumentOfTheStoreByteForByte) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), qtDocument(engine->records())) << change.id.toStdString();
   }
+}
+
+// A save copies the entries that did not change from the file it wrote
+// last and encodes the others: with entries of one piece and of several,
+// changed one or a few at a time, removed, and across a restart, the file is
+// what encoding the whole store at once writes.
+TEST_F(StateFile, SavesThatCopyUnchangedEntriesWriteTheWholeStoresBytes) {
+  auto engine = offlineEngine(mixedSizes());
+  const auto expectWhole = [&](const char *step) {
+    EXPECT_EQ(fileBytes(statePath()), SyncStateCoding::encodeFile(engine->records())) << step;
+  };
+  ASSERT_TRUE(engine->apply(SyncChange::setCritical(QStringLiteral("b"), true)));
+  expectWhole("the first save, every entry encoded");
+  ASSERT_TRUE(engine->apply(SyncChange::setCritical(QStringLiteral("a"), true)));
+  expectWhole("a small entry changed, the large ones copied");
+  ASSERT_TRUE(engine->apply(SyncChange::upsert(sized(QStringLiteral("m"), 1536 * 1024 + 7, u'e'), ShingleFolder::done)));
+  expectWhole("a large entry changed, longer");
+  engine->noteRateLimited(QStringLiteral("x"), kSlowDown);
+  engine->noteRateLimited(QStringLiteral("y"), kSlowDown);
+  engine->saveState();
+  expectWhole("two large entries changed in one save");
+  ASSERT_TRUE(engine->apply(SyncChange::upsert(item(QStringLiteral("0")), ShingleFolder::human)));
+  expectWhole("an entry added before all the others");
+  ASSERT_TRUE(engine->apply(SyncChange::remove(QStringLiteral("c"))));
+  expectWhole("a small entry now a deletion to push");
+  ASSERT_TRUE(engine->apply(SyncChange::remove(QStringLiteral("0"))));
+  ASSERT_FALSE(engine->records().count(QStringLiteral("0")));
+  expectWhole("the first entry gone, the others moved up");
+
+  const ShingleRecords before = engine->records();
+  engine.reset();
+  engine = offlineEngine();
+  EXPECT_EQ(engine->records(), before);
+  ASSERT_TRUE(engine->apply(SyncChange::move(QStringLiteral("a"), ShingleFolder::done)));
+  expectWhole("the first save after a restart");
+  ASSERT_TRUE(engine->apply(SyncChange::setCritical(QStringLiteral("y"), true)));
+  expectWhole("the next one, a large entry changed alone");
+  EXPECT_EQ(SyncStateStore(statePath()).load().records, engine->records());
+}
+
+// A state file another program changed is never copied from: whether it
+// was replaced, cut short, or changed in place with its size and time kept,
+// the next save writes every record as it is.
+TEST_F(StateFile, AFileChangedBehindTheEngineIsNeverCopiedFrom) {
+  // Each changes the file at one letter of an entry the next save would copy,
+  // this far into the item's description.
+  enum class How { replaced, inPlace, cut };
+  struct Case {
+    const char *name;
+    QString id;
+    qsizetype into;
+    How how;
+  };
+  const qsizetype mib = 1024 * 1024;
+  const Case cases[] = {{"rewritten by another program", QStringLiteral("c"), 0, How::replaced},
+                        {"a small entry changed in place, size and times kept", QStringLiteral("c"), 0, How::inPlace},
+                        {"a large entry changed so in its first piece", QStringLiteral("m"), 1000, How::inPlace},
+                        {"a large entry changed so past its first piece", QStringLiteral("x"), 3 * mib, How::inPlace},
+                        {"cut short in a small entry", QStringLiteral("c"), 0, How::cut},
+                        {"cut short past a large entry's first piece", QStringLiteral("x"), 3 * mib, How::cut}};
+  int home = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QString::number(++home);
+    auto engine = offlineEngine(mixedSizes(), name);
+    ASSERT_TRUE(engine->apply(SyncChange::setCritical(QStringLiteral("a"), true)));
+    const QString path = statePath(name);
+    QByteArray bytes = fileBytes(path);
+    const QByteArray key = " \"description\": \"";
+    const qsizetype at = bytes.indexOf(key, bytes.indexOf("\"" + c.id.toUtf8() + "\": {")) + key.size() + c.into;
+    ASSERT_GT(at, key.size() + c.into);
+    bytes[at] = bytes[at] == 'd' || bytes[at] == 'I' ? 'Q' : 'd';
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const FileStamp was = stampOf(path);
+    switch (c.how) {
+      case How::replaced:
+        ASSERT_TRUE(platform::DocumentStore::writeAtomically(path, bytes));
+        break;
+      case How::inPlace: {
+        {
+          QFile f(path);
+          ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+          ASSERT_TRUE(f.seek(at));
+          ASSERT_EQ(f.write(bytes.constData() + at, 1), 1);
+        }
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        ASSERT_EQ(stampOf(path), was);
+        break;
+      }
+      case How::cut:
+        ASSERT_TRUE(QFile(path).resize(at));
+        break;
+    }
+    ASSERT_NE(fileBytes(path), SyncStateCoding::encodeFile(engine->records()));
+    ASSERT_TRUE(engine->apply(SyncChange::setCritical(QStringLiteral("b"), true)));
+    EXPECT_EQ(fileBytes(path), SyncStateCoding::encodeFile(engine->records()));
+  }
+}
+
+// A copy from an earlier file writes only bytes that hash to the digest kept,
+// and says how many it wrote: none for bytes changed or cut short before it
+// began, those up to the piece that changed while it ran (the caller writes
+// the rest from the record).
+TEST_F(StateFile, ACopyWritesOnlyTheBytesTheDigestKeptVouchesFor) {
+  const qsizetype piece = 1024 * 1024;
+  QByteArray file;
+  for (int i = 0; file.size() < 3 * piece; ++i) file += QByteArray::number(i) + ',';
+  const QString path = dir.filePath(QStringLiteral("earlier.json"));
+  const auto placeOf = [&](qint64 offset, qint64 size) {
+    return SyncStateCoding::EntryPlace{offset, size, SyncStateCoding::digest(QByteArrayView(file).sliced(offset, size))};
+  };
+  enum class Then { nothing, wrongDigest, cutShort, changedWhileCopied, writeFails };
+  struct Case {
+    const char *name;
+    SyncStateCoding::EntryPlace place;
+    Then then;
+    qint64 written;  // -1: the write failed
+  };
+  const SyncStateCoding::EntryPlace small = placeOf(7, 500), large = placeOf(100, 2 * piece + 321);
+  const Case cases[] = {{"a small entry", small, Then::nothing, small.size},
+                        {"a large entry", large, Then::nothing, large.size},
+                        {"bytes other than the digest's", small, Then::wrongDigest, 0},
+                        {"a large entry whose file was cut short", large, Then::cutShort, 0},
+                        {"a large entry changed past its first piece while copied", large, Then::changedWhileCopied, piece},
+                        {"a write that fails", small, Then::writeFails, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(platform::DocumentStore::writeAtomically(path, file));
+    SyncStateCoding::EntryPlace place = c.place;
+    if (c.then == Then::wrongDigest) place.digest[0] = char(place.digest[0] ^ 1);
+    if (c.then == Then::cutShort) ASSERT_TRUE(QFile(path).resize(place.offset + place.size - 1));
+    SyncStateSource source(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    QByteArray out;
+    const qint64 written = source.copy(place.offset, place, [&](QByteArrayView bytes) {
+      if (c.then == Then::writeFails) return false;
+      if (c.then == Then::changedWhileCopied && out.isEmpty()) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(place.offset + piece + 10) && f.write("X") == 1);
+      }
+      out += bytes;
+      return true;
+    });
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(out, QByteArrayView(file).sliced(place.offset, std::max<qint64>(written, 0)));
+  }
+}
+
+// A save that would write the bytes the file already holds writes nothing,
+// neither the state file nor the pending one: with no change at all, and
+// with a change the file cannot show (a time within the same second).
+TEST_F(StateFile, NothingChangedWritesNothing) {
+  auto engine = offlineEngine(mixedSizes());
+  const QString pendingPath = SyncStateStore(statePath()).pendingPath();
+  ASSERT_TRUE(engine->apply(SyncChange::setCritical(QStringLiteral("b"), true)));
+  FileStamp state = stampOf(statePath()), pending = stampOf(pendingPath);
+  ASSERT_GE(state.inode, 0);
+  ASSERT_GE(pending.inode, 0);
+  engine->saveState();
+  EXPECT_EQ(stampOf(statePath()), state) << "a save with nothing changed";
+  EXPECT_EQ(stampOf(pendingPath), pending);
+  EXPECT_TRUE(engine->apply(SyncChange::setCritical(QStringLiteral("b"), true)));
+  EXPECT_EQ(stampOf(statePath()), state) << "a change to what a record already is";
+
+  engine->now = [] { return kStart.addingTimeInterval(0.25); };
+  engine->noteRateLimited(QStringLiteral("x"), kSlowDown);
+  engine->saveState();
+  ASSERT_NE(stampOf(statePath()), state) << "the attempt's time is new";
+  ASSERT_NE(stampOf(pendingPath), pending);
+  state = stampOf(statePath());
+  pending = stampOf(pendingPath);
+  engine->now = [] { return kStart.addingTimeInterval(0.75); };
+  engine->noteRateLimited(QStringLiteral("x"), kSlowDown);
+  engine->saveState();
+  EXPECT_EQ(stampOf(statePath()), state) << "the attempt's time again, to the second";
+  EXPECT_EQ(stampOf(pendingPath), pending);
+  EXPECT_EQ(fileBytes(statePath()), SyncStateCoding::encodeFile(engine->records()));
 }
 
 // Past 4,096 steps an item's steps are written apart, on one line: the item
