@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace shingles::json {
@@ -109,7 +110,81 @@ class Guard {
 
 }  // namespace
 
-bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
+namespace {
+
+// The document's handler with one root member's list of texts taken out of
+// it (see TextList).
+class Diverter {
+ public:
+  Diverter(rapidjson::Document &doc, const TextList &list) : doc_(doc), list_(list) {}
+
+  bool Null() { return value() || doc_.Null(); }
+  bool Bool(bool b) { return value() || doc_.Bool(b); }
+  bool Int64(int64_t i) { return value() || doc_.Int64(i); }
+  bool Double(double d) { return value() || doc_.Double(d); }
+  bool String(const char *s, SizeType n, bool copy) {
+    if (inList() && depth_ == listDepth_) {
+      list_.text(QByteArrayView(s, qsizetype(n)));
+      return true;
+    }
+    return value() || doc_.String(s, n, copy);
+  }
+  bool Key(const char *s, SizeType n, bool copy) {
+    if (inList()) return true;
+    if (depth_ == 1) armed_ = QByteArrayView(s, qsizetype(n)) == list_.key;
+    return doc_.Key(s, n, copy);
+  }
+  bool StartObject() {
+    const bool skipped = value();
+    ++depth_;
+    return skipped || doc_.StartObject();
+  }
+  bool EndObject(SizeType n) {
+    --depth_;
+    return inList() || doc_.EndObject(n);
+  }
+  bool StartArray() {
+    if (depth_ == 1 && std::exchange(armed_, false)) {
+      list_.begin();
+      listDepth_ = ++depth_;
+      return doc_.StartArray();
+    }
+    const bool skipped = value();
+    ++depth_;
+    return skipped || doc_.StartArray();
+  }
+  bool EndArray(SizeType n) {
+    if (inList() && depth_ == listDepth_) {
+      listDepth_ = 0;
+      --depth_;
+      return doc_.EndArray(0);
+    }
+    --depth_;
+    return inList() || doc_.EndArray(n);
+  }
+
+ private:
+  bool inList() const { return listDepth_ > 0; }
+  // A value begins; true when it is not the document's (inside the list).
+  bool value() {
+    if (inList()) {
+      if (depth_ == listDepth_) list_.notTexts();
+      return true;
+    }
+    // The key's value is no list: the document keeps it, and there are no texts.
+    if (depth_ == 1 && std::exchange(armed_, false)) list_.begin();
+    return false;
+  }
+
+  rapidjson::Document &doc_;
+  const TextList &list_;
+  int depth_ = 0;
+  int listDepth_ = 0;  // inside the list: its depth
+  bool armed_ = false;  // the root's last key was the list's
+};
+
+template <class Handler>
+bool parseWith(QByteArrayView bytes, rapidjson::Document &doc, const std::function<Handler(rapidjson::Document &)> &handler) {
   // Qt checks UTF-8 many times faster than rapidjson, and alike: what fails
   // goes to QJsonDocument, which fails it with its own words.
   if (!bytes.isValidUtf8()) return false;
@@ -122,9 +197,10 @@ bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
   rapidjson::InsituStringStream stream(text);
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   bool parsed = false;
-  auto events = [&](rapidjson::Document &handler) {
+  auto events = [&](rapidjson::Document &target) {
+    Handler inner = handler(target);
     const bool checkTexts = mayReadOtherwise(bytes);
-    Guard<rapidjson::Document> guard(handler, checkTexts);
+    Guard<Handler> guard(inner, checkTexts);
     rapidjson::Reader reader;
     parsed = !reader.Parse<kFlags>(stream, guard).IsError();
     return parsed;
@@ -132,6 +208,35 @@ bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
   doc.Populate(events);
   // A NUL byte ends rapidjson's text, not QJsonDocument's.
   return parsed && stream.Tell() == size;
+}
+
+// The document as its own handler, through a reference.
+class Whole {
+ public:
+  explicit Whole(rapidjson::Document &doc) : doc_(doc) {}
+  bool Null() { return doc_.Null(); }
+  bool Bool(bool b) { return doc_.Bool(b); }
+  bool Int64(int64_t i) { return doc_.Int64(i); }
+  bool Double(double d) { return doc_.Double(d); }
+  bool String(const char *s, SizeType n, bool copy) { return doc_.String(s, n, copy); }
+  bool Key(const char *s, SizeType n, bool copy) { return doc_.Key(s, n, copy); }
+  bool StartObject() { return doc_.StartObject(); }
+  bool EndObject(SizeType n) { return doc_.EndObject(n); }
+  bool StartArray() { return doc_.StartArray(); }
+  bool EndArray(SizeType n) { return doc_.EndArray(n); }
+
+ private:
+  rapidjson::Document &doc_;
+};
+
+}  // namespace
+
+bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
+  return parseWith<Whole>(bytes, doc, [](rapidjson::Document &target) { return Whole(target); });
+}
+
+bool parse(QByteArrayView bytes, rapidjson::Document &doc, const TextList &list) {
+  return parseWith<Diverter>(bytes, doc, [&list](rapidjson::Document &target) { return Diverter(target, list); });
 }
 
 namespace {

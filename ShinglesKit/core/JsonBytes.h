@@ -23,6 +23,17 @@ namespace shingles::json {
 // and words the error otherwise.
 bool parse(QByteArrayView bytes, rapidjson::Document &doc);
 
+// A long list of texts under one key of the root object, handed on text by
+// text as it is read instead of kept in the document (where a value a text
+// takes 16 bytes more than the text): the document holds an empty list there.
+struct TextList {
+  QByteArrayView key;
+  std::function<void()> begin;  // the key's value begins (again for a repeated key: the last counts)
+  std::function<void(QByteArrayView text)> text;
+  std::function<void()> notTexts;  // the value is a list holding something else: forget its texts
+};
+bool parse(QByteArrayView bytes, rapidjson::Document &doc, const TextList &list);
+
 // What a streaming read hands on, in rapidjson's handler names; texts come as
 // UTF-8 and numbers as 64-bit integers or doubles. A false return stops it.
 class Events {

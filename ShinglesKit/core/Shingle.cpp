@@ -78,6 +78,14 @@ std::optional<QStringList> textList(const JsonValue *v) {
   return out;
 }
 
+void appendStep(StepList &steps, QByteArrayView utf8) {
+  // Most steps are ASCII: appended as they stand, without a QString apiece.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; }))
+    steps.append(QLatin1StringView(utf8.data(), utf8.size()));
+  else
+    steps.append(QString::fromUtf8(utf8));
+}
+
 // Steps: a list of texts, else none (an empty list).
 StepList stepList(const JsonValue *v) {
   StepList out;
@@ -88,12 +96,7 @@ StepList stepList(const JsonValue *v) {
     bytes += qsizetype(e.GetStringLength());
   }
   out.reserve(qsizetype(v->Size()), bytes);
-  for (const JsonValue &e : v->GetArray()) {
-    // Most steps are ASCII: appended as they stand, without a QString apiece.
-    const QLatin1StringView bytes(e.GetString(), qsizetype(e.GetStringLength()));
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) out.append(bytes);
-    else out.append(text(e));
-  }
+  for (const JsonValue &e : v->GetArray()) appendStep(out, QByteArrayView(e.GetString(), qsizetype(e.GetStringLength())));
   // Text beyond ASCII is fewer characters than its bytes.
   out.squeeze();
   return out;
@@ -281,8 +284,23 @@ platform::Result<Shingle> Shingle::fromJson(const QJsonObject &o, const QString 
 }
 
 platform::Result<Shingle> Shingle::decode(const QByteArray &bytes, const QString &directoryName) {
-  if (rapidjson::Document doc; json::parse(bytes, doc) && doc.IsObject()) {
-    if (std::optional<platform::Result<Shingle>> item = readItem(doc, directoryName)) return std::move(*item);
+  // The steps go straight into the item's list as they are read: a million
+  // of them in the document would weigh four times their text.
+  StepList steps;
+  bool texts = true;
+  const json::TextList stepTexts{"test_instructions", [&] { steps = {}, texts = true; },
+                                 [&](QByteArrayView step) {
+                                   if (texts) appendStep(steps, step);
+                                 },
+                                 [&] { steps = {}, texts = false; }};
+  if (rapidjson::Document doc; json::parse(bytes, doc, stepTexts) && doc.IsObject()) {
+    if (std::optional<platform::Result<Shingle>> item = readItem(doc, directoryName)) {
+      if (*item) {
+        steps.squeeze();
+        item->value().testInstructions = std::move(steps);
+      }
+      return std::move(*item);
+    }
   }
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);

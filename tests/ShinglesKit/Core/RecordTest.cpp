@@ -134,6 +134,15 @@ TEST_F(Record, EveryItemTextReadsAsTheDocumentReaderReadsIt) {
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":12345678901234567}]})",
       R"({"id":"x","results":[{"kind":"agent_action","at":"t","commit_id":"c","summary":"s","commit_count":3.0000000000000001}]})",
       R"({"id":"x","n":[0e30,0.0,-0.0,1e23,1.5e-310,9223372036854775808,-9223372036854775809]})",
+      // Steps in every shape: nested values, a repeated key (the last counts), text beyond ASCII.
+      R"({"id":"x","test_instructions":["a",{"b":["c"]},"d"]})", R"({"id":"x","test_instructions":["a",["b"],"c"]})",
+      R"({"id":"x","test_instructions":[["a"]]})", R"({"id":"x","test_instructions":{"a":["b"]}})",
+      R"({"id":"x","test_instructions":["a","b"],"test_instructions":"c"})",
+      R"({"id":"x","test_instructions":"c","test_instructions":["a","b"]})",
+      R"({"id":"x","test_instructions":["a","b"],"description":"d","test_instructions":["c"]})",
+      R"({"id":"x","test_instructions":["a",null],"test_instructions":["b"]})",
+      R"({"id":"x","test_instructions":[],"extra":{"test_instructions":["no"]}})",
+      "{\"id\":\"x\",\"test_instructions\":[\"caf\xc3\xa9\",\"\",\"\\u00e9\\n\",\"\xf0\x9f\x98\x80\"]}",
       // Repeated keys, escapes, text beyond ASCII.
       R"({"id":"x","id":"y"})",
       R"({"id":"x","results":[{"kind":"test_result","at":"t","at":"u","result":"passed"}]})",
