@@ -5,6 +5,7 @@
 
 #include "platform/core/DocumentStore.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -346,6 +347,8 @@ bool readPieces(const QString &path, const platform::StoreLimit &limit, json::Ev
 }
 
 platform::Error unreadableFile() { return bad(QStringLiteral("The data couldn't be read from its file.")); }
+
+constexpr qint64 kLenientTextMaxBytes = 8 * 1024 * 1024;
 }  // namespace
 
 namespace {
@@ -362,6 +365,13 @@ platform::Result<Record> treeFromFile(const QString &path, const platform::Store
       return take(events);
     }
   }
+  // Only the document reader may read it (an unknown escape, a control
+  // character, a lone surrogate), and it holds several times the text: past a
+  // few megabytes that would pass any bound on memory, so it is refused.
+  if (const qint64 size = QFileInfo(path).size(); size > kLenientTextMaxBytes)
+    return bad(QStringLiteral("The data couldn't be read: it is no JSON this reader takes, and at %1 MB it is too large to "
+                              "read another way.")
+                   .arg(size / (1024 * 1024)));
   const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(path, limit);
   if (!bytes) return unreadableFile();
   return whole(*bytes);

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Printers.h"
 
 
@@ -231,16 +233,43 @@ TEST(GitHubRecords, RequiredMembersAndTypes) {
       R"({"tree":[],"truncated":false,"x":)" + std::string(1100, '[') + std::string(1100, ']') + "}",
       "{\"tree\":[],\"truncated\":false}\0"s,
   };
+  // The same from a file, read a piece at a time (the answer as saved).
+  const QString saved = platform::Paths::documentPath(QStringLiteral("tree-answer.json"));
+  const auto fromFile = [&](const QByteArray &bytes) {
+    platform::Paths::ensureDir(platform::Paths::documentsDir());
+    QFile file(saved);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    return GitHubRecords::treeFile(saved, {"a tree answer", 64 * 1024 * 1024, false});
+  };
   for (const std::string &answer : answers) {
     const QByteArray bytes = QByteArray::fromStdString(answer);
     const auto plain = GitHubRecords::tree(bytes), viaDocument = GitHubRecords::tree(QJsonDocument::fromJson(bytes));
+    const auto filed = fromFile(bytes);
     ASSERT_EQ(bool(plain), bool(viaDocument)) << answer;
+    ASSERT_EQ(bool(filed), bool(viaDocument)) << answer;
     if (plain) {
       EXPECT_EQ(plain->tree, viaDocument->tree) << answer;
+      EXPECT_EQ(filed->tree, viaDocument->tree) << answer;
       EXPECT_EQ(plain->truncated, viaDocument->truncated) << answer;
+      EXPECT_EQ(filed->truncated, viaDocument->truncated) << answer;
     } else {
       EXPECT_EQ(plain.error().description, viaDocument.error().description) << answer;
+      EXPECT_EQ(filed.error().description, viaDocument.error().description) << answer;
     }
+  }
+  // A large answer only the document reader takes would cost several times its
+  // size there: it is refused, as a large broken one is.
+  for (const char *odd : {R"({"path":"a\qb","type":"blob","sha":"s"})", R"({"path":"a","type":"blob","sha":"s"})"}) {
+    QByteArray large = "{\"tree\":[" + QByteArray(odd);
+    while (large.size() < 9 * 1024 * 1024) large += R"(,{"path":"assets/some/picture.png","type":"blob","sha":"s"})";
+    large += std::strchr(odd, '\\') ? "],\"truncated\":false}" : "],\"truncated\":fals";
+    const auto refused = fromFile(large);
+    ASSERT_FALSE(refused) << odd;
+    EXPECT_EQ(refused.error().description,
+              QStringLiteral("The data couldn't be read: it is no JSON this reader takes, and at 9 MB it is too large to read "
+                             "another way."));
   }
 
   // A contents answer read from its bytes gives what the document gives.
