@@ -239,6 +239,43 @@ bool parse(QByteArrayView bytes, rapidjson::Document &doc, const TextList &list)
   return parseWith<Diverter>(bytes, doc, [&list](rapidjson::Document &target) { return Diverter(target, list); });
 }
 
+std::optional<QByteArray> strictForm(QByteArrayView bytes) {
+  QByteArray out;
+  bool changed = false, inText = false;
+  qsizetype copied = 0;  // bytes before this are in `out`
+  const auto replace = [&](qsizetype at, qsizetype length, QByteArrayView with) {
+    if (!changed) out.reserve(bytes.size() + 64);
+    changed = true;
+    out += bytes.sliced(copied, at - copied);
+    out += with;
+    copied = at + length;
+  };
+  const auto escaped = [](unsigned char c) {
+    static const char kHex[] = "0123456789abcdef";
+    return QByteArray("\\u00") + kHex[c >> 4] + kHex[c & 15];
+  };
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (!inText) {
+      inText = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      inText = false;
+    } else if (c < 0x20) {
+      replace(i, 1, escaped(c));
+    } else if (c == '\\' && i + 1 < bytes.size()) {
+      const auto next = static_cast<unsigned char>(bytes[i + 1]);
+      if (next < 0x20) replace(i, 2, escaped(next));
+      else if (next < 0x7f && !std::strchr("\"\\/bfnrtu", next)) replace(i, 2, bytes.sliced(i + 1, 1));
+      ++i;
+    }
+  }
+  if (!changed) return std::nullopt;
+  out += bytes.sliced(copied);
+  return out;
+}
+
 namespace {
 
 // The bytes as rapidjson reads them, bounded by their length: no NUL needed

@@ -34,6 +34,12 @@ struct TextList {
 };
 bool parse(QByteArrayView bytes, rapidjson::Document &doc, const TextList &list);
 
+// The text with two forms QJsonDocument takes and rapidjson refuses written
+// as rapidjson takes them, where QJsonDocument reads them plainly: an unknown
+// escape of a printable ASCII character (read as that character) and a control
+// character in a text (as its \u escape). None when it holds neither.
+std::optional<QByteArray> strictForm(QByteArrayView bytes);
+
 // What a streaming read hands on, in rapidjson's handler names; texts come as
 // UTF-8 and numbers as 64-bit integers or doubles. A false return stops it.
 class Events {

@@ -293,15 +293,21 @@ platform::Result<Shingle> Shingle::decode(const QByteArray &bytes, const QString
                                    if (texts) appendStep(steps, step);
                                  },
                                  [&] { steps = {}, texts = false; }};
-  if (rapidjson::Document doc; json::parse(bytes, doc, stepTexts) && doc.IsObject()) {
-    if (std::optional<platform::Result<Shingle>> item = readItem(doc, directoryName)) {
-      if (*item) {
-        steps.squeeze();
-        item->value().testInstructions = std::move(steps);
-      }
-      return std::move(*item);
+  const auto read = [&](QByteArrayView text) -> std::optional<platform::Result<Shingle>> {
+    rapidjson::Document doc;
+    if (!json::parse(text, doc, stepTexts) || !doc.IsObject()) return std::nullopt;
+    std::optional<platform::Result<Shingle>> item = readItem(doc, directoryName);
+    if (item && *item) {
+      steps.squeeze();
+      item->value().testInstructions = std::move(steps);
     }
-  }
+    return item;
+  };
+  if (std::optional<platform::Result<Shingle>> item = read(bytes)) return std::move(*item);
+  // Forms only the document reader takes but reads plainly: written as the
+  // plain reader takes them, so a large item never goes whole into a document.
+  if (const std::optional<QByteArray> strict = json::strictForm(bytes))
+    if (std::optional<platform::Result<Shingle>> item = read(*strict)) return std::move(*item);
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
   if (error.error != QJsonParseError::NoError)

@@ -128,5 +128,28 @@ TEST(JsonPieces, AnInputThatFailsFailsTheRead) {
   }
 }
 
+// Only forms the document reader reads plainly are rewritten, and only inside texts.
+TEST(JsonStrictForm, RewritesUnknownEscapesAndControlCharactersInTexts) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> strict;
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":"x\qy"})", R"({"a":"xqy"})"},
+      {"{\"a\x01\":\"x\ty\x1f\"}", R"({"a\u0001":"x\u0009y\u001f"})"},
+      {std::string("{\"a\":\"\\\0\"}", 10), R"({"a":"\u0000"})"},
+      {R"({"a":"\\q \" \/ \b \f \n \r \t \u0041"})", std::nullopt},
+      {"{\"a\":\t\"x\"}\n", std::nullopt},
+      {"{\"a\":\"\\\xc3\xa9\"}", std::nullopt},
+      {R"({"a":"\"q"})", std::nullopt},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<QByteArray> strict = json::strictForm(QByteArrayView(c.text.data(), qsizetype(c.text.size())));
+    ASSERT_EQ(strict.has_value(), c.strict.has_value());
+    if (strict) EXPECT_EQ(strict->toStdString(), *c.strict);
+  }
+}
+
 }  // namespace
 }  // namespace shingles
