@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -183,8 +184,10 @@ class Diverter {
   bool armed_ = false;  // the root's last key was the list's
 };
 
-template <class Handler>
-bool parseWith(QByteArrayView bytes, rapidjson::Document &doc, const std::function<Handler(rapidjson::Document &)> &handler) {
+// Parses into `doc` through the handler `handler(doc)` gives: the document
+// itself, or one in front of it.
+template <class MakeHandler>
+bool parseWith(QByteArrayView bytes, rapidjson::Document &doc, MakeHandler handler) {
   // Qt checks UTF-8 many times faster than rapidjson, and alike: what fails
   // goes to QJsonDocument, which fails it with its own words.
   if (!bytes.isValidUtf8()) return false;
@@ -198,9 +201,9 @@ bool parseWith(QByteArrayView bytes, rapidjson::Document &doc, const std::functi
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
   bool parsed = false;
   auto events = [&](rapidjson::Document &target) {
-    Handler inner = handler(target);
+    auto &&inner = handler(target);
     const bool checkTexts = mayReadOtherwise(bytes);
-    Guard<Handler> guard(inner, checkTexts);
+    Guard<std::remove_reference_t<decltype(inner)>> guard(inner, checkTexts);
     rapidjson::Reader reader;
     parsed = !reader.Parse<kFlags>(stream, guard).IsError();
     return parsed;
@@ -210,33 +213,14 @@ bool parseWith(QByteArrayView bytes, rapidjson::Document &doc, const std::functi
   return parsed && stream.Tell() == size;
 }
 
-// The document as its own handler, through a reference.
-class Whole {
- public:
-  explicit Whole(rapidjson::Document &doc) : doc_(doc) {}
-  bool Null() { return doc_.Null(); }
-  bool Bool(bool b) { return doc_.Bool(b); }
-  bool Int64(int64_t i) { return doc_.Int64(i); }
-  bool Double(double d) { return doc_.Double(d); }
-  bool String(const char *s, SizeType n, bool copy) { return doc_.String(s, n, copy); }
-  bool Key(const char *s, SizeType n, bool copy) { return doc_.Key(s, n, copy); }
-  bool StartObject() { return doc_.StartObject(); }
-  bool EndObject(SizeType n) { return doc_.EndObject(n); }
-  bool StartArray() { return doc_.StartArray(); }
-  bool EndArray(SizeType n) { return doc_.EndArray(n); }
-
- private:
-  rapidjson::Document &doc_;
-};
-
 }  // namespace
 
 bool parse(QByteArrayView bytes, rapidjson::Document &doc) {
-  return parseWith<Whole>(bytes, doc, [](rapidjson::Document &target) { return Whole(target); });
+  return parseWith(bytes, doc, [](rapidjson::Document &target) -> rapidjson::Document & { return target; });
 }
 
 bool parse(QByteArrayView bytes, rapidjson::Document &doc, const TextList &list) {
-  return parseWith<Diverter>(bytes, doc, [&list](rapidjson::Document &target) { return Diverter(target, list); });
+  return parseWith(bytes, doc, [&list](rapidjson::Document &target) { return Diverter(target, list); });
 }
 
 std::optional<QByteArray> strictForm(QByteArrayView bytes) {
