@@ -348,7 +348,7 @@ std::optional<std::map<QString, GitHubShinglesClient::SnapshotFolder>> GitHubShi
     const SnapshotItem &item) const {
   std::optional<platform::DocumentStore::PieceReader> file = platform::DocumentStore::openBytes(folderSnapshotsPath(), kSnapshotLimit);
   if (!file) return std::nullopt;
-  return readSnapshotsFrom(json::Input([&](char *into, qint64 room) { return file->read(into, room); }), item);
+  return readSnapshotsFrom(json::piecesOf(*file), item);
 }
 
 template <class Source>

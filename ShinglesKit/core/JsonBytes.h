@@ -88,6 +88,12 @@ bool split(QByteArrayView bytes, int depth, const Piece &each, QByteArray &rest)
 using Input = std::function<qint64(char *into, qint64 room)>;
 bool read(const Input &input, Events &events);
 bool split(const Input &input, int depth, const Piece &each, QByteArray &rest);
+// The pieces of anything read as `reader.read(into, room)` is (a store's file
+// from DocumentStore::openBytes); `reader` outlives the read.
+template <class Reader>
+Input piecesOf(Reader &reader) {
+  return [&reader](char *into, qint64 room) { return reader.read(into, room); };
+}
 
 // (Templates, so that this header needs only the declarations.)
 

@@ -343,15 +343,13 @@ namespace {
 // be read so (then only its whole bytes can tell why).
 bool readPieces(const QString &path, const platform::StoreLimit &limit, json::Events &events) {
   std::optional<platform::DocumentStore::PieceReader> file = platform::DocumentStore::openBytes(path, limit);
-  return file && json::read(json::Input([&](char *into, qint64 room) { return file->read(into, room); }), events);
+  return file && json::read(json::piecesOf(*file), events);
 }
 
 platform::Error unreadableFile() { return bad(QStringLiteral("The data couldn't be read from its file.")); }
 
 constexpr qint64 kLenientTextMaxBytes = 8 * 1024 * 1024;
-}  // namespace
 
-namespace {
 // A tree's file read a piece at a time by `events`, the record made of them by
 // `take`; where the pieces cannot be read so, `whole` reads all its bytes.
 template <class Record>

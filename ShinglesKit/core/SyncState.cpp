@@ -388,8 +388,7 @@ platform::DocumentStore::ReadState readStateFile(const QString &path, const plat
   if (!info.exists() && !info.isSymLink()) return ReadState::Missing;
   std::optional<platform::DocumentStore::PieceReader> file = platform::DocumentStore::openBytes(path, limit);
   if (!file) return ReadState::Unreadable;
-  std::optional<bool> read = streamRecords(json::Input([&](char *into, qint64 room) { return file->read(into, room); }),
-                                           into, pendingOnly);
+  std::optional<bool> read = streamRecords(json::piecesOf(*file), into, pendingOnly);
   file.reset();
   if (!read) {
     // Only QJsonDocument reads it, or it changed while read: read again, whole.
