@@ -86,22 +86,6 @@ void appendStep(StepList &steps, QByteArrayView utf8) {
     steps.append(QString::fromUtf8(utf8));
 }
 
-// Steps: a list of texts, else none (an empty list).
-StepList stepList(const JsonValue *v) {
-  StepList out;
-  if (!v || !v->IsArray()) return out;
-  qsizetype bytes = 0;
-  for (const JsonValue &e : v->GetArray()) {
-    if (!e.IsString()) return {};
-    bytes += qsizetype(e.GetStringLength());
-  }
-  out.reserve(qsizetype(v->Size()), bytes);
-  for (const JsonValue &e : v->GetArray()) appendStep(out, QByteArrayView(e.GetString(), qsizetype(e.GetStringLength())));
-  // Text beyond ASCII is fewer characters than its bytes.
-  out.squeeze();
-  return out;
-}
-
 // A whole number that fits 64 bits, read through a double as the document's is.
 bool strictOptionalInteger(const JsonValue *v, std::optional<qint64> &out) {
   if (absent(v)) return true;
@@ -203,8 +187,9 @@ constexpr QByteArrayView kItemKeys[] = {
 
 // None where the document reader must read the item: an entry this build
 // cannot read is kept as the document's value, and only it builds that value
-// as it would (the order of an object's keys follows their escapes).
-std::optional<platform::Result<Shingle>> readItem(const JsonValue &o, const QString &directoryName) {
+// as it would (the order of an object's keys follows their escapes). The
+// steps were read beside the document (its list there is empty).
+std::optional<platform::Result<Shingle>> readItem(const JsonValue &o, const QString &directoryName, StepList steps) {
   const auto m = members(o, kItemKeys);
   Shingle s;
   if (!strictOptionalText(m[1], s.commitId))
@@ -214,7 +199,8 @@ std::optional<platform::Result<Shingle>> readItem(const JsonValue &o, const QStr
   else if (s.commitId) s.id = *s.commitId;
   else s.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   s.description = textAt(m[2]).value_or(QString());
-  s.testInstructions = stepList(m[3]);
+  steps.squeeze();  // text beyond ASCII is fewer characters than its bytes
+  s.testInstructions = std::move(steps);
   if (m[4] && m[4]->IsArray()) {
     s.results.reserve(m[4]->Size());
     Repeats repeats;
@@ -294,14 +280,10 @@ platform::Result<Shingle> Shingle::decode(const QByteArray &bytes, const QString
                                  },
                                  [&] { steps = {}, texts = false; }};
   const auto read = [&](QByteArrayView text) -> std::optional<platform::Result<Shingle>> {
+    steps = {}, texts = true;
     rapidjson::Document doc;
     if (!json::parse(text, doc, stepTexts) || !doc.IsObject()) return std::nullopt;
-    std::optional<platform::Result<Shingle>> item = readItem(doc, directoryName);
-    if (item && *item) {
-      steps.squeeze();
-      item->value().testInstructions = std::move(steps);
-    }
-    return item;
+    return readItem(doc, directoryName, std::move(steps));
   };
   if (std::optional<platform::Result<Shingle>> item = read(bytes)) return std::move(*item);
   // Forms only the document reader takes but reads plainly: written as the
