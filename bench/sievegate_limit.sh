@@ -31,7 +31,10 @@
 # as the package builds it, in build-shipped), PERF (a file: where `perf
 # record -g` writes the daemon's slices of one more round, which counts for
 # nothing; PERF_NULL the same for the null responder), QUIET_WAIT (the
-# longest wait in seconds for quiet cores before a run: 120).
+# longest wait in seconds for quiet cores before a run: 120), PAIR (null: a
+# second null responder takes Sievegate's place, routed as the daemon routes
+# its tunnel, and no dnsmasq runs: the rounds then show how far this
+# machine's noise moves the ratio of two equals; judged by no goal).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -62,8 +65,13 @@ bench_require "a network namespace, TUN devices" ip dnsperf dnsmasq dig taskset 
 [ -x "$null_responder" ] || die "no null responder at $null_responder (ninja sievegate_null_responder)"
 taskset -pc "$dnsperf_cpus" $$ >/dev/null  # everything but what is measured runs off its core
 
+pair="${PAIR:-sievegate}"
+case "$pair" in sievegate | null) ;; *) die "PAIR is sievegate or null, not $pair" ;; esac
+second="Sievegate"; [ "$pair" = sievegate ] || second="second null"
 sievegate="${SIEVEGATE:-}"
-if [ -z "$sievegate" ]; then
+if [ "$pair" = null ]; then
+  sievegate=-
+elif [ -z "$sievegate" ]; then
   echo "== building sievegate as the package does (build-shipped)"
   (cd "$here" && DEB_CXXFLAGS_MAINT_STRIP=-g \
      CXXFLAGS="$(DEB_CXXFLAGS_MAINT_STRIP=-g dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
@@ -73,7 +81,7 @@ if [ -z "$sievegate" ]; then
    nice ninja -C build-shipped -j"${BENCH_JOBS:-2}" sievegate >/dev/null) || die "the shipped build failed"
   sievegate="$here/build-shipped/extension/sievegate"
 fi
-[ -x "$sievegate" ] || die "no sievegate binary at $sievegate"
+[ "$sievegate" = - ] || [ -x "$sievegate" ] || die "no sievegate binary at $sievegate"
 
 bench_work sievegate-limit
 ns="sglimit-$$"
@@ -136,8 +144,25 @@ load_now() {
 first_blocked="$(head -n 1 "$work/blocked.list")"
 
 start_sievegate() {
+  if [ "$pair" = null ]; then
+    start_null sglimit0 null2 10.13.37.3 5349
+    sg_pid="$started_pid"
+    ip netns exec "$ns" ip rule add priority 5347 to 10.13.37.1/32 lookup 5349
+    return
+  fi
   bench_sievegate "$ns" "$daemon_cpu" sglimit0
   wait_for 10.13.37.1 probe.example NOERROR
+}
+# A null responder on DEVICE (its log LOG.log), ADDRESS its own and the
+# tunnel's server routed to it in TABLE; its pid in started_pid.
+start_null() {  # device, log, address, table
+  ip netns exec "$ns" taskset -c "$daemon_cpu" "$null_responder" "$1" > "$work/$2.log" 2>&1 &
+  started_pid=$!
+  pids+=($!)
+  for _ in $(seq 1 100); do grep -q ready "$work/$2.log" && break; sleep 0.1; done
+  ip netns exec "$ns" ip addr add "$3/32" dev "$1"
+  ip netns exec "$ns" ip link set "$1" up
+  ip netns exec "$ns" ip route add 10.13.37.1/32 dev "$1" table "$4"
 }
 # Both stay up on devices of their own, on the same core (the one not asked
 # waits in poll). The daemon routes the tunnel's server through a table of its
@@ -147,20 +172,17 @@ via() {
   [ "$1" = sglimit0 ] || ip netns exec "$ns" ip rule add priority 5346 to 10.13.37.1/32 lookup 5348
 }
 
-echo "== the null responder and Sievegate in turn, $rounds rounds of $slices slices"
-null=0; sg=0; load_round=""; worst=""
+echo "== the null responder and $second in turn, $rounds rounds of $slices slices"
+null=0; sg=0; load_round=""; worst=""; highest=""
 start_sievegate
-# The list goes in as the app saves it.
-ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 "$work/blocked.list" \
-  last-listed.example > /dev/null
-wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
-ip netns exec "$ns" taskset -c "$daemon_cpu" "$null_responder" sgnull0 > "$work/null.log" 2>&1 &
-null_pid=$!
-pids+=($!)
-for _ in $(seq 1 100); do grep -q ready "$work/null.log" && break; sleep 0.1; done
-ip netns exec "$ns" ip addr add 10.13.37.2/32 dev sgnull0
-ip netns exec "$ns" ip link set sgnull0 up
-ip netns exec "$ns" ip route add 10.13.37.1/32 dev sgnull0 table 5348
+if [ "$pair" = sievegate ]; then
+  # The list goes in as the app saves it.
+  ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 "$work/blocked.list" \
+    last-listed.example > /dev/null
+  wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
+fi
+start_null sgnull0 null 10.13.37.2 5348
+null_pid="$started_pid"
 via sgnull0
 wait_for 10.13.37.1 "$first_blocked" NXDOMAIN
 via sglimit0
@@ -193,18 +215,23 @@ for round in $(seq 1 $((rounds + ${profiled:-0}))); do
   round_sg="$(awk '$1 == "sglimit0" { g += $2; t += $3 } END { printf "%d", t ? g / t : 0 }' "$work/slices")"
   ratio="$(awk -v s="$round_sg" -v n="$round_null" 'BEGIN { printf "%.3f", n ? s / n : 0 }')"
   if [ -n "$last" ]; then
-    echo "profiled round (not counted): null responder $round_null/s, Sievegate $round_sg/s: $ratio"
+    echo "profiled round (not counted): null responder $round_null/s, $second $round_sg/s: $ratio"
     continue
   fi
   if [ -z "$worst" ] || awk -v r="$ratio" -v w="$worst" 'BEGIN { exit !(r < w) }'; then worst="$ratio"; fi
+  if [ -z "$highest" ] || awk -v r="$ratio" -v h="$highest" 'BEGIN { exit !(r > h) }'; then highest="$ratio"; fi
   null="$(best "$round_null" "$null")"; sg="$(best "$round_sg" "$sg")"
   load_null="$load_round"; load_sg="$load_round"
-  echo "round $round (load $load_round): null responder $round_null/s, Sievegate $round_sg/s: $ratio"
+  echo "round $round (load $load_round): null responder $round_null/s, $second $round_sg/s: $ratio"
 done
 kill -INT "$null_pid" 2>/dev/null || true
 wait "$null_pid" 2>/dev/null || true
 grep "answers in" "$work/null.log" || true
 kill "$sg_pid" 2>/dev/null || true
+if [ "$pair" = null ]; then
+  echo "second null / null responder: $worst to $highest over $rounds rounds (two equals: this machine's noise; no goal)"
+  exit 0
+fi
 
 echo "== dnsmasq on 127.0.0.1 (core $daemon_cpu)"
 ip netns exec "$ns" setsid taskset -c "$daemon_cpu" dnsmasq --keep-in-foreground --conf-file="$work/dnsmasq.conf" \
