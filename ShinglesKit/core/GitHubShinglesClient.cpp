@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -698,14 +699,6 @@ QCoro::Task<Result<HttpRequest>> GitHubShinglesClient::prepareRequest(QString ur
 
 // ---- Tree and directory reads ----
 
-// A file that goes when the work that made it ends.
-struct RemovedAtEnd {
-  explicit RemovedAtEnd(QString file) : path(std::move(file)) {}
-  RemovedAtEnd(const RemovedAtEnd &) = delete;
-  QString path;
-  ~RemovedAtEnd() { QFile::remove(path); }
-};
-
 QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchRepoTreeChecked(RequestTrigger trigger) {
   const QString caller = QStringLiteral("fetchRepoTreeChecked()");
   Result<HttpRequest> prepared = co_await prepareRequest(repoURL() + QStringLiteral("/git/trees/") + encodePath(config_.githubBranch) + QStringLiteral("?recursive=1"), caller, trigger, true);
@@ -719,7 +712,7 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
   const QString answerFile = treeCachePath() + QStringLiteral(".answer-%1-%2").arg(QCoreApplication::applicationPid()).arg(++answers);
   QDir().mkpath(QFileInfo(answerFile).path());
   request.bodyFile = answerFile;
-  const RemovedAtEnd removeAnswer{answerFile};
+  const auto removeAnswer = qScopeGuard([&answerFile] { QFile::remove(answerFile); });
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger);
   if (!sent) co_return sent.error();
   HttpResponse response = *sent;

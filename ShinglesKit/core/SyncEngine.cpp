@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -224,12 +225,9 @@ void SyncEngine::saveState() {
   };
   std::map<QString, QByteArray> fresh;
   qint64 encoded = 0;
-  struct Trim {
-    const qint64 &encoded;
-    ~Trim() {
-      if (encoded > kTrimAfterBytes) ::malloc_trim(0);
-    }
-  } trim{encoded};
+  const auto trim = qScopeGuard([&encoded] {
+    if (encoded > kTrimAfterBytes) ::malloc_trim(0);
+  });
   qsizetype held = 0;
   std::optional<QString> large;
   bool manyLarge = false;
