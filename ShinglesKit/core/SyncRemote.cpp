@@ -348,14 +348,25 @@ bool readPieces(const QString &path, const platform::StoreLimit &limit, json::Ev
 
 platform::Error unreadableFile() { return bad(QStringLiteral("The data couldn't be read from its file.")); }
 
+platform::Result<CachedTree> cachedTreeDocument(const QJsonDocument &doc) {
+  if (!doc.isObject()) return notAnObject();
+  const QJsonValue etag = doc.object().value(QStringLiteral("etag"));
+  if (!doc.object().value(QStringLiteral("entries")).isArray()) return bad(missingOrNotText("entries", true));
+  if (!etag.isString()) return bad(missingOrNotText("etag", true));
+  platform::Result<GitTree> nodes = documentNodes(doc.object(), "entries");
+  if (!nodes) return nodes.error();
+  return CachedTree{etag.toString(), std::move(nodes).value()};
+}
+
 constexpr qint64 kLenientTextMaxBytes = 8 * 1024 * 1024;
 
 // A tree's file read a piece at a time by `events`, the record made of them by
-// `take`; where the pieces cannot be read so, `whole` reads all its bytes.
+// `take`; where the pieces cannot be read so, `document` reads all its bytes
+// as the document reader does (the streaming reader has refused them already).
 template <class Record>
 platform::Result<Record> treeFromFile(const QString &path, const platform::StoreLimit &limit, QByteArrayView listKey,
                                       TreeEvents::Flag flag, Record (*take)(TreeEvents &),
-                                      platform::Result<Record> (*whole)(const QByteArray &)) {
+                                      platform::Result<Record> (*document)(const QJsonDocument &)) {
   {
     TreeEvents events(listKey, flag);
     if (readPieces(path, limit, events)) {
@@ -372,20 +383,20 @@ platform::Result<Record> treeFromFile(const QString &path, const platform::Store
                    .arg(size / (1024 * 1024)));
   const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(path, limit);
   if (!bytes) return unreadableFile();
-  return whole(*bytes);
+  return document(QJsonDocument::fromJson(*bytes));
 }
 }  // namespace
 
 platform::Result<Tree> treeFile(const QString &path, const platform::StoreLimit &limit) {
   return treeFromFile<Tree>(
       path, limit, "tree", TreeEvents::Flag::truncated, [](TreeEvents &e) { return Tree{e.takeTree(), e.truncated()}; },
-      [](const QByteArray &bytes) { return tree(bytes); });
+      [](const QJsonDocument &doc) { return tree(doc); });
 }
 
 platform::Result<CachedTree> cachedTreeFile(const QString &path, const platform::StoreLimit &limit) {
   return treeFromFile<CachedTree>(
       path, limit, "entries", TreeEvents::Flag::etag, [](TreeEvents &e) { return CachedTree{e.etag(), e.takeTree()}; },
-      [](const QByteArray &bytes) { return cachedTree(bytes); });
+      cachedTreeDocument);
 }
 
 platform::Result<CachedTree> cachedTree(const QByteArray &bytes) {
@@ -394,14 +405,7 @@ platform::Result<CachedTree> cachedTree(const QByteArray &bytes) {
     if (std::optional<platform::Error> e = events.error()) return *e;
     return CachedTree{events.etag(), events.takeTree()};
   }
-  const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-  if (!doc.isObject()) return notAnObject();
-  const QJsonValue etag = doc.object().value(QStringLiteral("etag"));
-  if (!doc.object().value(QStringLiteral("entries")).isArray()) return bad(missingOrNotText("entries", true));
-  if (!etag.isString()) return bad(missingOrNotText("etag", true));
-  platform::Result<GitTree> nodes = documentNodes(doc.object(), "entries");
-  if (!nodes) return nodes.error();
-  return CachedTree{etag.toString(), std::move(nodes).value()};
+  return cachedTreeDocument(QJsonDocument::fromJson(bytes));
 }
 
 platform::Result<std::vector<DirectoryItem>> directory(const QJsonDocument &doc) {
