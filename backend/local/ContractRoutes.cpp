@@ -1,15 +1,19 @@
 // The money contract tables: "friend_contracts", "friend_contract_lines",
 // "friend_contract_signatures" (keyed on contract_id and user_id, so an upsert
 // without on_conflict merges) and "friend_contract_exceptions". Only the two
-// parties read a contract and its rows; the proposer writes the contract and
-// its lines; a user writes only their own signature; only the proposer
-// withdraws, only the signer declines; a day off is asked in the asker's name
+// parties read a contract and its rows; it is proposed to a friend or the
+// house account; the proposer writes the contract and its lines, and a change
+// of lines takes back the signer's hold; a user writes only their own
+// signature; only the proposer withdraws, only the signer declines, and either
+// is final. Once both parties hold it, the contract, its lines and signatures
+// neither change nor go. A day off is asked in the asker's name, 3 a month,
 // and decided only by the other party. Deleting a contract deletes its rows,
 // and the house account's held signature is the backend's own.
 #include "ContractRoutes.h"
 
 #include "FakeBackend.h"
 
+#include <algorithm>
 #include <map>
 
 namespace fake {
@@ -34,6 +38,47 @@ std::map<const FakeBackend *, ContractTablesState> &contractTableStates() {
 std::optional<QJsonObject> contractOf(FakeBackend &backend, const QString &contractId) {
   for (const QJsonObject &c : backend.tables().rows(QStringLiteral("friend_contracts")))
     if (contractText(c, "id") == contractId) return c;
+  return std::nullopt;
+}
+
+// Both parties hold their signature: the contract is live and stays as signed.
+bool contractIsSigned(FakeBackend &backend, const QString &contractId) {
+  const auto c = contractOf(backend, contractId);
+  if (!c) return false;
+  bool proposer = false, signer = false;
+  for (const QJsonObject &s : backend.tables().rows(QStringLiteral("friend_contract_signatures"))) {
+    if (contractText(s, "contract_id") != contractId || !contractHas(s, "held_at")) continue;
+    proposer = proposer || contractText(s, "user_id") == contractText(*c, "proposer_id");
+    signer = signer || contractText(s, "user_id") == contractText(*c, "signer_id");
+  }
+  return proposer && signer;
+}
+
+// The signer held other lines than these: a change of lines takes their hold back.
+void unholdSigner(FakeBackend &backend, const QString &contractId) {
+  const auto c = contractOf(backend, contractId);
+  if (!c) return;
+  for (QJsonObject &s : backend.tables().rows(QStringLiteral("friend_contract_signatures")))
+    if (contractText(s, "contract_id") == contractId && contractText(s, "user_id") == contractText(*c, "signer_id") &&
+        contractHas(s, "held_at"))
+      s.insert(QStringLiteral("held_at"), QJsonValue::Null);
+}
+
+// Days off: 3 a calendar month per asker over all their contracts; pending and approved asks count.
+std::optional<QueryError> overDayOffAllowance(FakeBackend &backend, const std::vector<QJsonObject> &added) {
+  std::vector<QJsonObject> all = backend.tables().rows(QStringLiteral("friend_contract_exceptions"));
+  all.insert(all.end(), added.begin(), added.end());
+  for (const QJsonObject &ask : added) {
+    if (!contractHas(ask, "day")) continue;
+    const QString month = contractText(ask, "day").left(7);
+    const auto counts = [&](const QJsonObject &e) {
+      return contractText(e, "asker_id") == contractText(ask, "asker_id") && contractHas(e, "day") &&
+             contractText(e, "day").left(7) == month &&
+             (!contractHas(e, "decided_at") || e.value(QLatin1String("approved")).toBool());
+    };
+    if (std::count_if(all.begin(), all.end(), counts) > 3)
+      return QueryError{400, QStringLiteral("23514"), QStringLiteral("at most 3 days off a month")};
+  }
   return std::nullopt;
 }
 
@@ -118,18 +163,29 @@ void installContractTables(FakeBackend &backend) {
            "withdrawn_at,declined_at"));
   const RowRules::Check eitherSide = RowRules::eitherOwner(QStringLiteral("proposer_id"), QStringLiteral("signer_id"));
   contracts.rules.read = eitherSide;
-  contracts.rules.insert = [](const QJsonObject &row, const QString &uid) {
+  // Proposed to a friend or to the house account.
+  contracts.rules.insert = [&backend](const QJsonObject &row, const QString &uid) {
+    const QString signer = contractText(row, "signer_id");
     return !uid.isEmpty() && contractText(row, "proposer_id") == uid && !contractHas(row, "withdrawn_at") &&
-           !contractHas(row, "declined_at");
+           !contractHas(row, "declined_at") &&
+           (signer.toLower() == kHouseAccountId || RowRules::areFriends(backend, uid, signer));
   };
-  // Seen on the row before and after the change: a withdrawal is the proposer's, a refusal the signer's.
-  contracts.rules.update = [](const QJsonObject &row, const QString &uid) {
+  // Changed only while neither held by both nor withdrawn or declined, so either is final.
+  contracts.rules.update = [&backend](const QJsonObject &row, const QString &uid) {
+    return !uid.isEmpty() && (contractText(row, "proposer_id") == uid || contractText(row, "signer_id") == uid) &&
+           !contractHas(row, "withdrawn_at") && !contractHas(row, "declined_at") &&
+           !contractIsSigned(backend, contractText(row, "id"));
+  };
+  // A withdrawal is the proposer's, a refusal the signer's.
+  contracts.rules.updateCheck = [](const QJsonObject &row, const QString &uid) {
     if (uid.isEmpty()) return false;
     if (contractHas(row, "withdrawn_at") && contractText(row, "proposer_id") != uid) return false;
     if (contractHas(row, "declined_at") && contractText(row, "signer_id") != uid) return false;
     return contractText(row, "proposer_id") == uid || contractText(row, "signer_id") == uid;
   };
-  contracts.rules.remove = RowRules::owner(QStringLiteral("proposer_id"));
+  contracts.rules.remove = [&backend](const QJsonObject &row, const QString &uid) {
+    return !uid.isEmpty() && contractText(row, "proposer_id") == uid && !contractIsSigned(backend, contractText(row, "id"));
+  };
   contracts.rules.updatableColumns = cols("withdrawn_at,declined_at");
   contracts.afterWrite = [&backend] { dropOrphans(backend); };
 
@@ -137,16 +193,36 @@ void installContractTables(FakeBackend &backend) {
       QStringLiteral("friend_contract_lines"),
       cols("id,contract_id,user_id,habit_id,habit_name,habit_goal,verification_method,rate_cents,"
            "edit_delay_seconds,block_delay_seconds,blocked_items,created_at"));
-  lines.rules = {party, proposerOfContract, RowRules::nobody(), proposerOfContract};
+  const auto notHeldByBoth = [&backend](const QJsonObject &row) {
+    return !contractIsSigned(backend, contractText(row, "contract_id"));
+  };
+  // The proposer's, each on a party's habit, while the contract is not held by both.
+  const RowRules::Check proposerWhileUnsigned = [proposerOfContract, notHeldByBoth](const QJsonObject &row,
+                                                                              const QString &uid) {
+    return proposerOfContract(row, uid) && notHeldByBoth(row);
+  };
+  lines.rules = {party, proposerWhileUnsigned, RowRules::nobody(), proposerWhileUnsigned};
+  lines.rules.insert = [proposerWhileUnsigned, &backend](const QJsonObject &row, const QString &uid) {
+    const auto c = contractOf(backend, contractText(row, "contract_id"));
+    const QString lineUser = contractText(row, "user_id");
+    return proposerWhileUnsigned(row, uid) &&
+           (!contractHas(row, "user_id") || (c && (lineUser == contractText(*c, "proposer_id") ||
+                                                  lineUser == contractText(*c, "signer_id"))));
+  };
+  lines.afterChange = [&backend](const QJsonObject &row) { unholdSigner(backend, contractText(row, "contract_id")); };
 
   FakeTable &signatures = backend.tables().define(QStringLiteral("friend_contract_signatures"),
                                                   cols("contract_id,user_id,strokes,signed_at,held_at"),
                                                   cols("contract_id,user_id"));
   const RowRules::Check own = RowRules::owner(QStringLiteral("user_id"));
-  signatures.rules = {party, {}, own, own};
-  signatures.rules.insert = [party, own](const QJsonObject &row, const QString &uid) {
-    return own(row, uid) && party(row, uid);
+  const RowRules::Check ownWhileUnsigned = [own, notHeldByBoth](const QJsonObject &row, const QString &uid) {
+    return own(row, uid) && notHeldByBoth(row);
   };
+  signatures.rules = {party, {}, ownWhileUnsigned, ownWhileUnsigned};
+  signatures.rules.insert = [party, ownWhileUnsigned](const QJsonObject &row, const QString &uid) {
+    return ownWhileUnsigned(row, uid) && party(row, uid);
+  };
+  signatures.rules.updateCheck = own;
   signatures.rules.updatableColumns = cols("strokes,signed_at,held_at");
   signatures.afterWrite = [&backend] { countersign(backend); };
 
@@ -169,6 +245,9 @@ void installContractTables(FakeBackend &backend) {
     return !uid.isEmpty() && contractText(row, "answerer_id") == uid && contractText(row, "asker_id") != uid;
   };
   exceptions.rules.remove = RowRules::nobody();
+  exceptions.checkAdded = [&backend](const std::vector<QJsonObject> &added, const QString &) {
+    return overDayOffAllowance(backend, added);
+  };
   exceptions.rules.updatableColumns = cols("decided_at,approved");
 }
 

@@ -1,6 +1,6 @@
 // The table "delay_waivers" and its access rules, the backend's contract for
-// friends' waivers: the app trusts an approved row only because no one but the
-// asked friend can have approved it.
+// friends' waivers: an ask goes only to a current friend, and the app trusts
+// an approved row only because no one but the asked friend can have approved it.
 #include "FakeBackend.h"
 
 namespace fake {
@@ -22,14 +22,20 @@ void defineDelayWaivers(FakeBackend &backend) {
   t.rules.read = [same](const QJsonObject &row, const QString &userId) {
     return same(row, "from_user_id", userId) || same(row, "to_user_id", userId);
   };
-  // Asks go out in the caller's own name, undecided and not approved.
-  t.rules.insert = [same, undecided](const QJsonObject &row, const QString &userId) {
+  // Asks go out in the caller's own name to a current friend, undecided and not approved.
+  FakeBackend *b = &backend;
+  t.rules.insert = [same, undecided, b](const QJsonObject &row, const QString &userId) {
     const QJsonValue seen = row.value(QStringLiteral("seen_at"));
-    return same(row, "from_user_id", userId) && row.value(QStringLiteral("approved")) == QJsonValue(false) &&
-           undecided(row) && (seen.isNull() || seen.isUndefined());
+    return same(row, "from_user_id", userId) &&
+           RowRules::areFriends(*b, userId, row.value(QLatin1String("to_user_id")).toString()) &&
+           row.value(QStringLiteral("approved")) == QJsonValue(false) && undecided(row) &&
+           (seen.isNull() || seen.isUndefined());
   };
-  // Only the asked friend answers, and an answer sets nothing else.
-  t.rules.update = [same](const QJsonObject &row, const QString &userId) { return same(row, "to_user_id", userId); };
+  // Only the asked friend answers, and an answer sets nothing else; an ask
+  // someone made of themselves is nobody's to answer.
+  t.rules.update = [same](const QJsonObject &row, const QString &userId) {
+    return same(row, "to_user_id", userId) && !same(row, "from_user_id", userId);
+  };
   t.rules.updatableColumns = {QStringLiteral("decided_at"), QStringLiteral("approved"), QStringLiteral("seen_at")};
   // The asker withdraws an ask while it is undecided.
   t.rules.remove = [same, undecided](const QJsonObject &row, const QString &userId) {

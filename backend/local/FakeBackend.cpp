@@ -476,6 +476,7 @@ void FakeBackend::defineStandardSchema() {
   installPokeTables(*this);
   installFeedbackTables(*this);
   installUserHabitTables(*this);
+  installTableLimits(*this);
 }
 
 }  // namespace fake

@@ -308,6 +308,8 @@ void installPokeTables(FakeBackend &backend);
 void installFeedbackTables(FakeBackend &backend);
 // "user_habits", read and written by the QA runner's backend checks (UserHabitRoutes.cpp).
 void installUserHabitTables(FakeBackend &backend);
+// Every defined table's bounds on texts and on one insert's rows (TableLimits.cpp).
+void installTableLimits(FakeBackend &backend);
 // The hosted backend's row rules for the tables every user shares: a user reads
 // their own rows and those their friends share, and writes their own. The
 // local backend states them; a test states them in its fixture.

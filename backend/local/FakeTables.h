@@ -19,6 +19,12 @@
 
 namespace fake {
 
+struct QueryError {
+  int status = 400;
+  QString code;
+  QString message;
+};
+
 struct FakeTable {
   QString name;
   QStringList conflictColumns{QStringLiteral("id")};  // the primary key
@@ -33,14 +39,16 @@ struct FakeTable {
   std::function<void(const QJsonObject &row)> afterInsert;  // its triggers on each row an insert added
   // Its triggers on each row a statement added, changed or removed (as it was).
   std::function<void(const QJsonObject &row)> afterChange;
+  // Its checks on the rows an insert adds, after row security and keys, with
+  // the table as it was before them: an error refuses the whole statement.
+  std::function<std::optional<QueryError>(const std::vector<QJsonObject> &added, const QString &userId)> checkAdded;
+  // Its bounds: the characters of a text value in a named column (else
+  // `textBound`; 0: none), and the rows one insert may add (0: any number).
+  std::map<QString, int> textBounds;
+  int textBound = 0;
+  int maxInsertRows = 0;
 
   bool hasColumn(const QString &column) const { return columns.isEmpty() || columns.contains(column); }
-};
-
-struct QueryError {
-  int status = 400;
-  QString code;
-  QString message;
 };
 
 // One filter condition, or a group of them.

@@ -1,5 +1,5 @@
 // The table "pokes" with its row rules and the edge function "chat-push":
-// a user reads the pokes sent to or by them, sends only in their own name,
+// a user reads the pokes sent to or by them, sends only in their own name to a friend,
 // and marks seen only the pokes sent to them; a new poke is announced on its
 // recipient's "friends:<id>" channel; chat-push records the poke id and stamps
 // the row's pushed_at.
@@ -21,15 +21,17 @@ void installPokeTables(FakeBackend &backend) {
   t.rules.read = [same](const QJsonObject &row, const QString &userId) {
     return same(row, "from_user_id", userId) || same(row, "to_user_id", userId);
   };
-  t.rules.insert = [same](const QJsonObject &row, const QString &userId) {
+  FakeBackend *b = &backend;
+  t.rules.insert = [same, b](const QJsonObject &row, const QString &userId) {
     const auto absent = [&](const char *c) { return row.value(QLatin1String(c)).isNull() || row.value(QLatin1String(c)).isUndefined(); };
-    return same(row, "from_user_id", userId) && absent("seen_at") && absent("pushed_at");
+    return same(row, "from_user_id", userId) &&
+           RowRules::areFriends(*b, userId, row.value(QLatin1String("to_user_id")).toString()) && absent("seen_at") &&
+           absent("pushed_at");
   };
   t.rules.update = [same](const QJsonObject &row, const QString &userId) { return same(row, "to_user_id", userId); };
   t.rules.updatableColumns = {QStringLiteral("seen_at")};
   t.rules.remove = RowRules::nobody();
 
-  FakeBackend *b = &backend;
   t.afterInsert = [b](const QJsonObject &row) {
     b->broadcast(QStringLiteral("friends:") + row.value(QLatin1String("to_user_id")).toString(),
                  QStringLiteral("changed"), QJsonObject{{QStringLiteral("table"), QStringLiteral("pokes")}});

@@ -23,20 +23,24 @@ RowRules::Check RowRules::nobody() {
   return [](const QJsonObject &, const QString &) { return false; };
 }
 
+bool RowRules::areFriends(FakeBackend &backend, const QString &a, const QString &b) {
+  if (a.isEmpty() || b.isEmpty() || a.compare(b, Qt::CaseInsensitive) == 0) return false;
+  const auto same = [](const QJsonValue &v, const QString &id) {
+    return v.toString().compare(id, Qt::CaseInsensitive) == 0;
+  };
+  for (const QJsonObject &f : backend.tables().rows(QStringLiteral("friends"))) {
+    const QJsonValue u = f.value(QStringLiteral("user_id")), g = f.value(QStringLiteral("friend_id"));
+    if ((same(u, a) && same(g, b)) || (same(g, a) && same(u, b))) return true;
+  }
+  return false;
+}
+
 RowRules::Check RowRules::ownerOrFriend(FakeBackend &backend, const QString &column) {
   FakeBackend *b = &backend;
   return [b, column](const QJsonObject &row, const QString &userId) {
     if (userId.isEmpty()) return false;
     const QString ownerId = row.value(column).toString();
-    if (ownerId.compare(userId, Qt::CaseInsensitive) == 0) return true;
-    const auto same = [](const QJsonValue &v, const QString &id) {
-      return v.toString().compare(id, Qt::CaseInsensitive) == 0;
-    };
-    for (const QJsonObject &f : b->tables().rows(QStringLiteral("friends"))) {
-      const QJsonValue a = f.value(QStringLiteral("user_id")), c = f.value(QStringLiteral("friend_id"));
-      if ((same(a, userId) && same(c, ownerId)) || (same(c, userId) && same(a, ownerId))) return true;
-    }
-    return false;
+    return ownerId.compare(userId, Qt::CaseInsensitive) == 0 || areFriends(*b, userId, ownerId);
   };
 }
 

@@ -9,7 +9,7 @@
 //   delete); rows they may not are simply not matched: 204, or [] with
 //   return=representation, never an error;
 // - a row that POST would insert, or that PATCH would leave behind, which the
-//   rule refuses is 403 with code 42501 ("new row violates row-level security
+//   rule (`updateCheck` where one is set) refuses is 403 with code 42501 ("new row violates row-level security
 //   policy for table …"), and nothing of the request is written;
 // - an upsert that meets an existing row needs `update` on that row;
 // - return=representation needs `read` on the rows it returns.
@@ -29,6 +29,9 @@ struct RowRules {
   using Check = std::function<bool(const QJsonObject &row, const QString &userId)>;
   Check read, insert, update, remove;  // an empty check allows every row
   QStringList updatableColumns{};      // the columns PATCH may set; empty: all
+  // The row an update leaves behind, where it is checked otherwise than the
+  // row it changes (`update`); empty: `update` checks both.
+  Check updateCheck{};
 
   bool enabled() const { return read || insert || update || remove; }
   static bool allows(const Check &check, const QJsonObject &row, const QString &userId) {
@@ -43,6 +46,8 @@ struct RowRules {
   // The caller owns the row, or is a friend of its owner (a row in "friends" either way round).
   static Check ownerOrFriend(FakeBackend &backend, const QString &column);
   static Check anyOf(Check a, Check b);
+  // Whether two users are friends (a row in "friends" either way round); never a user and themselves.
+  static bool areFriends(FakeBackend &backend, const QString &a, const QString &b);
 
   // All four commands limited to the row's owner.
   static RowRules ownedBy(const QString &column);

@@ -17,7 +17,7 @@ QJsonObject profileOf(const FakeUser &u) {
   return o;
 }
 
-// A look-up of many addresses (the contacts page) is for signed-in users only.
+// The procedures for signed-in users (all but the look-up of one address) refuse the anonymous key.
 std::optional<HttpReply> notSignedIn(const LoggedRequest &req) {
   if (!req.userId.isEmpty()) return std::nullopt;
   return HttpReply::postgrestError(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
@@ -57,13 +57,18 @@ void installStandardProcedures(FakeBackend &backend) {
     return HttpReply::json(200, out);
   });
 
-  // Both procedures act only for a party of the row, as their security checks do.
+  // Both procedures act only for a signed-in party of the row, as their security checks do.
   backend.setProcedure(QStringLiteral("accept_friend_request"), [b](const QJsonObject &args, const LoggedRequest &req) {
+    if (auto refused = d::notSignedIn(req)) return *refused;
     const QString requestId = args.value(QStringLiteral("request_id")).toString();
     auto &requests = b->tables().rows(QStringLiteral("friend_requests"));
     for (auto it = requests.begin(); it != requests.end(); ++it) {
       if (it->value(QStringLiteral("id")).toString() != requestId) continue;
       if (!RowRules::allows(RowRules::owner(QStringLiteral("to_user")), *it, req.userId)) break;
+      // A request between two who are friends already (one sent before the
+      // one-per-pair rule) goes, and the one friendship stays.
+      const bool friendsAlready = RowRules::areFriends(*b, it->value(QStringLiteral("from_user")).toString(),
+                                                       it->value(QStringLiteral("to_user")).toString());
       QJsonObject friendship;
       friendship.insert(QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces));
       friendship.insert(QStringLiteral("user_id"), it->value(QStringLiteral("from_user")));
@@ -71,18 +76,20 @@ void installStandardProcedures(FakeBackend &backend) {
       friendship.insert(QStringLiteral("user_username"), it->value(QStringLiteral("from_username")));
       friendship.insert(QStringLiteral("friend_username"), it->value(QStringLiteral("to_username")));
       friendship.insert(QStringLiteral("created_at"), postgrest::timestampNow());
-      b->tables().insert(QStringLiteral("friends"), friendship);
+      if (!friendsAlready) b->tables().insert(QStringLiteral("friends"), friendship);
       const QJsonObject accepted = *it;
       requests.erase(it);
       FakeTables &t = b->tables();
       if (const auto &changed = t.find(QStringLiteral("friend_requests"))->afterChange) changed(accepted);
-      if (const auto &changed = t.find(QStringLiteral("friends"))->afterChange) changed(friendship);
+      if (const auto &changed = t.find(QStringLiteral("friends"))->afterChange; changed && !friendsAlready)
+        changed(friendship);
       return HttpReply::empty(204);
     }
     return HttpReply::postgrestError(400, QStringLiteral("P0001"), QStringLiteral("request not found"));
   });
 
   backend.setProcedure(QStringLiteral("set_friend_nickname"), [b](const QJsonObject &args, const LoggedRequest &req) {
+    if (auto refused = d::notSignedIn(req)) return *refused;
     const QString id = args.value(QStringLiteral("friendship_id")).toString();
     for (QJsonObject &row : b->tables().rows(QStringLiteral("friends"))) {
       if (row.value(QStringLiteral("id")).toString() != id) continue;

@@ -54,6 +54,23 @@ HttpReply rowSecurityViolation(const FakeTable &table, bool usingExpression = fa
           .arg(usingExpression ? QStringLiteral("(USING expression) ") : QString(), table.name));
 }
 
+// The first text value longer than its column's bound, as the database's check constraint refuses it.
+std::optional<HttpReply> overBound(const FakeTable &table, const QJsonObject &row) {
+  for (auto it = row.begin(); it != row.end(); ++it) {
+    if (!it.value().isString()) continue;
+    const auto named = table.textBounds.find(it.key());
+    const int bound = named != table.textBounds.end() ? named->second : table.textBound;
+    if (bound > 0 && it.value().toString().size() > bound)
+      return HttpReply::postgrestError(
+          400, QStringLiteral("23514"),
+          QStringLiteral("new row for relation \"%1\" violates check constraint \"%1_%2_bound\"").arg(table.name, it.key()));
+  }
+  return std::nullopt;
+}
+
+// What the row an update leaves behind must meet.
+const RowRules::Check &updateCheck(const RowRules &rules) { return rules.updateCheck ? rules.updateCheck : rules.update; }
+
 QJsonObject merged(QJsonObject row, const QJsonObject &changes) {
   for (auto it = changes.begin(); it != changes.end(); ++it) row.insert(it.key(), it.value());
   return row;
@@ -170,9 +187,11 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       for (size_t i : meets[p]) {
         const QJsonObject &e = table->rows[i];
         if (!may(rules.read, e) || !may(rules.update, e)) return d::rowSecurityViolation(*table, true);
-        if (!may(rules.update, d::merged(e, row))) return d::rowSecurityViolation(*table);
+        if (!may(d::updateCheck(rules), d::merged(e, row))) return d::rowSecurityViolation(*table);
       }
     }
+    for (const QJsonObject &row : prepared)
+      if (auto bad = d::overBound(*table, row)) return *bad;
     if (prefer.resolution.isEmpty())
       for (const std::vector<size_t> &m : meets)
         if (!m.empty())
@@ -193,6 +212,16 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
               QStringLiteral("duplicate key value violates unique constraint \"%1_%2_key\"")
                   .arg(table->name, table->uniqueColumns.join(u'_')));
       }
+    // The table's triggers on the rows it would add, then its bound on one statement's rows.
+    std::vector<QJsonObject> adding;
+    for (size_t p = 0; p < prepared.size(); ++p)
+      if (meets[p].empty()) adding.push_back(prepared[p]);
+    if (table->checkAdded)
+      if (auto refused = table->checkAdded(adding, uid)) return d::queryError(*refused);
+    if (table->maxInsertRows > 0 && adding.size() > size_t(table->maxInsertRows))
+      return HttpReply::postgrestError(
+          400, QStringLiteral("23514"),
+          QStringLiteral("%1 takes at most %2 rows at once").arg(table->name).arg(table->maxInsertRows));
     std::vector<QJsonObject> written, added;
     for (size_t p = 0; p < prepared.size(); ++p) {
       const QJsonObject &row = prepared[p];
@@ -266,8 +295,11 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
       for (size_t i : *found) consider(table->rows[i]);
     else
       for (QJsonObject &row : table->rows) consider(row);
-    for (const QJsonObject *row : targets)
-      if (!may(rules.update, d::merged(*row, changes))) return d::rowSecurityViolation(*table);
+    for (const QJsonObject *row : targets) {
+      const QJsonObject after = d::merged(*row, changes);
+      if (!may(d::updateCheck(rules), after)) return d::rowSecurityViolation(*table);
+      if (auto bad = d::overBound(*table, after)) return *bad;
+    }
     std::vector<QJsonObject> changed;
     for (QJsonObject *row : targets) {
       *row = d::merged(*row, changes);

@@ -3,7 +3,8 @@
 // matches no row and returns []), "carrots_transactions" (the id is the key: a
 // second insert of one booking is a 409), "daily_habit_logs" and
 // "habit_stakes". Each user reads and writes only their own rows; bookings and
-// stakes are never changed by the app.
+// stakes are never changed by the app, and a wallet is never deleted by its
+// owner (only with the account); a new wallet is version 1.
 #include "FakeBackend.h"
 
 namespace fake {
@@ -15,8 +16,14 @@ void installWalletTables(FakeBackend &backend) {
   FakeTable &wallets =
       backend.tables().define(QStringLiteral("wallets"), cols("id,user_id,balance_cents,created_at,updated_at,sync_version"));
   wallets.rules = RowRules::ownedBy(owner);
+  wallets.rules.remove = RowRules::nobody();  // it goes only with the account
   wallets.uniqueColumns = {owner};  // one wallet per user
   wallets.rules.updatableColumns = {QStringLiteral("balance_cents")};
+  // The app's new wallet is version 1, whatever the insert says.
+  wallets.onInsert = [](QJsonObject &row) {
+    row.insert(QStringLiteral("sync_version"), 1);
+    row.insert(QStringLiteral("updated_at"), postgrest::timestampNow());
+  };
   wallets.onUpdate = [](QJsonObject &row) {
     row.insert(QStringLiteral("sync_version"), row.value(QStringLiteral("sync_version")).toInteger() + 1);
     row.insert(QStringLiteral("updated_at"), postgrest::timestampNow());

@@ -220,7 +220,8 @@ TEST(AccessCases, BothBackendsAnswerEveryCaseAsTheTableSays) {
                     << ", PostgreSQL answered " << postgres.toStdString() << ", the local backend "
                     << http.toStdString();
     }
-    const bool refused = c.answer == u"0" || c.answer == u"42501" || c.answer == u"P0001" || c.answer == u"23505";
+    const bool refused = c.answer == u"0" || c.answer == u"42501" || c.answer == u"P0001" || c.answer == u"23505" ||
+                         c.answer == u"23514";
     EXPECT_EQ(c.allowed, refused ? QStringLiteral("no") : QStringLiteral("yes")) << c.describe().toStdString();
   }
   EXPECT_EQ(disagreements, 0);

@@ -18,12 +18,16 @@ begin
                              ' and '), 'true')
     into conditions from unnest(string_to_array(nullif(filter, ''), '&')) item;
   if operation in ('insert', 'update') then
-    select string_agg(format('%I', k), ', ') into columns from jsonb_object_keys(body) k;
+    -- An insert's body may be an array of rows, sent as one statement.
+    select string_agg(distinct format('%I', k), ', ') into columns
+      from jsonb_array_elements(case jsonb_typeof(body) when 'array' then body else jsonb_build_array(body) end) r,
+           jsonb_object_keys(r) k;
   end if;
   statement := case operation
     when 'read' then format('select count(*) from public.%I where %s', target, conditions)
-    when 'insert' then format('insert into public.%I (%s) select %s from jsonb_populate_record(null::public.%I, %L)',
-                              target, columns, columns, target, body)
+    when 'insert' then format('insert into public.%I (%s) select %s from jsonb_populate_recordset(null::public.%I, %L)',
+                              target, columns, columns, target,
+                              case jsonb_typeof(body) when 'array' then body else jsonb_build_array(body) end)
     when 'update' then format('update public.%I set (%s) = (select %s from jsonb_populate_record(null::public.%I, %L)) '
                               'where %s', target, columns, columns, target, body, conditions)
     when 'delete' then format('delete from public.%I where %s', target, conditions)

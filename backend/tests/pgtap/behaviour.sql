@@ -92,11 +92,13 @@ select throws_ok($$insert into public.carrots_transactions (id, user_id, amount_
 insert into public.friend_contracts (id, proposer_id, signer_id) values
   ('c0000000-0000-4000-8000-000000000001', '11111111-1111-4111-8111-111111111111', '00000000-0000-4000-8000-000000000001'),
   ('c0000000-0000-4000-8000-000000000002', '11111111-1111-4111-8111-111111111111', '22222222-2222-4222-8222-222222222222');
-insert into public.friend_contract_lines (contract_id, habit_name) values ('c0000000-0000-4000-8000-000000000001', 'Walk');
+insert into public.friend_contract_lines (contract_id, habit_name) values ('c0000000-0000-4000-8000-000000000001', 'Walk'),
+  ('c0000000-0000-4000-8000-000000000002', 'Read');
 select pg_temp.act_as('11111111-1111-4111-8111-111111111111');
 insert into public.friend_contract_signatures (contract_id, user_id, signed_at)
-values ('c0000000-0000-4000-8000-000000000001', '11111111-1111-4111-8111-111111111111', now()),
-       ('c0000000-0000-4000-8000-000000000002', '11111111-1111-4111-8111-111111111111', now());
+values ('c0000000-0000-4000-8000-000000000001', '11111111-1111-4111-8111-111111111111', now());
+insert into public.friend_contract_signatures (contract_id, user_id, signed_at)
+values ('c0000000-0000-4000-8000-000000000002', '11111111-1111-4111-8111-111111111111', now());
 select is((select count(*) from public.friend_contract_signatures), 2::bigint,
           'the house does not countersign a signature not yet held');
 update public.friend_contract_signatures set held_at = now();
@@ -117,11 +119,13 @@ select is((select answerer_id::text from public.friend_contract_exceptions),
 update public.friend_contract_exceptions set approved = true;
 select is((select approved from public.friend_contract_exceptions), false,
           'the asker cannot approve their own day off');
-delete from public.friend_contracts where id = 'c0000000-0000-4000-8000-000000000001';
+delete from public.friend_contracts where id = 'c0000000-0000-4000-8000-000000000002';
 select pg_temp.act_as_admin();
-select is((select count(*) from public.friend_contract_lines) + (select count(*) from public.friend_contract_signatures
-            where contract_id = 'c0000000-0000-4000-8000-000000000001'), 0::bigint,
-          'deleting a contract deletes its lines and signatures');
+select is((select count(*) from public.friend_contract_lines where contract_id = 'c0000000-0000-4000-8000-000000000002')
+          + (select count(*) from public.friend_contract_signatures
+              where contract_id = 'c0000000-0000-4000-8000-000000000002')
+          + (select count(*) from public.friend_contract_exceptions), 0::bigint,
+          'deleting a contract deletes its lines, signatures and exceptions');
 
 -- Feedback is never deleted.
 insert into public.feedback_messages (user_id, body) values ('11111111-1111-4111-8111-111111111111', 'Hi');
