@@ -251,7 +251,12 @@ QCoro::Task<> DelayWaiverService::refreshDecisions() {
                                         target->kind == DelayWaiverTarget::Kind::habitDelay);
     // Habits still on their way in: the next refresh finds the habit and releases it.
     if (habitTarget && HabitController::shared().isRestoringHabits.get()) continue;
-    const QString name = friendName(w.toUserId).value_or(QStringLiteral("A friend"));
+    const std::optional<QString> answerer = friendName(w.toUserId);
+    // Only a friend other than me lets a change through: an approval from
+    // anyone else is a row the backend should not have taken. Left for a
+    // later refresh, as the friends list may not be loaded yet.
+    if (w.approved && (!answerer || w.toUserId.compare(*me, Qt::CaseInsensitive) == 0)) continue;
+    const QString name = answerer.value_or(QStringLiteral("A friend"));
     if (!w.approved) {
       co_await post(QStringLiteral("waiver.no.") + w.id, name + QStringLiteral(" said not now"),
                     QStringLiteral("Your change is still waiting out the delay."));

@@ -87,3 +87,15 @@ begin
                    item ->> 'table', columns, columns, item ->> 'table', placed);
   end loop;
 end $$;
+
+-- The REST layer's session for a signed-in user, and the backend's own (no API role).
+create function access_test.act_as(who uuid) returns void language sql as $$
+  select set_config('request.jwt.claims', jsonb_build_object('sub', who, 'role', 'authenticated')::text, true);
+  select set_config('role', 'authenticated', true);
+$$;
+create function access_test.act_as_backend() returns void language sql as $$
+  select set_config('role', 'none', true);
+  select set_config('request.jwt.claims', '', true);
+$$;
+grant usage on schema access_test to anon, authenticated;
+grant execute on function access_test.act_as(uuid), access_test.act_as_backend() to anon, authenticated;

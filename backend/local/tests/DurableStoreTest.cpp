@@ -103,7 +103,7 @@ TEST_F(DurableStoreTest, EveryKindOfWriteIsThereAfterARestart) {
         201);
     EXPECT_EQ(
         http.call("POST", "/rest/v1/friend_requests",
-                  QJsonDocument(QJsonObject{{"id", "r2"}, {"from_user", ann}, {"to_user", bob}}).toJson())
+                  QJsonDocument(QJsonObject{{"id", "r2"}, {"from_user", ann}, {"to_user", "cy"}}).toJson())
             ->status,
         201);
     http.token = signIn(http, "bob@vantry.test", "secret-1");

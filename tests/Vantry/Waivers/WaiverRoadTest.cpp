@@ -66,6 +66,14 @@ class WaiverRoad : public ControllerTest {
                             platform::Clock::now().addingTimeInterval(5400), std::nullopt));
     ASSERT_TRUE(done.ok()) << done.error().debugDescription().toStdString();
   }
+  // A habit of Ann's with a lower goal waiting out its delay, and that change's target.
+  std::pair<UserHabit, Target> waitingGoalChange() {
+    UserHabit habit = makeHabit(QStringLiteral("Reading"), VerificationType::video, QStringLiteral("30 min"));
+    habit.meditationMinutes = 30;
+    EXPECT_TRUE(requestGoalChange(habit, HabitGoal{QStringLiteral("20 min"), 20, std::nullopt}, platform::Clock::now()));
+    setHabits({habit});
+    return {habit, Target::habitEdit(lowerId(habit), HabitPendingEdit::Field::goal)};
+  }
   void benAnswers(bool approved) {
     switchTo(QStringLiteral("ben@vantry.test"));
     await(waivers().refreshArrivals());
@@ -77,11 +85,7 @@ class WaiverRoad : public ControllerTest {
 
 TEST_F(WaiverRoad, ApprovedGoalChangeLandsOnTheAskersNextRefresh) {
   switchTo(QStringLiteral("ann@vantry.test"));
-  UserHabit habit = makeHabit(QStringLiteral("Reading"), VerificationType::video, QStringLiteral("30 min"));
-  habit.meditationMinutes = 30;
-  ASSERT_TRUE(requestGoalChange(habit, HabitGoal{QStringLiteral("20 min"), 20, std::nullopt}, platform::Clock::now()));
-  setHabits({habit});
-  const Target target = Target::habitEdit(lowerId(habit), HabitPendingEdit::Field::goal);
+  const auto [habit, target] = waitingGoalChange();
 
   // Asking again about the same change withdraws the first ask.
   ask(target);
@@ -132,6 +136,28 @@ TEST_F(WaiverRoad, ApprovedGoalChangeLandsOnTheAskersNextRefresh) {
 
   await(waivers().refreshDecisions());
   EXPECT_EQ(posted(QStringLiteral("waiver.ok.")).size(), 1u) << "each answer is handled once";
+}
+
+TEST_F(WaiverRoad, AnApprovalFromNoFriendReleasesNothing) {
+  const QString cy = server.addUser(QStringLiteral("cy@vantry.test"), QStringLiteral("secret-1")).id;
+  switchTo(QStringLiteral("ann@vantry.test"));
+  const auto [habit, target] = waitingGoalChange();
+  // Rows a backend without the friends-only rule took: an ask of oneself,
+  // approved by oneself, and one approved by someone who is no friend.
+  for (const QString &answerer : {ann, cy})
+    server.tables().insert(QStringLiteral("delay_waivers"), QJsonObject{{"id", newUuid()},
+                                                                        {"from_user_id", ann},
+                                                                        {"to_user_id", answerer},
+                                                                        {"target", target.key()},
+                                                                        {"subject", "Lower the goal"},
+                                                                        {"created_at", "2024-03-05T09:00:00Z"},
+                                                                        {"decided_at", "2024-03-05T10:00:00Z"},
+                                                                        {"seen_at", "2024-03-05T10:00:00Z"},
+                                                                        {"approved", true}});
+  await(waivers().refreshDecisions());
+  EXPECT_TRUE(pendingEdit(stored(habit), HabitPendingEdit::Field::goal)) << "the change still waits";
+  EXPECT_EQ(stored(habit).configValue, "30 min");
+  EXPECT_TRUE(posted(QStringLiteral("waiver.")).empty());
 }
 
 TEST_F(WaiverRoad, DeclineKeepsTheChangeWaitingAndOnlyTheFriendAnswers) {

@@ -12,6 +12,11 @@ namespace {
 
 class ContractDocumentPageTest : public ContractScreenTest {
  protected:
+  void SetUp() override {
+    ContractScreenTest::SetUp();
+    // The page proposes to a friend.
+    rows("friends").push_back(QJsonObject{{"id", "f-pal"}, {"user_id", me}, {"friend_id", pal}});
+  }
   std::shared_ptr<ContractDraft> draftTo(const QString &recipientId, std::optional<QString> nickname = std::nullopt) {
     auto d = std::make_shared<ContractDraft>(PokeRecipient{recipientId, QStringLiteral("pal@vantry.test"), nickname});
     ContractHabitCandidate walk;

@@ -139,6 +139,8 @@ TEST_F(ContractQuestionnaireTest, AKnownFriendSkipsTheWhoStep) {
 // A submitted questionnaire leaves the stack: the contract page stands where it
 // was opened from, and Back once returns there.
 TEST_F(ContractQuestionnaireTest, ASubmittedContractReplacesTheQuestionnaireOnTheStack) {
+  // Opened for a friend, as the friend chat opens it.
+  rows("friends").push_back(QJsonObject{{"id", "f1"}, {"user_id", me}, {"friend_id", pal}});
   const PokeRecipient palo{pal, QStringLiteral("pal@vantry.test"), std::nullopt};
   const ui::View opener =
       ui::NavigationLink(std::function<ui::View()>([palo] { return ui::View(FriendContractQuestionnaire(palo)); }),

@@ -65,6 +65,22 @@ class ContractScreenTest : public BackendTest {
     return found.empty() ? QString() : found.front().text();
   }
 
+  // Contracts go between friends: a proposal made as their friend, where the
+  // test holds no friendship of its own, leaves the friends table as it was.
+  template <class Propose>
+  auto asFriendOf(const QString &other, Propose propose) {
+    const QString self = FriendContractService::currentUserId().value_or(me);
+    const auto between = [&](const QJsonObject &r) {
+      const QString a = r.value("user_id").toString(), b = r.value("friend_id").toString();
+      return (a == self && b == other) || (a == other && b == self);
+    };
+    const bool lent = other.toLower() != kHouseId && std::none_of(rows("friends").begin(), rows("friends").end(), between);
+    if (lent) rows("friends").push_back(QJsonObject{{"id", "f-lent"}, {"user_id", self}, {"friend_id", other}});
+    auto result = propose();
+    if (lent) std::erase_if(rows("friends"), [](const QJsonObject &r) { return r.value("id") == QStringLiteral("f-lent"); });
+    return result;
+  }
+
   // A contract from me to `signer` with one line each, saved through the service.
   FriendContract proposed(const QString &signer, bool withTheirLine = true) {
     std::vector<FriendContractService::DraftLine> lines{
@@ -72,9 +88,11 @@ class ContractScreenTest : public BackendTest {
          QStringLiteral("Steps"), 500, ContractHabitTerms{3600, std::nullopt, std::nullopt}}};
     if (withTheirLine)
       lines.push_back({signer, std::nullopt, QStringLiteral("Read"), QStringLiteral("20 pages"), QStringLiteral("Photo"), 300, std::nullopt});
-    const auto c = await(contracts().propose(signer, lines, *platform::Calendar::date(2026, 3, 3),
-                                             *platform::Calendar::date(2026, 3, 16), QStringLiteral("Deal?"),
-                                             FriendContractService::newProposalId()));
+    const auto c = asFriendOf(signer, [&] {
+      return await(contracts().propose(signer, lines, *platform::Calendar::date(2026, 3, 3),
+                                       *platform::Calendar::date(2026, 3, 16), QStringLiteral("Deal?"),
+                                       FriendContractService::newProposalId()));
+    });
     EXPECT_TRUE(c.ok());
     return *c;
   }

@@ -28,8 +28,10 @@ class ContractServiceTest : public ContractScreenTest {
     return {walk, read};
   }
   platform::Result<FriendContract> propose(const QString &signer, const QString &proposalId) {
-    return await(service().propose(signer, draftLines(me), *platform::Calendar::date(2026, 3, 3),
-                                   *platform::Calendar::date(2026, 3, 9), QStringLiteral("Deal"), proposalId));
+    return asFriendOf(signer, [&] {
+      return await(service().propose(signer, draftLines(me), *platform::Calendar::date(2026, 3, 3),
+                                     *platform::Calendar::date(2026, 3, 9), QStringLiteral("Deal"), proposalId));
+    });
   }
   // One contract with both signatures held, proposed by me to my friend.
   FriendContract liveContract() {

@@ -39,9 +39,11 @@ class FriendContractsPageTest : public ContractScreenTest {
     for (const QString &name : habits)
       lines.push_back({*FriendContractService::currentUserId(), name == QStringLiteral("Walk") ? std::optional(kWalkId) : std::nullopt,
                        name, std::nullopt, QStringLiteral("Steps"), 500, std::nullopt});
-    const auto c = await(contracts().propose(signer, lines, *platform::Calendar::date(2026, 3, fromDay),
-                                             *platform::Calendar::date(2026, 3, toDay), std::nullopt,
-                                             FriendContractService::newProposalId()));
+    const auto c = asFriendOf(signer, [&] {
+      return await(contracts().propose(signer, lines, *platform::Calendar::date(2026, 3, fromDay),
+                                       *platform::Calendar::date(2026, 3, toDay), std::nullopt,
+                                       FriendContractService::newProposalId()));
+    });
     EXPECT_TRUE(c.ok());
     // A minute apart, so "newest first" has one order.
     platform::Clock::setFixed(platform::Date::now().addingTimeInterval(60));
