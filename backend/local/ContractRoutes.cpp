@@ -59,8 +59,8 @@ void unholdSigner(FakeBackend &backend, const QString &contractId) {
   const auto c = contractOf(backend, contractId);
   if (!c) return;
   for (QJsonObject &s : backend.tables().rows(QStringLiteral("friend_contract_signatures")))
-    if (contractText(s, "contract_id") == contractId && contractText(s, "user_id") == contractText(*c, "signer_id") &&
-        contractHas(s, "held_at"))
+    if (contractText(s, "contract_id") == contractId &&
+        contractText(s, "user_id") == contractText(*c, "signer_id") && contractHas(s, "held_at"))
       s.insert(QStringLiteral("held_at"), QJsonValue::Null);
 }
 
@@ -172,7 +172,8 @@ void installContractTables(FakeBackend &backend) {
   };
   // Changed only while neither held by both nor withdrawn or declined, so either is final.
   contracts.rules.update = [&backend](const QJsonObject &row, const QString &uid) {
-    return !uid.isEmpty() && (contractText(row, "proposer_id") == uid || contractText(row, "signer_id") == uid) &&
+    return !uid.isEmpty() &&
+           (contractText(row, "proposer_id") == uid || contractText(row, "signer_id") == uid) &&
            !contractHas(row, "withdrawn_at") && !contractHas(row, "declined_at") &&
            !contractIsSigned(backend, contractText(row, "id"));
   };
@@ -184,7 +185,8 @@ void installContractTables(FakeBackend &backend) {
     return contractText(row, "proposer_id") == uid || contractText(row, "signer_id") == uid;
   };
   contracts.rules.remove = [&backend](const QJsonObject &row, const QString &uid) {
-    return !uid.isEmpty() && contractText(row, "proposer_id") == uid && !contractIsSigned(backend, contractText(row, "id"));
+    return !uid.isEmpty() && contractText(row, "proposer_id") == uid &&
+           !contractIsSigned(backend, contractText(row, "id"));
   };
   contracts.rules.updatableColumns = cols("withdrawn_at,declined_at");
   contracts.afterWrite = [&backend] { dropOrphans(backend); };
@@ -198,7 +200,7 @@ void installContractTables(FakeBackend &backend) {
   };
   // The proposer's, each on a party's habit, while the contract is not held by both.
   const RowRules::Check proposerWhileUnsigned = [proposerOfContract, notHeldByBoth](const QJsonObject &row,
-                                                                              const QString &uid) {
+                                                                                    const QString &uid) {
     return proposerOfContract(row, uid) && notHeldByBoth(row);
   };
   lines.rules = {party, proposerWhileUnsigned, RowRules::nobody(), proposerWhileUnsigned};
@@ -207,9 +209,11 @@ void installContractTables(FakeBackend &backend) {
     const QString lineUser = contractText(row, "user_id");
     return proposerWhileUnsigned(row, uid) &&
            (!contractHas(row, "user_id") || (c && (lineUser == contractText(*c, "proposer_id") ||
-                                                  lineUser == contractText(*c, "signer_id"))));
+                                                   lineUser == contractText(*c, "signer_id"))));
   };
-  lines.afterChange = [&backend](const QJsonObject &row) { unholdSigner(backend, contractText(row, "contract_id")); };
+  lines.afterChange = [&backend](const QJsonObject &row) {
+    unholdSigner(backend, contractText(row, "contract_id"));
+  };
 
   FakeTable &signatures = backend.tables().define(QStringLiteral("friend_contract_signatures"),
                                                   cols("contract_id,user_id,strokes,signed_at,held_at"),

@@ -41,7 +41,8 @@ struct FakeTable {
   std::function<void(const QJsonObject &row)> afterChange;
   // Its checks on the rows an insert adds, after row security and keys, with
   // the table as it was before them: an error refuses the whole statement.
-  std::function<std::optional<QueryError>(const std::vector<QJsonObject> &added, const QString &userId)> checkAdded;
+  std::function<std::optional<QueryError>(const std::vector<QJsonObject> &added, const QString &userId)>
+      checkAdded;
   // Its bounds: the characters of a text value in a named column (else
   // `textBound`; 0: none), and the rows one insert may add (0: any number).
   std::map<QString, int> textBounds;

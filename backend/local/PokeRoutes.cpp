@@ -25,8 +25,8 @@ void installPokeTables(FakeBackend &backend) {
   t.rules.insert = [same, b](const QJsonObject &row, const QString &userId) {
     const auto absent = [&](const char *c) { return row.value(QLatin1String(c)).isNull() || row.value(QLatin1String(c)).isUndefined(); };
     return same(row, "from_user_id", userId) &&
-           RowRules::areFriends(*b, userId, row.value(QLatin1String("to_user_id")).toString()) && absent("seen_at") &&
-           absent("pushed_at");
+           RowRules::areFriends(*b, userId, row.value(QLatin1String("to_user_id")).toString()) &&
+           absent("seen_at") && absent("pushed_at");
   };
   t.rules.update = [same](const QJsonObject &row, const QString &userId) { return same(row, "to_user_id", userId); };
   t.rules.updatableColumns = {QStringLiteral("seen_at")};

@@ -9,8 +9,9 @@
 //   delete); rows they may not are simply not matched: 204, or [] with
 //   return=representation, never an error;
 // - a row that POST would insert, or that PATCH would leave behind, which the
-//   rule (`updateCheck` where one is set) refuses is 403 with code 42501 ("new row violates row-level security
-//   policy for table …"), and nothing of the request is written;
+//   rule (`updateCheck` where one is set) refuses is 403 with code 42501
+//   ("new row violates row-level security policy for table …"), and nothing
+//   of the request is written;
 // - an upsert that meets an existing row needs `update` on that row;
 // - return=representation needs `read` on the rows it returns.
 #pragma once

@@ -58,7 +58,8 @@ void installStandardProcedures(FakeBackend &backend) {
   });
 
   // Both procedures act only for a signed-in party of the row, as their security checks do.
-  backend.setProcedure(QStringLiteral("accept_friend_request"), [b](const QJsonObject &args, const LoggedRequest &req) {
+  backend.setProcedure(QStringLiteral("accept_friend_request"), [b](const QJsonObject &args,
+                                                                    const LoggedRequest &req) {
     if (auto refused = d::notSignedIn(req)) return *refused;
     const QString requestId = args.value(QStringLiteral("request_id")).toString();
     auto &requests = b->tables().rows(QStringLiteral("friend_requests"));
@@ -88,7 +89,8 @@ void installStandardProcedures(FakeBackend &backend) {
     return HttpReply::postgrestError(400, QStringLiteral("P0001"), QStringLiteral("request not found"));
   });
 
-  backend.setProcedure(QStringLiteral("set_friend_nickname"), [b](const QJsonObject &args, const LoggedRequest &req) {
+  backend.setProcedure(QStringLiteral("set_friend_nickname"), [b](const QJsonObject &args,
+                                                                  const LoggedRequest &req) {
     if (auto refused = d::notSignedIn(req)) return *refused;
     const QString id = args.value(QStringLiteral("friendship_id")).toString();
     for (QJsonObject &row : b->tables().rows(QStringLiteral("friends"))) {
@@ -104,7 +106,6 @@ void installStandardProcedures(FakeBackend &backend) {
     }
     return HttpReply::postgrestError(400, QStringLiteral("P0001"), QStringLiteral("friendship not found"));
   });
-
 }
 
 }  // namespace fake

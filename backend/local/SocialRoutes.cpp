@@ -21,13 +21,16 @@ void installSocialTables(FakeBackend &backend) {
       [b](const std::vector<QJsonObject> &added, const QString &) -> std::optional<QueryError> {
     std::vector<QJsonObject> all = b->tables().rows(QStringLiteral("friend_requests"));
     for (const QJsonObject &r : added) {
-      const QString from = r.value(QLatin1String("from_user")).toString(), to = r.value(QLatin1String("to_user")).toString();
+      const QString from = r.value(QLatin1String("from_user")).toString(),
+                    to = r.value(QLatin1String("to_user")).toString();
       const bool open = std::any_of(all.begin(), all.end(), [&](const QJsonObject &o) {
-        const QString f = o.value(QLatin1String("from_user")).toString(), t = o.value(QLatin1String("to_user")).toString();
+        const QString f = o.value(QLatin1String("from_user")).toString(),
+                      t = o.value(QLatin1String("to_user")).toString();
         return (f == from && t == to) || (f == to && t == from);
       });
       if (open || RowRules::areFriends(*b, from, to))
-        return QueryError{409, QStringLiteral("23505"), QStringLiteral("a request or a friendship between these two exists")};
+        return QueryError{409, QStringLiteral("23505"),
+                          QStringLiteral("a request or a friendship between these two exists")};
       all.push_back(r);
     }
     return std::nullopt;

@@ -63,13 +63,16 @@ std::optional<HttpReply> overBound(const FakeTable &table, const QJsonObject &ro
     if (bound > 0 && it.value().toString().size() > bound)
       return HttpReply::postgrestError(
           400, QStringLiteral("23514"),
-          QStringLiteral("new row for relation \"%1\" violates check constraint \"%1_%2_bound\"").arg(table.name, it.key()));
+          QStringLiteral("new row for relation \"%1\" violates check constraint \"%1_%2_bound\"")
+              .arg(table.name, it.key()));
   }
   return std::nullopt;
 }
 
 // What the row an update leaves behind must meet.
-const RowRules::Check &updateCheck(const RowRules &rules) { return rules.updateCheck ? rules.updateCheck : rules.update; }
+const RowRules::Check &updateCheck(const RowRules &rules) {
+  return rules.updateCheck ? rules.updateCheck : rules.update;
+}
 
 QJsonObject merged(QJsonObject row, const QJsonObject &changes) {
   for (auto it = changes.begin(); it != changes.end(); ++it) row.insert(it.key(), it.value());

@@ -70,10 +70,13 @@ TEST_F(FilterPageHistoryTest, AWaiverLandingWhileOpenIsKeptByTheNextEdit) {
   const auto page = std::make_shared<NetworkFilterPageModel>();
 
   // A friend lets the allow through while the page is shown.
+  const QString friendId = newUuid();
+  server.tables().insert(QStringLiteral("friends"), QJsonObject{{"id", newUuid()}, {"user_id", me.id}, {"friend_id", friendId}});
+  await(sharing().loadFriends());
   server.tables().insert(QStringLiteral("delay_waivers"),
                          QJsonObject{{"id", newUuid()},
                                      {"from_user_id", me.id},
-                                     {"to_user_id", newUuid()},
+                                     {"to_user_id", friendId},
                                      {"target", "filter.edit:allowDomain:waived.example"},
                                      {"subject", "Allow waived.example"},
                                      {"approved", true},

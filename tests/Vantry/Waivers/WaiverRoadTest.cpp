@@ -70,7 +70,8 @@ class WaiverRoad : public ControllerTest {
   std::pair<UserHabit, Target> waitingGoalChange() {
     UserHabit habit = makeHabit(QStringLiteral("Reading"), VerificationType::video, QStringLiteral("30 min"));
     habit.meditationMinutes = 30;
-    EXPECT_TRUE(requestGoalChange(habit, HabitGoal{QStringLiteral("20 min"), 20, std::nullopt}, platform::Clock::now()));
+    EXPECT_TRUE(requestGoalChange(habit, HabitGoal{QStringLiteral("20 min"), 20, std::nullopt},
+                                  platform::Clock::now()));
     setHabits({habit});
     return {habit, Target::habitEdit(lowerId(habit), HabitPendingEdit::Field::goal)};
   }
@@ -145,15 +146,16 @@ TEST_F(WaiverRoad, AnApprovalFromNoFriendReleasesNothing) {
   // Rows a backend without the friends-only rule took: an ask of oneself,
   // approved by oneself, and one approved by someone who is no friend.
   for (const QString &answerer : {ann, cy})
-    server.tables().insert(QStringLiteral("delay_waivers"), QJsonObject{{"id", newUuid()},
-                                                                        {"from_user_id", ann},
-                                                                        {"to_user_id", answerer},
-                                                                        {"target", target.key()},
-                                                                        {"subject", "Lower the goal"},
-                                                                        {"created_at", "2024-03-05T09:00:00Z"},
-                                                                        {"decided_at", "2024-03-05T10:00:00Z"},
-                                                                        {"seen_at", "2024-03-05T10:00:00Z"},
-                                                                        {"approved", true}});
+    server.tables().insert(QStringLiteral("delay_waivers"),
+                           QJsonObject{{"id", newUuid()},
+                                       {"from_user_id", ann},
+                                       {"to_user_id", answerer},
+                                       {"target", target.key()},
+                                       {"subject", "Lower the goal"},
+                                       {"created_at", "2024-03-05T09:00:00Z"},
+                                       {"decided_at", "2024-03-05T10:00:00Z"},
+                                       {"seen_at", "2024-03-05T10:00:00Z"},
+                                       {"approved", true}});
   await(waivers().refreshDecisions());
   EXPECT_TRUE(pendingEdit(stored(habit), HabitPendingEdit::Field::goal)) << "the change still waits";
   EXPECT_EQ(stored(habit).configValue, "30 min");

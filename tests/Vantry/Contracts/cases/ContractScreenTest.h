@@ -74,10 +74,14 @@ class ContractScreenTest : public BackendTest {
       const QString a = r.value("user_id").toString(), b = r.value("friend_id").toString();
       return (a == self && b == other) || (a == other && b == self);
     };
-    const bool lent = other.toLower() != kHouseId && std::none_of(rows("friends").begin(), rows("friends").end(), between);
-    if (lent) rows("friends").push_back(QJsonObject{{"id", "f-lent"}, {"user_id", self}, {"friend_id", other}});
+    const bool lent =
+        other.toLower() != kHouseId && std::none_of(rows("friends").begin(), rows("friends").end(), between);
+    if (lent)
+      rows("friends").push_back(QJsonObject{{"id", "f-lent"}, {"user_id", self}, {"friend_id", other}});
     auto result = propose();
-    if (lent) std::erase_if(rows("friends"), [](const QJsonObject &r) { return r.value("id") == QStringLiteral("f-lent"); });
+    if (lent)
+      std::erase_if(rows("friends"),
+                    [](const QJsonObject &r) { return r.value("id") == QStringLiteral("f-lent"); });
     return result;
   }
 

@@ -30,7 +30,8 @@ class ContractServiceTest : public ContractScreenTest {
   platform::Result<FriendContract> propose(const QString &signer, const QString &proposalId) {
     return asFriendOf(signer, [&] {
       return await(service().propose(signer, draftLines(me), *platform::Calendar::date(2026, 3, 3),
-                                     *platform::Calendar::date(2026, 3, 9), QStringLiteral("Deal"), proposalId));
+                                     *platform::Calendar::date(2026, 3, 9), QStringLiteral("Deal"),
+                                     proposalId));
     });
   }
   // One contract with both signatures held, proposed by me to my friend.
