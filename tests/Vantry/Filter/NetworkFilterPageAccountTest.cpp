@@ -71,7 +71,8 @@ TEST_F(FilterPageHistoryTest, AWaiverLandingWhileOpenIsKeptByTheNextEdit) {
 
   // A friend lets the allow through while the page is shown.
   const QString friendId = newUuid();
-  server.tables().insert(QStringLiteral("friends"), QJsonObject{{"id", newUuid()}, {"user_id", me.id}, {"friend_id", friendId}});
+  server.tables().insert(QStringLiteral("friends"),
+                         QJsonObject{{"id", newUuid()}, {"user_id", me.id}, {"friend_id", friendId}});
   await(sharing().loadFriends());
   server.tables().insert(QStringLiteral("delay_waivers"),
                          QJsonObject{{"id", newUuid()},
