@@ -27,7 +27,8 @@ std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &logged) {
   const QJsonValue frames = body.value(QLatin1String("frames"));
   const GradingLimits &limits = gradingLimits();
   const qsizetype cap = mode == QLatin1String("reanalyze") ? limits.framesReanalyze : limits.framesVideoSession;
-  if (!frames.isArray() || frames.toArray().size() > cap) return refuseInput(QStringLiteral("Too many frames."));
+  if (!frames.isArray()) return refuseInput(QStringLiteral("No frames."));
+  if (frames.toArray().size() > cap) return refuseInput(QStringLiteral("Too many frames."));
   for (const QJsonValue &f : frames.toArray()) {
     // Refused before decoding: the model is never sent a frame past the limit.
     if (f.toString().size() > (limits.frameBytes + 2) / 3 * 4) return refuseInput(QStringLiteral("A frame is too large."));

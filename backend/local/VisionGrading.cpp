@@ -82,7 +82,8 @@ void ask(const GradingService &s, const LoggedRequest &logged, const std::functi
       reply, &QNetworkReply::finished, reply, [reply, answer, timer, frameCount, cut, model = s.model] {
         reply->deleteLater();
         const int status = *cut == Cut::none ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
-        const QJsonObject root = QJsonDocument::fromJson(reply->readAll()).object();
+        const QJsonObject root =
+            *cut == Cut::none ? QJsonDocument::fromJson(reply->readAll()).object() : QJsonObject();
         const qint64 ms = timer->elapsed();
         const QString problem =
             *cut == Cut::late ? QStringLiteral("The grading model did not answer in time.")

@@ -44,7 +44,8 @@ export function checkRequest(body: unknown): GradingRequest | string {
   if (mode !== "video_session" && mode !== "reanalyze") return "Unknown mode.";
   const cap = mode === "reanalyze" ? limits.framesReanalyze : limits.framesVideoSession;
   const frames = o.frames;
-  if (!Array.isArray(frames) || frames.length > cap) return "Too many frames.";
+  if (!Array.isArray(frames)) return "No frames.";
+  if (frames.length > cap) return "Too many frames.";
   for (const f of frames) {
     // Checked before decoding: a frame past the limit is refused unread.
     if (typeof f === "string" && f.length > Math.ceil(limits.frameBytes / 3) * 4) return "A frame is too large.";
