@@ -238,7 +238,7 @@ class DenoSide : public Side {
     p->setWorkingDirectory(backend + "/tests/functions");
     p->setProgram(QStringLiteral(VANTRY_DENO));
     p->setArguments({"run", "--quiet", "--no-prompt", "--allow-net=127.0.0.1", "--allow-read=" + backend,
-                     "--allow-env", "serve.ts", "../../functions/" + function + "/index.ts"});
+                     "--allow-env", "serve.ts", "../../functions/" + function + "/handler.ts"});
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Gone with the test, even when it crashes.
     p->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
