@@ -129,14 +129,16 @@ class Side {
   virtual QString url(const Case &c) = 0;
   virtual QString anonKey() const = 0;
   virtual QString userId() const = 0;
-  // The test's user's token from this backend; a negative lifetime gives one already expired.
-  virtual QString accessToken(int lifetimeSeconds) = 0;
+  // A token from this backend, the test's user's unless another is named; a
+  // negative lifetime gives one already expired.
+  virtual QString accessToken(int lifetimeSeconds, const QString &user = {}) = 0;
   QString token(const QString &caller) {
     if (caller == "user") return accessToken(3600);
     if (caller == "expired") return accessToken(-60);
     if (caller == "forged")
       return fake::FakeTokens("another project's secret")
           .mint(QJsonObject{{"sub", userId()}, {"role", "authenticated"}, {"exp", 4102444800.0}});
+    if (caller == "gone") return accessToken(3600, QUuid::createUuid().toString(QUuid::WithoutBraces));
     return anonKey();
   }
   // A poke of the test's user to their friend (mine) or back; pushed_at set or not.
@@ -189,7 +191,9 @@ class DenoSide : public Side {
   QString url(const Case &c) override { return urls_[c.model == "unkeyed" ? QStringLiteral("unkeyed") : c.function]; }
   QString anonKey() const override { return front_.anonKey(); }
   QString userId() const override { return user_; }
-  QString accessToken(int lifetimeSeconds) override { return front_.tokenFor(user_, lifetimeSeconds); }
+  QString accessToken(int lifetimeSeconds, const QString &user) override {
+    return front_.tokenFor(user.isEmpty() ? user_ : user, lifetimeSeconds);
+  }
   QString poke(bool mine, bool pushed) override {
     return db_.value(QStringLiteral("insert into public.pokes (from_user_id, to_user_id, message, pushed_at) "
                                     "values ('%1', '%2', 'up?', %3) returning id")
@@ -286,7 +290,9 @@ class LocalSide : public Side {
   }
   QString anonKey() const override { return backend_.anonKey(); }
   QString userId() const override { return user_; }
-  QString accessToken(int lifetimeSeconds) override { return backend_.accessTokenFor(user_, lifetimeSeconds); }
+  QString accessToken(int lifetimeSeconds, const QString &user) override {
+    return backend_.accessTokenFor(user.isEmpty() ? user_ : user, lifetimeSeconds);
+  }
   QString poke(bool mine, bool pushed) override {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     backend_.tables().insert("pokes", QJsonObject{{"id", id},
@@ -361,7 +367,7 @@ class FunctionCases : public ::testing::Test {
       }
     for (const QString &kind : {"JPEG", "PNG", "NOTBASE64", "BIGJPEG"}) body.replace("\"$" + kind + "\"", "\"" + frame(kind) + "\"");
     if (body.contains("\"$")) ADD_FAILURE() << where << ": a placeholder nobody fills: " << body.left(200).toStdString();
-    if (!QStringList{"user", "anon", "expired", "forged"}.contains(c.caller)) ADD_FAILURE() << where << ": unknown caller";
+    if (!QStringList{"user", "anon", "expired", "forged", "gone"}.contains(c.caller)) ADD_FAILURE() << where << ": unknown caller";
 
     const std::optional<QStringList> before = side.verdicts();
     current_ = c.model;
@@ -441,6 +447,23 @@ TEST_F(FunctionCases, AVerdictIsKeptForItsOwnerOnly) {
   EXPECT_EQ(db_->value("select verdict ->> 'activity' || ' ' || (candidates -> 1 ->> 'habitId') "
                        "from public.grading_verdicts"),
             "Reading H-READ");
+}
+
+// A verdict the database does not take is no answer: the app hears that it
+// could not be kept (and may try again), never a grade the database lacks.
+TEST_F(FunctionCases, AVerdictThatCannotBeKeptIsNoGrade) {
+  DenoSide deno(*db_, model_->url());
+  ASSERT_EQ(db_->exec("revoke insert on public.grading_verdicts from service_role"), std::nullopt);
+  for (const Case &c : readCases()) {
+    if (c.model != "verdict-reading" || c.status != 200) continue;
+    Case refused = c;
+    refused.status = 502;
+    refused.answer = QJsonObject{{"stage", "store"}, {"retryable", true}, {"error", "The verdict could not be kept: *"}};
+    refused.effect = "no verdict";
+    run(deno, refused);
+    return;
+  }
+  FAIL() << "no graded case in the table";
 }
 
 }  // namespace
