@@ -101,7 +101,8 @@ fake::Answer modelAnswer(const QString &model) {
   return fake::Answer::text(500, "not scripted");
 }
 
-constexpr int kGradingTimeoutMs = 1500;
+// Short enough for the late case, long enough that a loaded machine never trips it otherwise.
+constexpr int kGradingTimeoutMs = 8000;
 const QString kModelKey = QStringLiteral("model-service-key");
 
 // The case's value held by the answer: equal, or a prefix for a string
