@@ -1,6 +1,7 @@
 // Edge functions under "/functions/v1/<name>": whatever a test installs, and
 // the grading function "verify-images".
 #include "FakeBackend.h"
+#include "GradingSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,9 +25,13 @@ std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &logged) {
   if (mode != QLatin1String("video_session") && mode != QLatin1String("reanalyze"))
     return refuseInput(QStringLiteral("Unknown mode."));
   const QJsonValue frames = body.value(QLatin1String("frames"));
-  const qsizetype cap = mode == QLatin1String("reanalyze") ? 48 : 24;
-  if (!frames.isArray() || frames.toArray().size() > cap) return refuseInput(QStringLiteral("Too many frames."));
+  const GradingLimits &limits = gradingLimits();
+  const qsizetype cap = mode == QLatin1String("reanalyze") ? limits.framesReanalyze : limits.framesVideoSession;
+  if (!frames.isArray()) return refuseInput(QStringLiteral("No frames."));
+  if (frames.toArray().size() > cap) return refuseInput(QStringLiteral("Too many frames."));
   for (const QJsonValue &f : frames.toArray()) {
+    // Refused before decoding: the model is never sent a frame past the limit.
+    if (f.toString().size() > (limits.frameBytes + 2) / 3 * 4) return refuseInput(QStringLiteral("A frame is too large."));
     const QByteArray jpeg = QByteArray::fromBase64(f.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!f.isString() || !jpeg.startsWith("\xFF\xD8")) return refuseInput(QStringLiteral("A frame is not a JPEG."));
   }

@@ -2,10 +2,11 @@
 // a user reads the pokes sent to or by them, sends only in their own name to a friend,
 // and marks seen only the pokes sent to them; a new poke is announced on its
 // recipient's "friends:<id>" channel; chat-push records the poke id and stamps
-// the row's pushed_at.
+// pushed_at once, on a poke the caller sent.
 #include "FakeBackend.h"
 
 #include <QJsonDocument>
+#include <QUuid>
 
 namespace fake {
 
@@ -36,16 +37,25 @@ void installPokeTables(FakeBackend &backend) {
     b->broadcast(QStringLiteral("friends:") + row.value(QLatin1String("to_user_id")).toString(),
                  QStringLiteral("changed"), QJsonObject{{QStringLiteral("table"), QStringLiteral("pokes")}});
   };
-  backend.setFunction(QStringLiteral("chat-push"), [b](const LoggedRequest &logged) {
+  backend.setFunction(QStringLiteral("chat-push"), [b, same](const LoggedRequest &logged) {
     if (logged.userId.isEmpty())
       return HttpReply::json(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("Invalid or expired user token")}});
-    const QString pokeId = QJsonDocument::fromJson(logged.request.body).object().value(QLatin1String("poke_id")).toString();
+    const QJsonValue id = QJsonDocument::fromJson(logged.request.body).object().value(QLatin1String("poke_id"));
+    if (QUuid::fromString(id.toString()).isNull() || id.toString().size() != 36)
+      return HttpReply::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("No poke id.")},
+                                              {QStringLiteral("stage"), QStringLiteral("input")},
+                                              {QStringLiteral("retryable"), false}});
+    const QString pokeId = id.toString();
     b->chatPushes.push_back(pokeId);
+    // Only the caller's own poke, and once: "sent" counts what was stamped.
+    int sent = 0;
     for (QJsonObject &row : b->tables().rows(QStringLiteral("pokes")))
-      if (row.value(QLatin1String("id")).toString() == pokeId &&
-          row.value(QLatin1String("from_user_id")).toString() == logged.userId)
+      if (row.value(QLatin1String("id")).toString().compare(pokeId, Qt::CaseInsensitive) == 0 &&
+          same(row, "from_user_id", logged.userId) && row.value(QLatin1String("pushed_at")).toString().isEmpty()) {
         row.insert(QStringLiteral("pushed_at"), postgrest::timestampNow());
-    return HttpReply::json(200, QJsonObject{{QStringLiteral("sent"), 1}});
+        ++sent;
+      }
+    return HttpReply::json(200, QJsonObject{{QStringLiteral("sent"), sent}});
   });
 }
 

@@ -1,5 +1,7 @@
 #include "VisionGrading.h"
 
+#include "GradingSettings.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -8,6 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace fake {
 namespace fake_grading_detail {
@@ -18,26 +21,6 @@ QJsonObject failure(const QString &error, const QString &stage, bool retryable, 
                 {QStringLiteral("retryable"), retryable}};
   if (upstreamStatus > 0) o.insert(QStringLiteral("upstreamStatus"), upstreamStatus);
   return o;
-}
-
-QString instructions(const QJsonArray &candidates) {
-  QString list;
-  for (const QJsonValue &c : candidates) {
-    const QJsonObject o = c.toObject();
-    list +=
-        QStringLiteral("- %1: %2\n")
-            .arg(o.value(QLatin1String("name")).toString(), o.value(QLatin1String("description")).toString());
-  }
-  return QStringLiteral(
-             "You check evidence for habits. The images are frames of one short recording, in order. "
-             "Decide which one of these habits, if any, the frames show being done:\n%1"
-             "Answer with one JSON object and nothing else: {\"activity\": the habit's name exactly as "
-             "listed, "
-             "or \"none\"; \"confidence\": \"high\", \"medium\" or \"low\"; \"evidence\": what you saw that "
-             "proves "
-             "it, or \"none\"; \"frames_with_evidence\": how many frames show it; \"reasoning\": one or two "
-             "sentences}. Say \"none\" unless the frames themselves show the habit.")
-      .arg(list.isEmpty() ? QStringLiteral("(no habits listed)\n") : list);
 }
 
 QNetworkAccessManager &network() {
@@ -64,7 +47,7 @@ void ask(const GradingService &s, const LoggedRequest &logged, const std::functi
   const QJsonArray frames = body.value(QLatin1String("frames")).toArray();
   QJsonArray content{QJsonObject{
       {QStringLiteral("type"), QStringLiteral("text")},
-      {QStringLiteral("text"), d::instructions(body.value(QLatin1String("candidates")).toArray())}}};
+      {QStringLiteral("text"), gradingInstructions(body.value(QLatin1String("candidates")).toArray())}}};
   for (const QJsonValue &f : frames)
     content.append(QJsonObject{
         {QStringLiteral("type"), QStringLiteral("image_url")},
@@ -78,27 +61,45 @@ void ask(const GradingService &s, const LoggedRequest &logged, const std::functi
   r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
   r.setRawHeader("Authorization", "Bearer " + s.apiKey.toUtf8());
   if (!s.referer.isEmpty()) r.setRawHeader("HTTP-Referer", s.referer.toUtf8());
-  r.setTransferTimeout(110000);  // inside the client's own 120 seconds
   auto timer = std::make_shared<QElapsedTimer>();
   timer->start();
   QNetworkReply *reply = d::network().post(r, QJsonDocument(request).toJson(QJsonDocument::Compact));
+  // The whole answer within the time (inside the client's own 120 seconds),
+  // and no more of it than a verdict needs.
+  enum class Cut { none, late, large };
+  auto cut = std::make_shared<Cut>(Cut::none);
+  QTimer::singleShot(s.timeoutMs > 0 ? s.timeoutMs : gradingLimits().timeoutMs, reply, [reply, cut] {
+    *cut = Cut::late;
+    reply->abort();
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cut](qint64 received, qint64 total) {
+    if (*cut != Cut::none || std::max(received, total) <= gradingLimits().replyBytes) return;
+    *cut = Cut::large;
+    reply->abort();
+  });
   const qsizetype frameCount = frames.size();
   QObject::connect(
-      reply, &QNetworkReply::finished, reply, [reply, answer, timer, frameCount, model = s.model] {
+      reply, &QNetworkReply::finished, reply, [reply, answer, timer, frameCount, cut, model = s.model] {
         reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QJsonObject root = QJsonDocument::fromJson(reply->readAll()).object();
+        const int status = *cut == Cut::none ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+        const QJsonObject root =
+            *cut == Cut::none ? QJsonDocument::fromJson(reply->readAll()).object() : QJsonObject();
         const qint64 ms = timer->elapsed();
+        const QString problem =
+            *cut == Cut::late ? QStringLiteral("The grading model did not answer in time.")
+                              : QStringLiteral("The grading model could not be reached: ") + reply->errorString();
         const QJsonArray trace{QJsonObject{
             {QStringLiteral("stage"), QStringLiteral("grader")},
             {QStringLiteral("ms"), ms},
-            {QStringLiteral("detail"), status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString()},
+            {QStringLiteral("detail"), status ? QStringLiteral("HTTP %1").arg(status) : problem},
             {QStringLiteral("ok"), status == 200}}};
-        if (status == 0)
-          return answer(HttpReply::json(
-              502,
-              d::failure(QStringLiteral("The grading model could not be reached: ") + reply->errorString(),
-                         QStringLiteral("grader"), true)));
+        if (*cut == Cut::large) {
+          QJsonObject o = d::failure(QStringLiteral("The grading model's reply was too large."),
+                                     QStringLiteral("grader"), true);
+          o.insert(QStringLiteral("trace"), trace);
+          return answer(HttpReply::json(502, o));
+        }
+        if (status == 0) return answer(HttpReply::json(502, d::failure(problem, QStringLiteral("grader"), true)));
         if (status != 200) {
           const QString message =
               root.value(QLatin1String("error")).toObject().value(QLatin1String("message")).toString();

@@ -16,6 +16,7 @@ struct GradingService {
   QString apiKey;   // empty: grading is not set up here
   QString model;
   QString referer;
+  int timeoutMs = 0;  // 0: the shared limit (grading.json)
 };
 
 // Replaces the fake's scripted grading; `service` is asked on every request,

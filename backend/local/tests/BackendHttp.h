@@ -67,7 +67,12 @@ class BackendHttp {
           finished = true;
         },
         prefer);
-    if (!vantry_test::runUntil([&] { return finished; })) return std::nullopt;
+    if (!vantry_test::runUntil([&] { return finished; })) {
+      // A late answer must not reach this frame's locals once it is gone.
+      pending_ = nullptr;
+      socket_.abort();
+      return std::nullopt;
+    }
     return answer;
   }
 

@@ -1,0 +1,135 @@
+// Grading a recording: what the request must hold, what the vision model is
+// asked, and what its reply means. The instructions and the limits live in
+// grading.json, which the local backend compiles in too, so both ask alike.
+import settings from "./grading.json" with { type: "json" };
+import type { Json } from "./host.ts";
+
+export const limits = settings.limits;
+
+export interface Candidate {
+  habitId: string;
+  name: string;
+  description: string;
+}
+
+export interface GradingRequest {
+  mode: "video_session" | "reanalyze";
+  frames: string[];
+  candidates: Candidate[];
+}
+
+export function failure(error: string, stage: string, retryable: boolean, upstreamStatus = 0) {
+  const o: Record<string, Json> = { error, stage, retryable };
+  if (upstreamStatus > 0) o.upstreamStatus = upstreamStatus;
+  return o;
+}
+
+const base64Pattern = /^[A-Za-z0-9+/]*={0,2}$/;
+
+function decodedBytes(frame: string): Uint8Array | null {
+  if (!base64Pattern.test(frame)) return null;
+  try {
+    return Uint8Array.from(atob(frame), (c) => c.charCodeAt(0));
+  } catch {
+    return null;
+  }
+}
+
+// The request, or the sentence that refuses it (400, stage "input").
+export function checkRequest(body: unknown): GradingRequest | string {
+  const o = body !== null && typeof body === "object" && !Array.isArray(body)
+    ? body as Record<string, unknown>
+    : {};
+  const mode = o.mode;
+  if (mode !== "video_session" && mode !== "reanalyze") return "Unknown mode.";
+  const cap = mode === "reanalyze" ? limits.framesReanalyze : limits.framesVideoSession;
+  const frames = o.frames;
+  if (!Array.isArray(frames)) return "No frames.";
+  if (frames.length > cap) return "Too many frames.";
+  for (const f of frames) {
+    // Checked before decoding: a frame past the limit is refused unread.
+    if (typeof f === "string" && f.length > Math.ceil(limits.frameBytes / 3) * 4) return "A frame is too large.";
+    const jpeg = typeof f === "string" ? decodedBytes(f) : null;
+    if (!jpeg || jpeg.length < 2 || jpeg[0] !== 0xff || jpeg[1] !== 0xd8) return "A frame is not a JPEG.";
+  }
+  const candidates = o.candidates;
+  if (!Array.isArray(candidates)) return "No candidates.";
+  for (const c of candidates) {
+    const r = c !== null && typeof c === "object" ? c as Record<string, unknown> : {};
+    if (typeof r.habitId !== "string" || typeof r.name !== "string" || typeof r.description !== "string") {
+      return "A candidate is incomplete.";
+    }
+  }
+  return {
+    mode,
+    frames: frames as string[],
+    candidates: (candidates as Candidate[]).map(({ habitId, name, description }) => ({
+      habitId,
+      name,
+      description,
+    })),
+  };
+}
+
+// Fills {name} placeholders in one pass: a habit named "{description}" stays as written.
+function fill(template: string, values: Record<string, string>): string {
+  return template.replace(/\{(\w+)\}/g, (whole, key: string) => key in values ? values[key] : whole);
+}
+
+export function instructions(candidates: Candidate[]): string {
+  const list = candidates.map((c) => fill(settings.habit, { name: c.name, description: c.description })).join("");
+  return fill(settings.instructions, { habits: list || settings.noHabits });
+}
+
+export function modelRequest(model: string, request: GradingRequest): Json {
+  const content: Json[] = [{ type: "text", text: instructions(request.candidates) }];
+  for (const f of request.frames) {
+    content.push({ type: "image_url", image_url: { url: `data:image/jpeg;base64,${f}` } });
+  }
+  return { model, messages: [{ role: "user", content }] };
+}
+
+// The verdict object inside the model's text (it may wrap it in prose or a
+// code fence), or null when there is none.
+export function verdictOf(reply: string): Record<string, Json> | null {
+  const t = reply.trim();
+  const open = t.indexOf("{");
+  const close = t.lastIndexOf("}");
+  if (open < 0 || close <= open) return null;
+  try {
+    const v = JSON.parse(t.slice(open, close + 1));
+    return v !== null && typeof v === "object" && !Array.isArray(v) ? v : null;
+  } catch {
+    return null;
+  }
+}
+
+// Words as the app splits them: runs of letters and digits, lower-cased.
+export function tokens(text: string): string[] {
+  return text.toLowerCase().match(/[\p{L}\p{N}]+/gu) ?? [];
+}
+
+function tokensMatch(a: string, b: string): boolean {
+  if (a === b) return true;
+  const [s, l] = a.length <= b.length ? [a, b] : [b, a];
+  return s.length >= 4 && l.length - s.length <= 3 && l.startsWith(s);
+}
+
+function containsTokenRun(haystack: string[], needle: string[]): boolean {
+  if (needle.length === 0 || needle.length > haystack.length) return false;
+  for (let i = 0; i + needle.length <= haystack.length; ++i) {
+    if (needle.every((n, j) => tokensMatch(n, haystack[i + j]))) return true;
+  }
+  return false;
+}
+
+// The candidate the verdict's activity names, matched as the app matches it.
+export function matchedHabit(verdict: Record<string, Json>, candidates: Candidate[]): string | null {
+  const activity = tokens(typeof verdict.activity === "string" ? verdict.activity : "");
+  if (activity.length === 0 || activity[0] === "none") return null;
+  for (const c of candidates) {
+    const name = tokens(c.name);
+    if (containsTokenRun(activity, name) || containsTokenRun(name, activity)) return c.habitId;
+  }
+  return null;
+}

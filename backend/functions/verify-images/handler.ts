@@ -1,0 +1,152 @@
+// verify-images: grades one recording's frames against the caller's habits
+// with a vision model, keeps the verdict where only the backend writes
+// (grading_verdicts), and answers what the app's grading client reads.
+//
+// Secrets, from the function's environment: GRADING_API_KEY (the
+// chat-completions service's key), GRADING_BASE_URL (its address, without
+// "/api/v1/…"), GRADING_MODEL, and optionally GRADING_REFERER and
+// GRADING_TIMEOUT_MS. The host sets SUPABASE_URL, SUPABASE_ANON_KEY and
+// SUPABASE_SERVICE_ROLE_KEY.
+import { answer, asBackend, caller, type Json, project, readLimited } from "../_shared/host.ts";
+import {
+  checkRequest,
+  failure,
+  type GradingRequest,
+  limits,
+  matchedHabit,
+  modelRequest,
+  verdictOf,
+} from "../_shared/grading.ts";
+
+// Every frame at its limit, base64, with room for the candidates.
+const bodyLimit = (limits.framesReanalyze * Math.ceil(limits.frameBytes / 3) * 4) + (1 << 20);
+
+interface Model {
+  key: string;
+  baseUrl: string;
+  model: string;
+  referer: string;
+  timeoutMs: number;
+}
+
+function model(): Model {
+  const timeout = Number(Deno.env.get("GRADING_TIMEOUT_MS") ?? "");
+  return {
+    key: (Deno.env.get("GRADING_API_KEY") ?? "").trim(),
+    baseUrl: (Deno.env.get("GRADING_BASE_URL") ?? "https://openrouter.ai").replace(/\/+$/, ""),
+    model: Deno.env.get("GRADING_MODEL") ?? "google/gemini-3.5-flash",
+    referer: Deno.env.get("GRADING_REFERER") ?? "",
+    timeoutMs: Number.isFinite(timeout) && timeout > 0 ? timeout : limits.timeoutMs,
+  };
+}
+
+function notSetUp(what: string): Response {
+  return answer(503, failure(`Grading is not set up on this backend: ${what}`, "setup", false));
+}
+
+async function grade(m: Model, userId: string, request: GradingRequest, p: NonNullable<ReturnType<typeof project>>) {
+  const started = performance.now();
+  const headers: Record<string, string> = {
+    "Content-Type": "application/json",
+    Authorization: `Bearer ${m.key}`,
+  };
+  if (m.referer) headers["HTTP-Referer"] = m.referer;
+  let status = 0;
+  let text: Uint8Array | null = null;
+  let problem = "";
+  try {
+    const reply = await fetch(`${m.baseUrl}/api/v1/chat/completions`, {
+      method: "POST",
+      headers,
+      body: JSON.stringify(modelRequest(m.model, request)),
+      signal: AbortSignal.timeout(m.timeoutMs),
+    });
+    status = reply.status;
+    text = await readLimited(reply.body, limits.replyBytes);
+  } catch (e) {
+    problem = e instanceof DOMException && e.name === "TimeoutError"
+      ? "The grading model did not answer in time."
+      : `The grading model could not be reached: ${e instanceof Error ? e.message : String(e)}`;
+  }
+  const ms = Math.round(performance.now() - started);
+  const trace = [{ stage: "grader", ms, detail: status ? `HTTP ${status}` : problem, ok: status === 200 }];
+  if (problem) return answer(502, failure(problem, "grader", true));
+  if (text === null) {
+    return answer(502, { ...failure("The grading model's reply was too large.", "grader", true), trace });
+  }
+  let root: Record<string, Json> = {};
+  try {
+    const parsed = JSON.parse(new TextDecoder().decode(text));
+    if (parsed !== null && typeof parsed === "object" && !Array.isArray(parsed)) root = parsed;
+  } catch {
+    // no JSON: read as an empty answer below
+  }
+  if (status !== 200) {
+    const error = root.error as Record<string, Json> | undefined;
+    const message = error && typeof error === "object" && typeof error.message === "string" ? error.message : "";
+    // A refused key or request stays refused; a busy service may answer later.
+    const retryable = status === 429 || status >= 500;
+    return answer(502, {
+      ...failure(`The grading model's service refused: ${message || "no reason given"}`, "grader", retryable, status),
+      trace,
+    });
+  }
+  const choices = Array.isArray(root.choices) ? root.choices : [];
+  const first = choices[0] as Record<string, Json> | undefined;
+  const message = first && typeof first === "object" ? first.message as Record<string, Json> | undefined : undefined;
+  const content = message && typeof message === "object" && typeof message.content === "string"
+    ? message.content.trim()
+    : "";
+  if (!content) return answer(502, failure("The grading model sent back no verdict.", "grader", true));
+
+  const verdict = verdictOf(content);
+  if (verdict) {
+    // Kept before the answer goes: a verdict the app is told of is one the
+    // database holds, or the app hears that it could not be kept.
+    const stored = await asBackend(p, "POST", "grading_verdicts", {
+      user_id: userId,
+      candidates: request.candidates as unknown as Json,
+      verdict,
+      matched_habit_id: matchedHabit(verdict, request.candidates),
+    }, "return=minimal").catch((e) => e as Error);
+    if (stored instanceof Error || !stored.ok) {
+      const why = stored instanceof Error ? stored.message : `HTTP ${stored.status}`;
+      if (!(stored instanceof Error)) await stored.body?.cancel();
+      return answer(502, { ...failure(`The verdict could not be kept: ${why}`, "store", true), trace });
+    }
+  }
+  const usage = root.usage !== null && typeof root.usage === "object" ? root.usage as Record<string, Json> : {};
+  const out: Record<string, Json> = {
+    reply: content,
+    model: typeof root.model === "string" ? root.model : m.model,
+    frameCount: request.frames.length,
+    usage: Object.fromEntries(
+      ["prompt_tokens", "completion_tokens"].filter((k) => usage[k] !== undefined).map((k) => [k, usage[k]]),
+    ),
+    serverMs: Math.round(performance.now() - started),
+    trace,
+  };
+  if (typeof usage.cost === "number") out.cost = usage.cost;
+  return answer(200, out);
+}
+
+export async function handle(request: Request): Promise<Response> {
+  if (request.method !== "POST") return answer(405, failure("Use POST.", "input", false));
+  const p = project();
+  if (!p) return notSetUp("the project's address and keys are missing from the function's environment.");
+  const who = await caller(p, request, { error: "Invalid or expired user token", stage: "auth" });
+  if ("refused" in who) return who.refused;
+  const bytes = await readLimited(request.body, bodyLimit).catch(() => null);
+  if (bytes === null) return answer(413, failure("The request is too large.", "input", false));
+  let body: unknown = null;
+  try {
+    body = JSON.parse(new TextDecoder().decode(bytes));
+  } catch {
+    // checked below as an empty request
+  }
+  const checked = checkRequest(body);
+  if (typeof checked === "string") return answer(400, failure(checked, "input", false));
+  const m = model();
+  if (!m.key) return notSetUp("it needs the chat service's key (the function's secret GRADING_API_KEY).");
+  return grade(m, who.id, checked, p);
+}
