@@ -187,3 +187,68 @@ create trigger verified_on_evidence before insert or update on public.verificati
 -- The app's own day-off asks, newest day first (fetchMyExceptions).
 create index if not exists friend_contract_exceptions_by_asker
   on public.friend_contract_exceptions (asker_id, day desc);
+
+-- Friends' shared rows -------------------------------------------------------------
+
+-- Each user's friends, either way round, kept as one row beside "friends" so
+-- that the rules on a friend's shared rows read it with one probe: a
+-- friend's read then pays neither a scan of every friendship per request
+-- nor the friendships' own rules on top of its own. Only the trigger below
+-- writes it; no API role reaches it but through the view after it.
+create schema if not exists private;
+revoke all on schema private from public;
+grant usage on schema private to authenticated;
+
+create table if not exists private.friend_sets (
+  user_id uuid primary key,
+  friends uuid[] not null default '{}'
+);
+alter table private.friend_sets enable row level security;
+revoke all on private.friend_sets from public;
+
+create or replace function private.refresh_friend_sets() returns trigger
+language plpgsql security definer set search_path = '' as $$
+declare
+  who uuid;
+begin
+  foreach who in array array[new.user_id, new.friend_id, old.user_id, old.friend_id] loop
+    continue when who is null;
+    insert into private.friend_sets (user_id, friends)
+    values (who, array(select f.friend_id from public.friends f where f.user_id = who
+                       union
+                       select f.user_id from public.friends f where f.friend_id = who))
+    on conflict (user_id) do update set friends = excluded.friends;
+  end loop;
+  return null;
+end $$;
+revoke all on function private.refresh_friend_sets() from public;
+
+drop trigger if exists friend_sets on public.friends;
+create trigger friend_sets after insert or update or delete on public.friends
+  for each row execute function private.refresh_friend_sets();
+
+insert into private.friend_sets (user_id, friends)
+select who, array_agg(distinct other)
+  from (select f.user_id as who, f.friend_id as other from public.friends f
+        union all
+        select f.friend_id, f.user_id from public.friends f) pairs
+ group by who
+on conflict (user_id) do update set friends = excluded.friends;
+
+-- The caller's friends: read with the view owner's rights, and only the caller's.
+create or replace view private.my_friend_set as
+  select s.friends from private.friend_sets s where s.user_id = (select auth.uid());
+revoke all on private.my_friend_set from public;
+grant select on private.my_friend_set to authenticated;
+
+do $$
+declare t text;
+begin
+  foreach t in array array['habits', 'verification_records', 'day_reports', 'device_days'] loop
+    execute format('drop policy if exists %I on public.%I', t || '_read', t);
+    execute format('create policy %I on public.%I for select to authenticated using '
+                   '(user_id = (select auth.uid()) '
+                   'or user_id = any (coalesce((select m.friends from private.my_friend_set m), ''{}'')))',
+                   t || '_read', t);
+  end loop;
+end $$;

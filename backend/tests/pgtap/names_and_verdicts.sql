@@ -2,7 +2,7 @@
 -- backend writes and the verified days that need one, tried as the callers
 -- the app would be and as the backend itself.
 begin;
-select plan(17);
+select plan(19);
 
 create function pg_temp.act_as(who uuid) returns void language sql as $$
   select set_config('request.jwt.claims', jsonb_build_object('sub', who, 'role', 'authenticated')::text, true);
@@ -46,6 +46,16 @@ insert into public.friend_requests (from_user, to_user, from_username, to_userna
 values ('11111111-1111-4111-8111-111111111111', '22222222-2222-4222-8222-222222222222', 'bo@vantry.test', 'x');
 select results_eq($$select from_username, to_username from public.friend_requests$$,
                   $$values ('Ann'::text, 'bo@vantry.test'::text)$$, 'a request carries its parties'' own names');
+
+-- A friendship opens the shared rows, and its end closes them again.
+select pg_temp.act_as('22222222-2222-4222-8222-222222222222');
+select public.accept_friend_request((select id from public.friend_requests));
+select is((select count(*) from public.habits), 2::bigint, 'a friend reads the user''s habits');
+select pg_temp.act_as('11111111-1111-4111-8111-111111111111');
+delete from public.friends;
+select pg_temp.act_as('22222222-2222-4222-8222-222222222222');
+select is((select count(*) from public.habits), 0::bigint, 'and no longer once the friendship ends');
+select pg_temp.act_as('11111111-1111-4111-8111-111111111111');
 
 -- Verdicts: only the backend writes them.
 select throws_ok($$insert into public.grading_verdicts (user_id, candidates, verdict, matched_habit_id)
