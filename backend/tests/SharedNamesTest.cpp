@@ -146,8 +146,9 @@ class LocalSide : public Side {
 class BothBackends : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
-    postgres = std::make_unique<PostgresSide>(QStringLiteral("names_") + test);
+    // A database of its own, named within PostgreSQL's 63 characters.
+    static int made = 0;
+    postgres = std::make_unique<PostgresSide>(QStringLiteral("both_backends_%1").arg(++made));
     local = std::make_unique<LocalSide>();
     ASSERT_FALSE(HasFailure());
   }
