@@ -1,6 +1,7 @@
 -- Who reads a profile, where the names copied onto rows come from, which
--- verified days only a grading verdict can give, and the index the app's
--- list of its own day-off asks reads through.
+-- verified days only a grading verdict can give, the index the app's list of
+-- its own day-off asks reads through, and the rules on friends' shared rows
+-- over a kept set of each user's friends.
 
 -- Profiles ----------------------------------------------------------------------
 
@@ -34,7 +35,8 @@ drop policy if exists profiles_read on public.profiles;
 create policy profiles_read on public.profiles for select to authenticated
   using (public.shares_with_me(id));
 
--- The house account's name as the app shows it.
+-- A name that is someone else's: the house account's (as the app shows it, or
+-- its profile's), another account's address, or any address but the owner's.
 create or replace function public.is_reserved_username(candidate text, owner uuid) returns boolean
 language sql stable security definer set search_path = '' as $$
   select lower(btrim(candidate)) = 'vantry'
