@@ -1,8 +1,10 @@
 // The database under its row rules, on a PostgreSQL of its own: 10,000 users
-// with 100 friends each, a year of day reports and five habits each. Each
-// request runs as the REST layer runs it (a transaction that sets the role and
-// the caller's claims, then the statement): the friends' week of day reports
-// the Friends page reads, a friend's habits, and the insert of a day report.
+// with 100 friends each, a year of day reports, five habits and a contract
+// with two day-off asks each. Each request runs as the REST layer runs it (a
+// transaction that sets the role and the caller's claims, then the
+// statement), and each is the app's own: a friend's day reports as the
+// Friends page reads them (one friend at a time), a friend's habits, the
+// user's own day-off asks, and the insert of a day report.
 // Each read is also run by the table owner, who bypasses row security: the
 // ratio is what the rules cost. Every plan is checked for a sequential scan of
 // a table over 1,000 rows.
@@ -53,7 +55,8 @@ struct Database {
         return;
       }
     // User n befriends the 50 users after it, so each has 100 friends either way round.
-    // Filled without the tables' triggers: half a million friendships need no broadcasts.
+    // Filled without the tables' triggers: half a million friendships need no broadcasts;
+    // the friend sets their trigger keeps are made once at the end.
     const QString fill = QStringLiteral(R"(
       set session_replication_role = replica;
       insert into auth.users (id, email)
@@ -69,7 +72,23 @@ struct Database {
       insert into public.habits (user_id, template_name, streak)
         select ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid, 'Habit ' || h, h
           from generate_series(0, %1 - 1) n, generate_series(1, 5) h;
-      reset session_replication_role;)")
+      insert into public.friend_contracts (id, proposer_id, signer_id)
+        select ('00000000-0000-4000-9000-' || lpad(n::text, 12, '0'))::uuid,
+               ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid,
+               ('00000000-0000-4000-8000-' || lpad(mod(n + 1, %1)::text, 12, '0'))::uuid
+          from generate_series(0, %1 - 1) n;
+      insert into public.friend_contract_exceptions (contract_id, asker_id, answerer_id, day)
+        select ('00000000-0000-4000-9000-' || lpad(n::text, 12, '0'))::uuid,
+               ('00000000-0000-4000-8000-' || lpad(n::text, 12, '0'))::uuid,
+               ('00000000-0000-4000-8000-' || lpad(mod(n + 1, %1)::text, 12, '0'))::uuid,
+               (date '2026-12-01' + k)::text
+          from generate_series(0, %1 - 1) n, generate_series(1, 2) k;
+      reset session_replication_role;
+      insert into private.friend_sets (user_id, friends)
+        select who, array_agg(other)
+          from (select user_id as who, friend_id as other from public.friends
+                union all select friend_id, user_id from public.friends) pairs
+         group by who;)")
                              .arg(kUsers)
                              .arg(kFriends)
                              .arg(kDays);
@@ -88,19 +107,32 @@ Database *database(benchmark::State &state) {
 
 const int kMe = 4321;
 
-QString friendsList() {
+QStringList friendIds() {
   QStringList ids;
   for (int k = 1; k <= kFriends / 2; ++k) ids << userId((kMe + k) % kUsers) << userId((kMe - k + kUsers) % kUsers);
-  return ids.join(u',');
+  return ids;
 }
 
-QString friendsWeekQuery() {
-  return QStringLiteral("select * from public.day_reports where user_id = any ('{%1}'::uuid[]) "
-                        "and day >= '2026-12-24' and day <= '2026-12-30' order by day")
-      .arg(friendsList());
+// The Friends page's read of one friend's day reports: the nine weeks it
+// shows, newest first (the days from 2026-10-28 to the year's end: 65 rows).
+QString friendDayReportsQuery(const QString &friendId) {
+  return QStringLiteral("select user_id, day, recordings, sleep_start, wake_at, naps, water_oz from public.day_reports "
+                        "where user_id = '%1' and day >= '2026-10-28' order by day desc limit 400")
+      .arg(friendId);
+}
+QStringList friendsDayReportsQueries() {
+  QStringList out;
+  for (const QString &id : friendIds()) out << friendDayReportsQuery(id);
+  return out;
 }
 QString friendHabitsQuery() {
   return QStringLiteral("select * from public.habits where user_id = '%1' order by created_at").arg(userId(kMe + 1));
+}
+// The user's own day-off asks, newest day first (fetchMyExceptions).
+QString myDayOffAsksQuery() {
+  return QStringLiteral("select * from public.friend_contract_exceptions where asker_id = '%1' "
+                        "order by day desc limit 200")
+      .arg(userId(kMe));
 }
 
 // One request as the REST layer makes it: its own transaction that sets the
@@ -132,19 +164,22 @@ bool request(PgConnection &db, const QString &statement, bool underRules) {
   return !db.exec(QStringLiteral("commit")) && ok;
 }
 
-void runRead(benchmark::State &state, const QString &statement, int expectRows) {
+// Iteration i runs statements[i % n], each one request.
+void runRead(benchmark::State &state, const QStringList &statements, int expectRows) {
   Database *d = database(state);
   if (!d) return;
   PgConnection &db = *d->db;
-  // The answer is checked once, under the rules, before timing.
-  const QString count = db.value(QStringLiteral("begin; select set_config('role', 'authenticated', true), "
-                                                "set_config('request.jwt.claims', '{\"sub\": \"%1\"}', true); "
-                                                "select count(*) from (%2) q;")
-                                     .arg(userId(kMe), statement));
-  db.exec(QStringLiteral("rollback"));
-  if (count != QString::number(expectRows)) {
-    state.SkipWithError(("wrong answer: " + count.toStdString()).c_str());
-    return;
+  // Each answer is checked once, under the rules, before timing.
+  for (const QString &statement : statements) {
+    const QString count = db.value(QStringLiteral("begin; select set_config('role', 'authenticated', true), "
+                                                  "set_config('request.jwt.claims', '{\"sub\": \"%1\"}', true); "
+                                                  "select count(*) from (%2) q;")
+                                       .arg(userId(kMe), statement));
+    db.exec(QStringLiteral("rollback"));
+    if (count != QString::number(expectRows)) {
+      state.SkipWithError(("wrong answer: " + count.toStdString()).c_str());
+      return;
+    }
   }
   // Each iteration is the request under the rules; the same statement run by
   // the owner (no row security) beside it gives the rules' own cost. The
@@ -152,7 +187,9 @@ void runRead(benchmark::State &state, const QString &statement, int expectRows) 
   // would: a plan made for one role is not the other's.
   auto owner = d->cluster.connect(QStringLiteral("bench"));
   std::chrono::nanoseconds underRules{0}, bare{0};
+  qsizetype next = 0;
   for (auto _ : state) {
+    const QString &statement = statements[next++ % statements.size()];
     const auto t0 = std::chrono::steady_clock::now();
     if (!request(db, statement, true)) state.SkipWithError("the request failed");
     const auto t1 = std::chrono::steady_clock::now();
@@ -167,11 +204,14 @@ void runRead(benchmark::State &state, const QString &statement, int expectRows) 
   state.counters["bare_us"] = double(bare.count()) / 1000.0 / n;
 }
 
-void BM_FriendsWeekOfDayReports(benchmark::State &state) { runRead(state, friendsWeekQuery(), kFriends * 7); }
-BENCHMARK(BM_FriendsWeekOfDayReports)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_FriendDayReports(benchmark::State &state) { runRead(state, friendsDayReportsQueries(), 65); }
+BENCHMARK(BM_FriendDayReports)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FriendsHabits(benchmark::State &state) { runRead(state, friendHabitsQuery(), 5); }
+void BM_FriendsHabits(benchmark::State &state) { runRead(state, {friendHabitsQuery()}, 5); }
 BENCHMARK(BM_FriendsHabits)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MyDayOffAsks(benchmark::State &state) { runRead(state, {myDayOffAsksQuery()}, 2); }
+BENCHMARK(BM_MyDayOffAsks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InsertDayReport(benchmark::State &state) {
   Database *d = database(state);
@@ -195,7 +235,7 @@ void BM_PlansWithoutLargeSeqScans(benchmark::State &state) {
   int scans = 0;
   for (auto _ : state) {
     scans = 0;
-    for (const QString &q : {friendsWeekQuery(), friendHabitsQuery(),
+    for (const QString &q : {friendDayReportsQuery(friendIds().first()), friendHabitsQuery(), myDayOffAsksQuery(),
                              QStringLiteral("select * from public.friends where user_id = '%1' or friend_id = '%1'")
                                  .arg(userId(kMe))}) {
       d->db->exec(QStringLiteral("begin; select set_config('role', 'authenticated', true), "

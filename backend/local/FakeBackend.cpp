@@ -1,6 +1,7 @@
 #include "FakeBackend.h"
 
 #include "DurableStore.h"
+#include "GradingVerdicts.h"
 
 #include "platform/core/Date.h"
 #include "support/Waits.h"
@@ -476,6 +477,7 @@ void FakeBackend::defineStandardSchema() {
   installPokeTables(*this);
   installFeedbackTables(*this);
   installUserHabitTables(*this);
+  installGradingVerdicts(*this);
   installTableLimits(*this);
 }
 

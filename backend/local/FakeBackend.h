@@ -314,6 +314,8 @@ void installTableLimits(FakeBackend &backend);
 // their own rows and those their friends share, and writes their own. The
 // local backend states them; a test states them in its fixture.
 void stateSharedRowRules(FakeBackend &backend);
+// Its rules on profiles and the names rows copy from them (ProfileRules.cpp).
+void stateProfileRules(FakeBackend &backend);
 void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 

@@ -2,6 +2,7 @@
 // the grading function "verify-images".
 #include "FakeBackend.h"
 #include "GradingSettings.h"
+#include "GradingVerdicts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,6 +55,7 @@ HttpReply verifyImages(FakeBackend &backend, const LoggedRequest &logged) {
   if (!backend.verifyImagesReplies.empty()) {
     HttpReply reply = backend.verifyImagesReplies.front();
     backend.verifyImagesReplies.pop_front();
+    recordGradingVerdict(backend, logged, reply);
     return reply;
   }
   const QJsonArray list = candidates.toArray();
@@ -63,7 +65,7 @@ HttpReply verifyImages(FakeBackend &backend, const LoggedRequest &logged) {
                             {QStringLiteral("evidence"), QStringLiteral("seen in every frame")},
                             {QStringLiteral("frames_with_evidence"), frames.toArray().size()},
                             {QStringLiteral("reasoning"), QStringLiteral("The activity is visible.")}};
-  return HttpReply::json(
+  const HttpReply reply = HttpReply::json(
       200, QJsonObject{{QStringLiteral("reply"), QString::fromUtf8(QJsonDocument(verdict).toJson(QJsonDocument::Compact))},
                        {QStringLiteral("model"), QStringLiteral("fake/grader-1")},
                        {QStringLiteral("frameCount"), frames.toArray().size()},
@@ -75,6 +77,8 @@ HttpReply verifyImages(FakeBackend &backend, const LoggedRequest &logged) {
                                                                         {QStringLiteral("ms"), 1400},
                                                                         {QStringLiteral("detail"), QStringLiteral("ok")},
                                                                         {QStringLiteral("ok"), true}}}}});
+  recordGradingVerdict(backend, logged, reply);
+  return reply;
 }
 }  // namespace
 

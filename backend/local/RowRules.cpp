@@ -1,6 +1,7 @@
 #include "RowRules.h"
 
 #include "FakeBackend.h"
+#include "GradingVerdicts.h"
 
 namespace fake {
 
@@ -60,14 +61,7 @@ void stateSharedRowRules(FakeBackend &backend) {
   const RowRules::Check mine = RowRules::owner(QStringLiteral("user_id"));
   const RowRules::Check eitherFriend = RowRules::eitherOwner(QStringLiteral("user_id"), QStringLiteral("friend_id"));
   const RowRules::Check eitherParty = RowRules::eitherOwner(QStringLiteral("from_user"), QStringLiteral("to_user"));
-  // A user names only themselves, and never makes themselves a developer.
-  const RowRules::Check ownProfile = RowRules::owner(QStringLiteral("id"));
-  t.find(QStringLiteral("profiles"))->rules = {
-      RowRules::signedIn(),
-      [ownProfile](const QJsonObject &row, const QString &userId) {
-        return ownProfile(row, userId) && !row.value(QStringLiteral("is_dev")).toBool();
-      },
-      ownProfile, RowRules::nobody(), {QStringLiteral("username")}};
+  stateProfileRules(backend);
   // Friendships come only from an accepted request; nicknames through their procedure.
   t.find(QStringLiteral("friends"))->rules = {eitherFriend, RowRules::nobody(), RowRules::nobody(), eitherFriend};
   // A request keeps its two parties: only when it was seen changes.
@@ -76,6 +70,13 @@ void stateSharedRowRules(FakeBackend &backend) {
   for (const char *shared : {"habits", "verification_records", "day_reports"})
     t.find(QLatin1String(shared))->rules = {RowRules::ownerOrFriend(backend, QStringLiteral("user_id")), mine, mine,
                                             mine};
+  // A recorded habit's day is verified only on the backend's own verdict.
+  const RowRules::Check evidence = verifiedOnlyOnEvidence(backend);
+  const RowRules::Check mineOnEvidence = [mine, evidence](const QJsonObject &row, const QString &userId) {
+    return mine(row, userId) && evidence(row, userId);
+  };
+  t.find(QStringLiteral("verification_records"))->rules.insert = mineOnEvidence;
+  t.find(QStringLiteral("verification_records"))->rules.update = mineOnEvidence;
   t.find(QStringLiteral("habit_entries"))->rules = RowRules::ownedBy(QStringLiteral("user_id"));
 }
 

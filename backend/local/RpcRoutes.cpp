@@ -51,8 +51,13 @@ void installStandardProcedures(FakeBackend &backend) {
 
   backend.setProcedure(QStringLiteral("find_users_by_emails"), [b](const QJsonObject &args, const LoggedRequest &req) {
     if (auto refused = d::notSignedIn(req)) return *refused;
+    // Only the addresses asked, and at most a thousand at once: no list of everyone.
+    const QJsonValue asked = args.value(QStringLiteral("lookup_emails"));
+    if (!asked.isArray() || asked.toArray().size() > 1000)
+      return HttpReply::postgrestError(400, QStringLiteral("22023"),
+                                       QStringLiteral("lookup_emails must be at most 1000 e-mail addresses"));
     QJsonArray out;
-    for (const QJsonValue &email : args.value(QStringLiteral("lookup_emails")).toArray())
+    for (const QJsonValue &email : asked.toArray())
       if (const FakeUser *u = b->userByEmail(email.toString())) out.append(d::profileOf(*u));
     return HttpReply::json(200, out);
   });
@@ -77,7 +82,11 @@ void installStandardProcedures(FakeBackend &backend) {
       friendship.insert(QStringLiteral("user_username"), it->value(QStringLiteral("from_username")));
       friendship.insert(QStringLiteral("friend_username"), it->value(QStringLiteral("to_username")));
       friendship.insert(QStringLiteral("created_at"), postgrest::timestampNow());
-      if (!friendsAlready) b->tables().insert(QStringLiteral("friends"), friendship);
+      if (!friendsAlready) {
+        // The backend's own values on a new friendship (its names, from the profiles).
+        if (const auto &values = b->tables().find(QStringLiteral("friends"))->onInsert) values(friendship);
+        b->tables().insert(QStringLiteral("friends"), friendship);
+      }
       const QJsonObject accepted = *it;
       requests.erase(it);
       FakeTables &t = b->tables();

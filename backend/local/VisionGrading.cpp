@@ -1,6 +1,7 @@
 #include "VisionGrading.h"
 
 #include "GradingSettings.h"
+#include "GradingVerdicts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -142,9 +144,15 @@ void ask(const GradingService &s, const LoggedRequest &logged, const std::functi
 }  // namespace fake_grading_detail
 
 void installVisionGrading(FakeBackend &backend, std::function<GradingService()> service) {
+  QPointer<FakeBackend> b(&backend);
   backend.setAsyncFunction(QStringLiteral("verify-images"),
-                           [service](const LoggedRequest &logged, std::function<void(HttpReply)> answer) {
-                             if (auto refused = checkVerifyImagesRequest(logged)) return answer(*refused);
+                           [service, b](const LoggedRequest &logged, std::function<void(HttpReply)> reply) {
+                             if (auto refused = checkVerifyImagesRequest(logged)) return reply(*refused);
+                             // Each verdict given is kept where only the backend writes.
+                             const auto answer = [b, logged, reply](HttpReply r) {
+                               if (b) recordGradingVerdict(*b, logged, r);
+                               reply(std::move(r));
+                             };
                              // The key comes from the keyring, which may wait on its owner to unlock
                              // it: asked off the event loop, so the other requests go on meanwhile.
                              QThreadPool::globalInstance()->start([service, logged, answer] {

@@ -58,7 +58,7 @@ const QStringList kTables{
     "feedback_messages", "friend_contracts", "friend_contract_lines", "friend_contract_signatures",
     "friend_contract_exceptions", "habit_stakes", "wallets", "carrots_transactions", "filter_configs",
     "filter_devices", "filter_device_statuses", "filter_status_history", "filter_subscriptions",
-    "filter_traffic_blocks", "filter_uptime_events"};
+    "filter_traffic_blocks", "filter_uptime_events", "grading_verdicts", "filter_catalog"};
 const QStringList kProcedures{"find_user_by_email", "find_users_by_emails", "accept_friend_request",
                               "set_friend_nickname", "filter_status_history", "filter_device_statuses",
                               "touch_app_presence"};
@@ -221,7 +221,7 @@ TEST(AccessCases, BothBackendsAnswerEveryCaseAsTheTableSays) {
                     << http.toStdString();
     }
     const bool refused = c.answer == u"0" || c.answer == u"42501" || c.answer == u"P0001" || c.answer == u"23505" ||
-                         c.answer == u"23514";
+                         c.answer == u"23514" || c.answer == u"22023";
     EXPECT_EQ(c.allowed, refused ? QStringLiteral("no") : QStringLiteral("yes")) << c.describe().toStdString();
   }
   EXPECT_EQ(disagreements, 0);

@@ -80,6 +80,8 @@ begin
   insert into auth.users (id, email) values (owner, 'owner@vantry.test'), (friend, 'friend@vantry.test'),
                                             (stranger, 'stranger@vantry.test');
   for item in select * from jsonb_array_elements(rows) loop
+    -- An older schema (the upgrade tests') has no table for some rows yet.
+    continue when to_regclass(format('public.%I', item ->> 'table')) is null;
     placed := replace(replace(replace((item -> 'row')::text, '{owner}', owner::text), '{friend}', friend::text),
                       '{stranger}', stranger::text)::jsonb;
     select string_agg(format('%I', k), ', ') into columns from jsonb_object_keys(placed) k;

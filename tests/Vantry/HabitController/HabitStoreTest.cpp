@@ -174,8 +174,9 @@ TEST_F(HabitStoreTest, SignOutWithTheBackendDownKeepsWhatNeverWentAndSendsItAtTh
     return read.document.object().value(userId).toArray();
   };
 
+  // Days checked off by hand (a recorded habit's day would need the backend's grading verdict).
   // Sent while the backend answers, and confirmed by a sync.
-  const UserHabit sent = makeHabit(QStringLiteral("Reading"));
+  const UserHabit sent = makeHabit(QStringLiteral("Reading"), VerificationType::manual);
   controller().addHabit(sent);
   history.recordCompletion(*sent.id, testNow());
   ASSERT_TRUE(waitForBackgroundWork());
@@ -184,7 +185,7 @@ TEST_F(HabitStoreTest, SignOutWithTheBackendDownKeepsWhatNeverWentAndSendsItAtTh
 
   // The backend's data API goes down: a new habit and its day go nowhere.
   server.scriptFailure("", QStringLiteral("/rest/v1/"), fake::HttpReply::dropped(), 100000);
-  const UserHabit unsent = makeHabit(QStringLiteral("Meditation"));
+  const UserHabit unsent = makeHabit(QStringLiteral("Meditation"), VerificationType::manual);
   controller().addHabit(unsent);
   history.recordCompletion(*unsent.id, testNow());
   ASSERT_TRUE(waitForBackgroundWork());

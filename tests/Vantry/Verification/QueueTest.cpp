@@ -183,6 +183,11 @@ TEST_F(VerificationQueueTest, TheLocalBackendsGradingAsksTheVisionModel) {
   ASSERT_EQ(parts.size(), 4);  // the instructions, then the three frames
   EXPECT_TRUE(parts[0].toObject().value("text").toString().contains("- Stretching: "));
   EXPECT_TRUE(parts[1].toObject().value("image_url").toObject().value("url").toString().startsWith("data:image/jpeg;base64,/9j/"));
+  // The backend keeps the verdict it gave, naming the habit the app credited from it.
+  ASSERT_EQ(server.tables().rows(QStringLiteral("grading_verdicts")).size(), 1u);
+  const QJsonObject kept = server.tables().rows(QStringLiteral("grading_verdicts")).front();
+  EXPECT_EQ(QUuid::fromString(kept.value("matched_habit_id").toString()), reading.id);
+  EXPECT_EQ(kept.value("verdict").toObject().value("activity").toString(), QStringLiteral("Reading"));
 
   key.clear();
   model.clearRequests();
@@ -196,6 +201,7 @@ TEST_F(VerificationQueueTest, TheLocalBackendsGradingAsksTheVisionModel) {
   EXPECT_EQ(gradeRequests(), 1);
   EXPECT_TRUE(model.completions().empty());
   EXPECT_FALSE(stored(stretching).isCompletedToday);
+  EXPECT_EQ(server.tables().rows(QStringLiteral("grading_verdicts")).size(), 1u) << "a refusal is no verdict";
 }
 
 TEST_F(VerificationQueueTest, CountedFailuresBackOffThenGiveUp) {
