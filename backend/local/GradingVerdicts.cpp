@@ -30,13 +30,15 @@ std::optional<double> secondsOf(const QJsonValue &v) {
 }
 
 // The reply's JSON object, as the app finds it in the text.
-QJsonObject replyObject(const QString &text) {
+// The verdict object inside the model's text (it may wrap it in prose or a
+// code fence); none when the model gave no verdict.
+std::optional<QJsonObject> replyObject(const QString &text) {
   const qsizetype open = text.indexOf(u'{'), close = text.lastIndexOf(u'}');
   if (open >= 0 && close > open) {
     const QJsonDocument doc = QJsonDocument::fromJson(text.mid(open, close - open + 1).toUtf8());
     if (doc.isObject()) return doc.object();
   }
-  return QJsonObject{{QStringLiteral("reply"), text}};
+  return std::nullopt;
 }
 
 }  // namespace fake_verdict_detail
@@ -55,12 +57,16 @@ void recordGradingVerdict(FakeBackend &backend, const LoggedRequest &request, co
   const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
   if (!reply.value(QLatin1String("reply")).isString()) return;
   const QString text = reply.value(QLatin1String("reply")).toString();
+  const std::optional<QJsonObject> given = d::replyObject(text);
+  if (!given) return;
   const QJsonArray sent = QJsonDocument::fromJson(request.request.body).object().value(QLatin1String("candidates")).toArray();
+  // Each candidate stands under an id of its place, so ids the reader cannot
+  // take as UUIDs still name their own candidate.
   std::vector<vantry::VideoCandidate> candidates;
-  for (const QJsonValue &c : sent) {
-    const QJsonObject o = c.toObject();
-    candidates.push_back({QUuid::fromString(o.value(QLatin1String("habitId")).toString()),
-                          o.value(QLatin1String("name")).toString(), o.value(QLatin1String("description")).toString()});
+  for (qsizetype i = 0; i < sent.size(); ++i) {
+    const QJsonObject o = sent[i].toObject();
+    candidates.push_back({QUuid(uint(i + 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), o.value(QLatin1String("name")).toString(),
+                          o.value(QLatin1String("description")).toString()});
   }
   // The habit the app credits from this same answer.
   const vantry::VideoVerdict verdict = vantry::OpenRouterClient::VideoClassification::parseVerdict(
@@ -75,7 +81,7 @@ void recordGradingVerdict(FakeBackend &backend, const LoggedRequest &request, co
                           QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
                                       {"user_id", request.userId},
                                       {"candidates", sent},
-                                      {"verdict", d::replyObject(text)},
+                                      {"verdict", *given},
                                       {"matched_habit_id", matched},
                                       {"graded_at", postgrest::timestampNow()}});
 }

@@ -123,13 +123,34 @@ function containsTokenRun(haystack: string[], needle: string[]): boolean {
   return false;
 }
 
-// The candidate the verdict's activity names, matched as the app matches it.
-export function matchedHabit(verdict: Record<string, Json>, candidates: Candidate[]): string | null {
-  const activity = tokens(typeof verdict.activity === "string" ? verdict.activity : "");
-  if (activity.length === 0 || activity[0] === "none") return null;
-  for (const c of candidates) {
-    const name = tokens(c.name);
-    if (containsTokenRun(activity, name) || containsTokenRun(name, activity)) return c.habitId;
+// "frames_with_evidence" as the app reads it: a whole number, or digits in a string.
+function evidenceFrames(v: Json | undefined): number | null {
+  if (typeof v === "number") return Number.isFinite(v) && Math.abs(v) < 9.2e18 ? Math.trunc(v) : null;
+  if (typeof v === "string") {
+    const t = v.replace(/^[ \t]+|[ \t]+$/g, "");
+    return /^[+-]?[0-9]+$/.test(t) ? Number(t) : null;
   }
   return null;
+}
+
+// The candidate the app credits from this verdict: the one its activity names,
+// matched as the app matches it, unless the app would refuse the verdict (a
+// low confidence, no evidence named, too few frames showing it).
+export function matchedHabit(verdict: Record<string, Json>, candidates: Candidate[], frameCount: number): string | null {
+  const activity = tokens(typeof verdict.activity === "string" ? verdict.activity : "");
+  if (activity.length === 0 || activity[0] === "none") return null;
+  const match = candidates.find((c) => {
+    const name = tokens(c.name);
+    return containsTokenRun(activity, name) || containsTokenRun(name, activity);
+  });
+  if (!match) return null;
+  if (typeof verdict.confidence === "string" && verdict.confidence.toLowerCase().startsWith("low")) return null;
+  if (typeof verdict.evidence === "string") {
+    const v = verdict.evidence.trim().toLowerCase();
+    const vt = tokens(v);
+    if (v === "" || vt[0] === "none" || v === "n/a") return null;
+  }
+  const withEvidence = evidenceFrames(verdict.frames_with_evidence);
+  if (frameCount > 0 && withEvidence !== null && withEvidence < Math.min(frameCount, 5)) return null;
+  return match.habitId;
 }

@@ -107,7 +107,7 @@ async function grade(m: Model, userId: string, request: GradingRequest, p: NonNu
       user_id: userId,
       candidates: request.candidates as unknown as Json,
       verdict,
-      matched_habit_id: matchedHabit(verdict, request.candidates),
+      matched_habit_id: matchedHabit(verdict, request.candidates, request.frames.length),
     }, "return=minimal").catch((e) => e as Error);
     if (stored instanceof Error || !stored.ok) {
       const why = stored instanceof Error ? stored.message : `HTTP ${stored.status}`;
