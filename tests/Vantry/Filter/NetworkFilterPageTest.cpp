@@ -95,6 +95,11 @@ TEST(FilterStatusCardTable, RunStateAndSyncDecideTheCard) {
   for (const Row &r : rows) {
     const P p = P::of(r.state, r.inSync);
     SCOPED_TRACE(int(r.state));
+    // An earlier account's filter, however it runs: not this account's, not "nothing filtered".
+    const P earlier = P::of(r.state, r.inSync, true);
+    EXPECT_EQ(earlier.title, QStringLiteral("Filter off"));
+    EXPECT_EQ(earlier.lineText(), QStringLiteral("Set up for an earlier account"));
+    EXPECT_FALSE(earlier.switchOn);
     EXPECT_EQ(p.icon, r.icon);
     EXPECT_EQ(p.iconGreen, r.green);
     EXPECT_EQ(p.title, QString::fromUtf8(r.title));
