@@ -1,8 +1,9 @@
 // What a run that ended without its stop (a crash, kill -9, an abort) leaves
-// behind, undone: the routing rules, a managed resolv.conf, the control
-// socket, unfinished files in the state folder. The TUN device and the
-// routes through it go with the process. Run by the unit after any exit
-// (`sievegate --cleanup`) and by every start.
+// behind, undone: the routing rules, a managed resolv.conf (unless a run
+// follows at once to take it over), the control socket, unfinished files in
+// the state folder. The TUN device and the routes through it go with the
+// process. Run by the unit after any exit (`sievegate --cleanup`) and by
+// every start.
 #pragma once
 
 #include "SievegateSettings.h"
