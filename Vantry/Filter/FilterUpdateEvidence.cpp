@@ -23,9 +23,10 @@ QString settingPath(const char *key, const char *fallback) {
 std::optional<qint64> bootTimeSeconds(const QString &path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  // /proc files report no size: read lines until btime.
-  while (!file.atEnd()) {
-    const QByteArray line = file.readLine().trimmed();
+  // /proc files report no size, so QFile finds itself at their end at once:
+  // read lines until btime, or until one comes back empty.
+  for (QByteArray read = file.readLine(); !read.isEmpty(); read = file.readLine()) {
+    const QByteArray line = read.trimmed();
     if (!line.startsWith("btime ")) continue;
     bool ok = false;
     const qint64 seconds = line.mid(6).trimmed().toLongLong(&ok);

@@ -93,6 +93,7 @@ void NetworkFilterController::resetForTesting() {
   setFilterServiceInstallCommandForTesting({});
   runState.set(FilterRunState::notInstalled);
   lastError.set(std::nullopt);
+  setUpForEarlierAccount.set(false);
   isRecording.set(false);
   liveCaptured.set({});
   liveRecordCount.set(0);
@@ -133,9 +134,20 @@ QCoro::Task<> NetworkFilterController::refresh() {
     preferencesUnreadable_ = true;
     co_return;
   }
+  preferencesUnreadable_ = false;
+  // The flags an earlier account of this uid left are not this account's: the
+  // daemon refuses it, so the page says so as it opens, with how to set the
+  // filter up again, rather than waiting on a daemon that never answers.
+  const QString advice = earlierOwnerAdvice();
+  setUpForEarlierAccount.setIfChanged(!advice.isEmpty());
+  if (!advice.isEmpty()) {
+    installed_ = enabled_ = false;
+    lastError.set(advice);
+    updateRunState();
+    co_return;
+  }
   installed_ = config.has_value();
   enabled_ = config && config->enabled;
-  preferencesUnreadable_ = false;
   updateRunState();
 }
 

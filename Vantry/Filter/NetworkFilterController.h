@@ -49,6 +49,9 @@ class NetworkFilterController : public platform::ObservableObject {
   // The filter's run state; not installed until the first refresh says otherwise.
   platform::Published<FilterRunState> runState{this, FilterRunState::notInstalled};
   platform::Published<std::optional<QString>> lastError{this};
+  // The owner file names an earlier account of this uid: the filter on this
+  // computer is that account's, and this one's is not set up.
+  platform::Published<bool> setUpForEarlierAccount{this, false};
   platform::Published<std::optional<FilterTunnelHeartbeat>> tunnelLiveness{this};
   platform::Published<bool> isLearning{this, false};
   platform::Published<bool> isRecording{this, false};
@@ -83,6 +86,9 @@ class NetworkFilterController : public platform::ObservableObject {
   QCoro::Task<bool> activateSystemExtensionIfNeeded();
   // What the page says first when the owner file names an earlier account of this uid.
   QString earlierOwnerSentence();
+  // The same with how to set the filter up for this account, for the page as
+  // it opens; empty when the owner file names no earlier account of this uid.
+  QString earlierOwnerAdvice();
   struct ActivationOutcome {
     enum class Case { activated, notInstalled, refused, noAgent, noSystemd, failed };
     Case kind = Case::failed;

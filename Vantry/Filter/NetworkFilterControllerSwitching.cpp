@@ -175,6 +175,14 @@ QString NetworkFilterController::earlierOwnerSentence() {
       .arg(*earlier);
 }
 
+QString NetworkFilterController::earlierOwnerAdvice() {
+  const QString sentence = earlierOwnerSentence();
+  if (sentence.isEmpty()) return {};
+  return sentence + QStringLiteral("Turn the filter on to set it up for your account (an administrator's password is "
+                                   "asked once), or run this once in a terminal: ") +
+         activationTerminalCommand();
+}
+
 QCoro::Task<bool> NetworkFilterController::activateSystemExtensionIfNeeded() {
   platform::logInfo(QStringLiteral("[VTYFilter] activating filter service helper=") + kActivationHelper);
   if (const auto earlier = service().earlierOwnerOfThisUid())

@@ -32,6 +32,7 @@ class NetworkManagerDns : public ResolverIntegration {
   QString description(const QString &) const override { return QStringLiteral("NetworkManager global DNS"); }
   QString apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) override;
   void restore() override;
+  void leave() override { previous_.reset(); }
 
  private:
   QString stateDir_;

@@ -97,6 +97,10 @@ QByteArray keptLines(const QByteArray &original) {
   return out;
 }
 
+constexpr const char *kHeader = "# Written by sievegate while the network filter runs; the previous file returns when it stops.\n";
+
+bool isOurs(const QByteArray &bytes) { return bytes.startsWith(kHeader); }
+
 }  // namespace resolv_conf_detail
 
 namespace rcm = resolv_conf_detail;
@@ -109,7 +113,7 @@ ResolvConfManager::~ResolvConfManager() { stopWatching(); }
 QString ResolvConfManager::description(const QString &) const { return QStringLiteral("managed ") + path_; }
 
 QByteArray ResolvConfManager::contentsFor(const std::vector<QString> &servers, const QByteArray &original) {
-  QByteArray out("# Written by sievegate while the network filter runs; the previous file returns when it stops.\n");
+  QByteArray out(rcm::kHeader);
   for (const QString &s : servers) out += "nameserver " + s.toLatin1() + "\n";
   out += rcm::keptLines(original);
   return out;
@@ -144,9 +148,10 @@ std::vector<std::string> ResolvConfManager::searchDomainsBefore(const QString &p
 
 QString ResolvConfManager::savedContentPath() const { return stateDir_ + QStringLiteral("/resolv.conf.saved"); }
 QString ResolvConfManager::savedLinkPath() const { return stateDir_ + QStringLiteral("/resolv.conf.saved-link"); }
+QString ResolvConfManager::savedAbsentPath() const { return stateDir_ + QStringLiteral("/resolv.conf.saved-absent"); }
 
 void ResolvConfManager::restoreSaved() {
-  const QString absentMarker = stateDir_ + QStringLiteral("/resolv.conf.saved-absent");
+  const QString absentMarker = savedAbsentPath();
   auto done = [](const QString &error, const QString &saved) {
     if (error.isEmpty()) QFile::remove(saved);
     else logError(QStringLiteral("[VTYFilter] cannot restore the original resolver file: ") + error);
@@ -162,34 +167,75 @@ void ResolvConfManager::restoreSaved() {
   }
 }
 
+QString ResolvConfManager::keepCurrentAsOriginal() {
+  const QByteArray encoded = QFile::encodeName(path_);
+  char target[4096];
+  const ssize_t n = ::readlink(encoded.constData(), target, sizeof target - 1);
+  struct stat st {};
+  QString error;
+  QString kept;
+  original_ = {};
+  mode_ = 0644;
+  owner_ = {};
+  if (n > 0) {
+    kept = savedLinkPath();
+    error = DurableFile::replace(kept, QByteArray(target, n), 0600);
+    original_ = rcm::readAll(path_);  // what the link points at, for its search and options
+  } else if (::stat(encoded.constData(), &st) == 0) {
+    rcm::SavedFile saved{rcm::readAll(path_), mode_t(st.st_mode & 07777), st.st_uid, st.st_gid};
+    kept = savedContentPath();
+    error = DurableFile::replace(kept, rcm::encodeSaved(saved), 0600);
+    original_ = saved.bytes;
+    mode_ = saved.mode;
+    owner_ = {saved.uid, saved.gid};
+  } else {
+    kept = savedAbsentPath();
+    error = DurableFile::replace(kept, QByteArray(), 0600);
+  }
+  if (!error.isEmpty()) return error;
+  // Only the new one is left to restore (removed after it is written: a crash
+  // in between leaves one original or the other, never none).
+  for (const QString &other : {savedLinkPath(), savedContentPath(), savedAbsentPath()})
+    if (other != kept) QFile::remove(other);
+  return {};
+}
+
+bool ResolvConfManager::adoptSaved() {
+  original_ = {};
+  mode_ = 0644;
+  owner_ = {};
+  if (QFile::exists(savedLinkPath())) {
+    const QString target = QFile::decodeName(rcm::readAll(savedLinkPath()));
+    original_ = rcm::readAll(QFileInfo(target).isAbsolute() ? target : QFileInfo(path_).dir().filePath(target));
+    return true;
+  }
+  if (QFile::exists(savedContentPath())) {
+    const rcm::SavedFile saved = rcm::decodeSaved(rcm::readAll(savedContentPath()));
+    original_ = saved.bytes;
+    mode_ = saved.mode;
+    owner_ = {saved.uid, saved.gid};
+    return true;
+  }
+  return QFile::exists(savedAbsentPath());
+}
+
 QString ResolvConfManager::apply(int, const QString &, const std::vector<QString> &servers) {
   std::lock_guard lock(mutex_);
   QDir().mkpath(stateDir_);
   if (!active_) {
-    // A killed run left its original behind: that is the one to keep.
-    restoreSaved();
-    const QByteArray encoded = QFile::encodeName(path_);
-    char target[4096];
-    const ssize_t n = ::readlink(encoded.constData(), target, sizeof target - 1);
-    struct stat st {};
-    QString error;
-    original_ = {};
-    mode_ = 0644;
-    owner_ = {};
-    if (n > 0) {
-      error = DurableFile::replace(savedLinkPath(), QByteArray(target, n), 0600);
-      original_ = rcm::readAll(path_);  // what the link points at, for its search and options
-    } else if (::stat(encoded.constData(), &st) == 0) {
-      rcm::SavedFile saved{rcm::readAll(path_), mode_t(st.st_mode & 07777), st.st_uid, st.st_gid};
-      error = DurableFile::replace(savedContentPath(), rcm::encodeSaved(saved), 0600);
-      original_ = saved.bytes;
-      mode_ = saved.mode;
-      owner_ = {saved.uid, saved.gid};
-    } else {
-      error = DurableFile::replace(stateDir_ + QStringLiteral("/resolv.conf.saved-absent"), QByteArray(), 0600);
+    // Ours still in place (a restart, a crash): the original the earlier run
+    // kept stays the one to restore, and there is no moment without ours.
+    // Any other file there is the system's newer one.
+    const bool oursThere = !QFileInfo(path_).isSymLink() && rcm::isOurs(rcm::readAll(path_));
+    if (!oursThere || !adoptSaved()) {
+      QString error;
+      if (!oursThere) error = keepCurrentAsOriginal();
+      // Ours without an original kept: none to go back to but no file at all.
+      else error = DurableFile::replace(savedAbsentPath(), QByteArray(), 0600);
+      if (!error.isEmpty()) return QStringLiteral("cannot keep the original %1: %2").arg(path_, error);
     }
-    if (!error.isEmpty()) return QStringLiteral("cannot keep the original %1: %2").arg(path_, error);
   }
+  servers_ = servers;
   managed_ = contentsFor(servers, original_);
   if (const QString error = writeManaged(); !error.isEmpty()) return QStringLiteral("cannot write %1: %2").arg(path_, error);
   if (!active_) {
@@ -202,12 +248,36 @@ QString ResolvConfManager::apply(int, const QString &, const std::vector<QString
 QString ResolvConfManager::writeManaged() { return rcm::replaceContents(path_, managed_, mode_, owner_); }
 
 bool ResolvConfManager::repairIfChanged() {
-  std::lock_guard lock(mutex_);
-  if (!active_) return false;
-  if (!QFileInfo(path_).isSymLink() && rcm::readAll(path_) == managed_) return false;
-  if (!writeManaged().isEmpty()) return false;
-  ++repairs_;
-  logInfo(QStringLiteral("[VTYFilter] %1 was rewritten by another program — putting the tunnel's servers back").arg(path_));
+  bool newer = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!active_) return false;
+    const QFileInfo info(path_);
+    const QByteArray now = rcm::readAll(path_);
+    if (!info.isSymLink() && now == managed_) return false;
+    // Another program's file (a new network's DHCP client renames its own in)
+    // is what the system holds now: it is the one to restore, and its search
+    // list and options go into ours. A file removed, or ours edited, is only
+    // put back, as is an empty one: a program writing in place has just cut
+    // it, and nothing without a name server is a network's settings.
+    if (info.isSymLink() || (info.exists() && !now.isEmpty() && !rcm::isOurs(now))) {
+      if (const QString error = keepCurrentAsOriginal(); !error.isEmpty()) {
+        logError(QStringLiteral("[VTYFilter] cannot keep the new %1 as the one to restore: %2").arg(path_, error));
+      } else {
+        newer = true;
+        managed_ = contentsFor(servers_, original_);
+        // Told before ours goes back: whoever finds ours there finds the change made.
+        if (originalChanged_) originalChanged_();
+      }
+    }
+    if (!writeManaged().isEmpty()) return false;
+    ++repairs_;
+  }
+  logInfo(newer ? QStringLiteral("[VTYFilter] %1 was replaced by another program — kept as the file to restore, "
+                                 "its search list and options carried over, the tunnel's servers put back")
+                      .arg(path_)
+                : QStringLiteral("[VTYFilter] %1 was rewritten by another program — putting the tunnel's servers back")
+                      .arg(path_));
   return true;
 }
 
@@ -219,7 +289,8 @@ void ResolvConfManager::watch() {
   ::inotify_add_watch(inotifyFd_, QFile::encodeName(dir).constData(),
                       IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM);
   const QByteArray name = QFile::encodeName(QFileInfo(path_).fileName());
-  watcher_ = std::thread([this, name] {
+  const QByteArray dirPath = QFile::encodeName(dir);
+  watcher_ = std::thread([this, name, dirPath] {
     alignas(inotify_event) char buffer[8192];
     for (;;) {
       pollfd fds[2] = {{inotifyFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
@@ -231,7 +302,11 @@ void ResolvConfManager::watch() {
         if (n <= 0) break;
         for (char *p = buffer; p < buffer + n;) {
           const auto *e = reinterpret_cast<const inotify_event *>(p);
-          if (e->len && name == e->name) ours = true;
+          // A file being created is read once its writer closes it; a symlink
+          // comes with its creation alone.
+          const bool created = (e->mask & IN_CREATE) && !(e->mask & ~(IN_CREATE | IN_ISDIR));
+          if (e->len && name == e->name && (!created || QFileInfo(QFile::decodeName(dirPath + '/' + name)).isSymLink()))
+            ours = true;
           p += sizeof(inotify_event) + e->len;
         }
       }
@@ -249,6 +324,12 @@ void ResolvConfManager::stopWatching() {
   if (inotifyFd_ >= 0) ::close(inotifyFd_);
   if (wakeFd_ >= 0) ::close(wakeFd_);
   inotifyFd_ = wakeFd_ = -1;
+}
+
+void ResolvConfManager::leave() {
+  stopWatching();
+  std::lock_guard lock(mutex_);
+  active_ = false;
 }
 
 void ResolvConfManager::restore() {

@@ -1,8 +1,11 @@
 // The last resort for pointing the system at the tunnel: the daemon writes
 // /etc/resolv.conf itself, keeps the original (a file's bytes, or a symlink's
 // target) in its state folder, watches the file and puts its entry back when
-// another program rewrites it, and restores the original on stop. An original
-// left behind by a killed run is restored before a new one is taken.
+// another program rewrites it, and restores the original on stop. A file
+// another program puts there while the filter runs (a new network's DHCP
+// client) is the newer original: kept in place of the old one, its search
+// list and options carried into ours. An original left behind by an earlier
+// run (a restart, a crash) stays the one to restore; ours stays in place.
 #pragma once
 
 #include "DurableFile.h"
@@ -11,6 +14,7 @@
 #include <QByteArray>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +29,11 @@ class ResolvConfManager : public ResolverIntegration {
   QString description(const QString &link) const override;
   QString apply(int ifindex, const QString &ifname, const std::vector<QString> &servers) override;
   void restore() override;
+  // Ours stays, and the original stays kept, for the run that follows.
+  void leave() override;
+  // Called on the watcher's thread when another program's file became the
+  // original (its search domains may differ), before ours is written back.
+  void setOriginalChanged(std::function<void()> changed) { originalChanged_ = std::move(changed); }
   // Puts back an original a killed run left in the state folder (the cleanup after any exit).
   void restoreLeftBehind() {
     std::lock_guard lock(mutex_);
@@ -47,12 +56,20 @@ class ResolvConfManager : public ResolverIntegration {
   QString writeManaged();
   QString savedContentPath() const;
   QString savedLinkPath() const;
+  QString savedAbsentPath() const;
   void restoreSaved();
+  // Keeps the file now at the path as the original (its bytes, mode and
+  // owner, or a link's target); an error text, or "".
+  QString keepCurrentAsOriginal();
+  // Takes up an original an earlier run kept, when there is one.
+  bool adoptSaved();
 
   QString path_;
   QString stateDir_;
   std::mutex mutex_;
   QByteArray managed_;
+  std::vector<QString> servers_;
+  std::function<void()> originalChanged_;
   QByteArray original_;  // the file (or the link's target) as it was
   mode_t mode_ = 0644;   // the original's mode and owner, kept by our file
   DurableFile::Owner owner_;

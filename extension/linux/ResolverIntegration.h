@@ -25,6 +25,11 @@ class ResolverIntegration {
   virtual void flushCaches() {}
   // Puts the resolver back as it was.
   virtual void restore() = 0;
+  // Stops managing the resolver but leaves it pointed at the tunnel, with what
+  // restores it kept, for the run that follows at once (a planned restart):
+  // no name goes unfiltered in between. Where the settings go with the link,
+  // the same as restore.
+  virtual void leave() { restore(); }
 
   struct Options {
     Mode mode = Mode::automatic;

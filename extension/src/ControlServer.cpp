@@ -1,5 +1,7 @@
 #include "ControlServer.h"
 
+#include "extension/linux/DurableFile.h"
+
 #include "platform/core/Log.h"
 
 #include <QDir>
@@ -135,8 +137,9 @@ std::optional<ControlServer::Owner> ControlServer::readOwner(const QString &path
   bool ok = false;
   const uint uid = text.toUInt(&ok, 10);
   if (!ok) {
+    // A user name: the account of that name is the owner.
     const QByteArray name = text.toUtf8();
-    if (const passwd *pw = ::getpwnam(name.constData())) return Owner{pw->pw_uid, {}, {}};
+    if (const passwd *pw = ::getpwnam(name.constData())) return Owner{pw->pw_uid, QByteArray(pw->pw_name), QByteArray(pw->pw_dir)};
     return std::nullopt;
   }
   Owner owner{uid_t(uid), {}, {}};
@@ -147,13 +150,46 @@ std::optional<ControlServer::Owner> ControlServer::readOwner(const QString &path
   return owner;
 }
 
-bool ControlServer::ownerAccountStands(const Owner &owner, const QString &path) {
-  if (!owner.name) return true;
+bool ControlServer::accountStands(const Owner &owner) {
+  if (!owner.name || !owner.home) return false;
   std::vector<char> buffer(16384);
   passwd entry {};
   passwd *found = nullptr;
-  const bool stands = ::getpwuid_r(owner.uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-                      *owner.name == found->pw_name && *owner.home == found->pw_dir;
+  return ::getpwuid_r(owner.uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+         *owner.name == found->pw_name && *owner.home == found->pw_dir;
+}
+
+namespace {
+
+void logNeedsActivation(const QString &path, uid_t uid, const QString &why) {
+  platform::logOnce(QStringLiteral("sievegate-owner-incomplete:%1:%2").arg(path).arg(uid),
+                    QStringLiteral("[VTYFilter] control: %1 names uid %2 alone, as an older activation wrote it, and %3; "
+                                   "uid %2 is refused and its switches do not count until the filter is activated "
+                                   "again (sievegate-activate)")
+                        .arg(path)
+                        .arg(uid)
+                        .arg(why));
+}
+
+// When the folder came to be: its birth where the file system keeps one, else
+// its last change (never earlier than its birth).
+std::optional<timespec> madeAt(const QByteArray &path) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.constData(), 0, STATX_BTIME | STATX_CTIME, &st) != 0) return std::nullopt;
+  const statx_timestamp t = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime;
+  return timespec{time_t(t.tv_sec), long(t.tv_nsec)};
+}
+
+bool before(const timespec &a, const timespec &b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
+
+}  // namespace
+
+bool ControlServer::ownerAccountStands(const Owner &owner, const QString &path) {
+  if (!owner.name || !owner.home) {
+    logNeedsActivation(path, owner.uid, QStringLiteral("cannot be completed"));
+    return false;
+  }
+  const bool stands = accountStands(owner);
   if (!stands)
     platform::logOnce(QStringLiteral("sievegate-owner-gone:%1:%2:%3").arg(path).arg(owner.uid).arg(QString::fromUtf8(*owner.name)),
                       QStringLiteral("[VTYFilter] control: the owner named in %1 (%2, uid %3, home %4) has no account "
@@ -163,6 +199,44 @@ bool ControlServer::ownerAccountStands(const Owner &owner, const QString &path) 
                           .arg(owner.uid)
                           .arg(QString::fromUtf8(*owner.home)));
   return stands;
+}
+
+ControlServer::Completion ControlServer::completeOwnerFile(const QString &path) {
+  const std::optional<Owner> owner = readOwner(path);
+  if (!owner) return Completion::none;
+  if (owner->name) return Completion::complete;
+  std::vector<char> buffer(16384);
+  passwd entry {};
+  passwd *found = nullptr;
+  if (::getpwuid_r(owner->uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+    logNeedsActivation(path, owner->uid, QStringLiteral("that uid has no account"));
+    return Completion::needsActivation;
+  }
+  const QByteArray name(found->pw_name), home(found->pw_dir);
+  struct stat file {};
+  const std::optional<timespec> homeMade = madeAt(home);
+  if (::stat(QFile::encodeName(path).constData(), &file) != 0) return Completion::none;
+  if (!homeMade || !before(*homeMade, file.st_mtim)) {
+    logNeedsActivation(path, owner->uid,
+                       QStringLiteral("the home of its account now (%1, %2) is not older than the file: the uid may "
+                                      "have passed to a later account")
+                           .arg(QString::fromUtf8(name), QString::fromUtf8(home)));
+    return Completion::needsActivation;
+  }
+  // Names and homes holding a line break cannot be written one a line.
+  if (name.contains('\n') || home.contains('\n')) {
+    logNeedsActivation(path, owner->uid, QStringLiteral("its account's name or home holds a line break"));
+    return Completion::needsActivation;
+  }
+  const QString error = platform::DurableFile::replace(path, QByteArray::number(owner->uid) + '\n' + name + '\n' + home + '\n', 0644,
+                                                       platform::DurableFile::Owner{file.st_uid, file.st_gid});
+  if (!error.isEmpty()) {
+    platform::logError(QStringLiteral("[VTYFilter] control: cannot complete %1: %2").arg(path, error));
+    return Completion::needsActivation;
+  }
+  csd::info(QStringLiteral("completed %1, written by an older activation, with the owner's account: %2, home %3")
+           .arg(path, QString::fromUtf8(name), QString::fromUtf8(home)));
+  return Completion::completed;
 }
 
 std::optional<uid_t> ControlServer::ownerUid(const QString &path) {

@@ -71,8 +71,17 @@ class ControlServer {
   static std::optional<Owner> readOwner(const QString &path);
   // Whether the account of the uid still has the name and home activation
   // kept: a uid given to a new account after the owner's was deleted is not
-  // the owner. Logged once per owner file when it is not.
+  // the owner, nor is a uid alone (an older activation's file) until it is
+  // completed. Logged once per owner file when it is not.
   static bool ownerAccountStands(const Owner &owner, const QString &path);
+  // The same without a log line.
+  static bool accountStands(const Owner &owner);
+  // A file of an older activation holds the uid alone. It is completed with
+  // the account's name and home when that home is older than the file (the
+  // account was there when it was written); otherwise the uid may have gone
+  // to a later account, and the file needs activation again (logged once).
+  enum class Completion { none, complete, completed, needsActivation };
+  static Completion completeOwnerFile(const QString &path);
   // The uid served besides root, when the file names one whose account stands.
   static std::optional<uid_t> ownerUid(const QString &path);
 

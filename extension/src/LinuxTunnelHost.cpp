@@ -1,5 +1,10 @@
 #include "LinuxTunnelHost.h"
 
+#include "TunnelNetworkSettings.h"
+
+#include "extension/linux/NetworkManagerDns.h"
+#include "extension/linux/ResolvConfManager.h"
+
 #include "platform/core/Log.h"
 
 #include <arpa/inet.h>
@@ -41,6 +46,18 @@ QString LinuxTunnelHost::open() {
   flow_ = std::make_unique<FdPacketFlow>(tun_->fd(), false);
   routes_ = std::make_unique<platform::TunnelRoutes>(netlink_, tun_->ifindex(), options_.routes);
   resolver_ = platform::ResolverIntegration::choose(options_.resolver);
+  if (auto *file = dynamic_cast<platform::ResolvConfManager *>(resolver_.get()))
+    file->setOriginalChanged([this] {
+      if (onResolverFileChanged) onResolverFileChanged();
+    });
+  // The cleanup before this start left an earlier run's resolver for this one
+  // to take over: put back what another integration than this one set.
+  if (options_.resolver.mode == platform::ResolverIntegration::Mode::automatic) {
+    if (!dynamic_cast<platform::ResolvConfManager *>(resolver_.get()))
+      platform::ResolvConfManager(options_.resolver.resolvConfPath, options_.resolver.stateDir).restoreLeftBehind();
+    if (!dynamic_cast<platform::NetworkManagerDns *>(resolver_.get()))
+      platform::NetworkManagerDns::restoreLeftBehind(options_.resolver.stateDir, tunnelDnsServers());
+  }
   return {};
 }
 
@@ -132,7 +149,10 @@ void LinuxTunnelHost::setTunnelNetworkSettings(TunnelNetworkSettings settings, S
 void LinuxTunnelHost::teardown() {
   queue_.sync([this] {
     if (flow_) flow_->close();
-    if (resolver_ && !resolverServers_.empty()) resolver_->restore();
+    if (resolver_ && !resolverServers_.empty()) {
+      if (keepResolver_) resolver_->leave();
+      else resolver_->restore();
+    }
     resolverServers_.clear();
     if (routes_) routes_->clear();
     linkConfigured_ = false;

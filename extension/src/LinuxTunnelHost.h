@@ -15,6 +15,7 @@
 
 #include "platform/core/SerialQueue.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,7 @@ class LinuxTunnelHost : public SystemTunnelHost {
   PacketFlow &packetFlow() override { return *flow_; }
   QString description() const override;
   void teardown() override;
+  void keepResolverForRestart() override { keepResolver_ = true; }
 
   // The routes a settings value asks for (exposed for tests).
   static std::set<platform::TunnelRoutes::Route> routesFor(const TunnelNetworkSettings &settings);
@@ -45,6 +47,7 @@ class LinuxTunnelHost : public SystemTunnelHost {
  private:
   std::optional<QString> apply(const TunnelNetworkSettings &settings);
 
+  std::atomic<bool> keepResolver_{false};
   Options options_;
   std::unique_ptr<platform::TunDevice> tun_;
   std::unique_ptr<FdPacketFlow> flow_;

@@ -41,6 +41,7 @@ PacketTunnelProvider::PacketTunnelProvider(TunnelHost &host, Options options)
   if (options_.upstreamResolvers.empty()) options_.upstreamResolvers = {"1.1.1.3", "1.0.0.3"};
   if (options_.systemDescription.isEmpty()) options_.systemDescription = pld::defaultSystemDescription();
   upstreamResolvers = options_.upstreamResolvers;
+  searchDomains_.store(std::make_shared<const std::vector<std::string>>(options_.searchDomains));
   // Before the first load nothing is enforced, while the change detection
   // already describes the default block set.
   installed_ = std::make_shared<InstalledConfig>();

@@ -115,6 +115,9 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   void loadConfig();
   // The configuration file was replaced: load it soon on the timer queue.
   void configurationSaved();
+  // The system resolver's file changed (a new network): its search domains
+  // (normalized) replace those of the start. Any thread.
+  void setSearchDomains(std::vector<std::string> domains);
   // A whole configuration (block set and lists) the app sent, put in force
   // from its bytes on the timer queue while it is written to disk; the load
   // after the write then finds it in force. Anything else waits for that load.
@@ -352,6 +355,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
 
   TunnelHost &host_;
   Options options_;
+  // options_.searchDomains, replaced while the packet path reads it.
+  std::atomic<std::shared_ptr<const std::vector<std::string>>> searchDomains_;
 
   // ---- Upstream (diagQueue, except the two the packet path reads).
   std::vector<std::string> upstreamResolvers;

@@ -444,7 +444,8 @@ PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const Norm
 bool PacketTunnelProvider::blockedUnderSearchDomain(const NormalizedName &n, const BlockMatcher &matcher) const {
   if (n.ipLiteral) return false;
   const std::string_view text = n.text();
-  for (const std::string &domain : options_.searchDomains) {
+  const std::shared_ptr<const std::vector<std::string>> domains = searchDomains_.load(std::memory_order_acquire);
+  for (const std::string &domain : *domains) {
     if (text.size() <= domain.size() + 1 || !text.ends_with(domain) || text[text.size() - domain.size() - 1] != '.')
       continue;
     if (matcher.isBlocked(normalizeNameText(text.substr(0, text.size() - domain.size() - 1)))) return true;

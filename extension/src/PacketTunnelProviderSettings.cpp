@@ -59,6 +59,14 @@ QString PacketTunnelProvider::settingsSummary() const {
          (vpn ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
+void PacketTunnelProvider::setSearchDomains(std::vector<std::string> domains) {
+  QStringList names;
+  for (const std::string &d : domains) names << QString::fromStdString(d);
+  searchDomains_.store(std::make_shared<const std::vector<std::string>>(std::move(domains)), std::memory_order_release);
+  log(QStringLiteral("the resolver's search domains are now: ") +
+      (names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
+}
+
 void PacketTunnelProvider::flushForRecording() {
   log(QStringLiteral("re-applying tunnel settings to flush the DNS cache for a recording — this replaces the packet flow"));
   std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();

@@ -35,7 +35,27 @@ bool daemonAnswers(const QString &socketPath) {
 
 }  // namespace sievegate_cleanup_detail
 
-bool cleanUpAfterEarlierRun(const SievegateSettings &settings) {
+void restoreLeftResolver(const SievegateSettings &settings) {
+  using Mode = platform::ResolverIntegration::Mode;
+  // The managed file and NetworkManager's global DNS outlive the process;
+  // resolved drops a link's DNS when the TUN device goes.
+  if (settings.resolver == Mode::automatic || settings.resolver == Mode::resolvConf)
+    platform::ResolvConfManager(settings.resolvConf, settings.stateDir).restoreLeftBehind();
+  if (settings.resolver == Mode::automatic || settings.resolver == Mode::networkManager)
+    platform::NetworkManagerDns::restoreLeftBehind(settings.stateDir, tunnelDnsServers());
+}
+
+bool restartFollows(const QByteArray &serviceResult, const std::optional<QString> &job) {
+  if (job == QLatin1String("restart")) return true;
+  if (job == QLatin1String("stop")) return false;
+  // What Restart=on-failure restarts: an exit code other than 0, a signal
+  // other than the clean ones, a core dump, the watchdog, a time-out.
+  for (const char *failure : {"exit-code", "signal", "core-dump", "watchdog", "timeout"})
+    if (serviceResult == failure) return true;
+  return false;
+}
+
+bool cleanUpAfterEarlierRun(const SievegateSettings &settings, LeftResolver resolver) {
   if (sievegate_cleanup_detail::daemonAnswers(settings.controlSocket)) {
     platform::logError(QStringLiteral("[VTYFilter] cleanup: a daemon still answers on %1; nothing undone")
                            .arg(settings.controlSocket));
@@ -56,13 +76,7 @@ bool cleanUpAfterEarlierRun(const SievegateSettings &settings) {
       if (const int n = netlink.flushTable(family, settings.routeTable); n > 0) flushed += n;
     if (flushed)
       platform::logInfo(QStringLiteral("[VTYFilter] cleanup: removed %1 route(s) an earlier run left behind").arg(flushed));
-    using Mode = platform::ResolverIntegration::Mode;
-    // The managed file and NetworkManager's global DNS outlive the process;
-    // resolved drops a link's DNS when the TUN device goes.
-    if (settings.resolver == Mode::automatic || settings.resolver == Mode::resolvConf)
-      platform::ResolvConfManager(settings.resolvConf, settings.stateDir).restoreLeftBehind();
-    if (settings.resolver == Mode::automatic || settings.resolver == Mode::networkManager)
-      platform::NetworkManagerDns::restoreLeftBehind(settings.stateDir, tunnelDnsServers());
+    if (resolver == LeftResolver::restore) restoreLeftResolver(settings);
   }
   if (QFileInfo(settings.controlSocket).exists()) QFile::remove(settings.controlSocket);
   // A write cut short by a crash leaves its new version beside the file (a

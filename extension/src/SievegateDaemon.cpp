@@ -10,6 +10,7 @@
 #include "FilterDeviceID.h"
 #include "FilterPowerEvidence.h"
 
+#include "extension/linux/DurableFile.h"
 #include "extension/linux/ResolvConfManager.h"
 #include "extension/linux/SystemdNotify.h"
 
@@ -67,6 +68,14 @@ std::optional<QString> unitActiveState(const QString &unit) {
   return state.value().variant().toString();
 }
 
+// The evidence and the daemon's suite in the state folder, for a process
+// that records after the fact.
+void useEvidenceOf(const SievegateSettings &settings) {
+  platform::Keychain::useMemoryBackend();
+  setFilterEvidenceDirectory(settings.stateDir);
+  setFilterAppGroupSuitePath(filterDaemonSuitePath());
+}
+
 }  // namespace sievegate_daemon_detail
 
 namespace sdd = sievegate_daemon_detail;
@@ -111,7 +120,11 @@ bool SievegateDaemon::start() {
     FilterPowerEvidence::setShutdownProbe([] { return std::optional<bool>(); });
   }
 
-  if (!cleanUpAfterEarlierRun(settings_)) return false;
+  // The daemon's first read of an older activation's owner file completes it.
+  ControlServer::completeOwnerFile(settings_.ownerFile);
+  // An earlier run's resolver stays for this one to take over, unless DNS is
+  // left to the system until an upstream answers.
+  if (!cleanUpAfterEarlierRun(settings_, lastRunFailedOpen() ? LeftResolver::restore : LeftResolver::keep)) return false;
   watchSignals();
   // The app is answered from the start, also while DNS waits for the upstream.
   configuration_ = std::make_shared<ProviderConfigurationStore>(settings_.stateDir);
@@ -147,12 +160,32 @@ int SievegateDaemon::stopCauseOnSignal(const SievegateSettings &settings, std::o
                                        const std::function<std::optional<QString>()> &job) {
   const QString runtime = QFileInfo(settings.controlSocket).absolutePath();
   if (QFile::exists(runtime + QStringLiteral("/removing"))) return 10;
-  if (!QFile::exists(settings.stateDir + QStringLiteral("/app/on-demand"))) return 1;
+  if (!switchedOn(settings)) return 1;
   if (shuttingDown == true) return 1;
   // Stopped by hand (`systemctl stop`), not restarted: the owner's stop, and
   // the app's stop intent says more when it wrote one.
   if (job && job() == QLatin1String("stop")) return 1;
   return 16;
+}
+
+bool SievegateDaemon::switchedOn(const SievegateSettings &settings) {
+  const std::optional<ControlServer::Owner> owner = ControlServer::readOwner(settings.ownerFile);
+  if (!owner) return false;
+  const QString kept = settings.stateDir + QStringLiteral("/owner-switch");
+  QByteArray state;
+  if (QFile f(kept); f.open(QIODevice::ReadOnly)) state = f.read(16);
+  if (!ControlServer::accountStands(*owner)) {
+    // Kept "off" only when the owner switched it off; a run of an older
+    // version kept nothing, and the unit was activated: on.
+    return state != "off\n";
+  }
+  const bool on = QFile::exists(settings.stateDir + QStringLiteral("/app/on-demand"));
+  const QByteArray now = on ? QByteArray("on\n") : QByteArray("off\n");
+  if (state != now) {
+    if (const QString error = platform::DurableFile::replace(kept, now, 0600); !error.isEmpty())
+      platform::logError(QStringLiteral("[VTYFilter] cannot keep the owner's switch: ") + error);
+  }
+  return on;
 }
 
 std::optional<QString> SievegateDaemon::ownUnitJob() {
@@ -200,15 +233,25 @@ bool SievegateDaemon::recordFailedStart(const SievegateSettings &settings) {
                   .arg(QString::fromUtf8(unit), QString::fromLatin1(qgetenv("MONITOR_SERVICE_RESULT")), *state));
     return true;
   }
-  platform::Keychain::useMemoryBackend();
-  setFilterEvidenceDirectory(settings.stateDir);
-  setFilterAppGroupSuitePath(filterDaemonSuitePath());
+  // The last run's cleanup left the resolver for a restart that never came.
+  restoreLeftResolver(settings);
+  sdd::useEvidenceOf(settings);
   QString error;
   if (!PacketTunnelProvider::recordStopAfterTheFact(FilterStopReason::failedToStart, false, &error)) {
     platform::logError(QStringLiteral("[VTYFilter] cannot record that the filter could not start: ") + error);
     return false;
   }
   sdd::info(QStringLiteral("the filter service stopped restarting after repeated failures: recorded failedToStart"));
+  return true;
+}
+
+bool SievegateDaemon::recordStopNeverSeen(const SievegateSettings &settings) {
+  sdd::useEvidenceOf(settings);
+  QString error;
+  if (!PacketTunnelProvider::recordStopAfterTheFact(FilterStopReason::providerFailed, true, &error)) {
+    platform::logError(QStringLiteral("[VTYFilter] cleanup: cannot record the stop of the run that ended: ") + error);
+    return false;
+  }
   return true;
 }
 
@@ -287,6 +330,10 @@ bool SievegateDaemon::startFiltering() {
   platform::LogindWatcher *logind = logind_.get();
   options.idleSeconds = [logind] { return logind->idleSeconds(); };
   provider_ = PacketTunnelProvider::create(*host_, options);
+  // Set before the start applies the resolver, whose watcher calls it.
+  host_->onResolverFileChanged = [provider = std::weak_ptr(provider_), path = settings_.resolvConf, state = settings_.stateDir] {
+    if (const auto p = provider.lock()) p->setSearchDomains(platform::ResolvConfManager::searchDomainsBefore(path, state));
+  };
 
   logind_->onSleep = [this](std::function<void()> done) {
     if (provider_) provider_->sleep(std::move(done));
@@ -382,9 +429,20 @@ void SievegateDaemon::watchSignals() {
     while (::read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
       if (info.ssi_signo == SIGHUP) continue;
       sdd::info(QStringLiteral("signal %1: stopping").arg(info.ssi_signo));
-      stop(stopCauseOnSignal(settings_, logind_ && logind_->isAvailable() ? logind_->shuttingDown() : std::nullopt,
-                             &SievegateDaemon::ownUnitJob),
-           0);
+      std::optional<std::optional<QString>> job;  // asked once, only when the cause needs it
+      auto unitJob = [&job] {
+        if (!job) job = ownUnitJob();
+        return *job;
+      };
+      const int cause =
+          stopCauseOnSignal(settings_, logind_ && logind_->isAvailable() ? logind_->shuttingDown() : std::nullopt, unitJob);
+      // A planned restart (an upgrade's try-restart): the next run takes the
+      // resolver over; the unit's cleanup puts it back if none comes.
+      if (cause == 16 && unitJob() == QLatin1String("restart") && host_) {
+        sdd::info(QStringLiteral("a restart: the resolver stays pointed at the filter for the next run"));
+        host_->keepResolverForRestart();
+      }
+      stop(cause, 0);
     }
   });
 }

@@ -40,9 +40,17 @@ class SievegateDaemon : public QObject {
   // Blocks the signals the daemon handles, before any thread exists.
   static void blockSignals();
 
+  // Whether the owner's switch (the on-demand flag in the owner's folder of
+  // the state folder) is on. That folder belongs to the owner's uid, so its
+  // flags count only while the owner file's account stands; they are kept
+  // then, root-only, and the kept state counts while it does not: a uid
+  // passed to a later account cannot switch the filter off. Off when no
+  // owner was ever named.
+  static bool switchedOn(const SievegateSettings &settings);
+
   // Why a stop signal came, as a stop cause the provider classifies: the
   // package's removal (its note in the runtime folder) is 10; the owner's
-  // switch (the on-demand flag is gone), a shutdown, or a plain stop of the
+  // switch (off, as switchedOn reads it), a shutdown, or a plain stop of the
   // unit while switched on (`job`, the job systemd runs on the unit, is
   // "stop") are 1, the user's; a restart while switched on (an upgrade, or no
   // job known) is 16, the platform's appUpdate. `job` is asked only then.
@@ -55,6 +63,10 @@ class SievegateDaemon : public QObject {
   // gets a `failedToStart` stop. Run from the unit's OnFailure= service; a
   // unit that systemd still restarts gets nothing. False when not recorded.
   static bool recordFailedStart(const SievegateSettings &settings);
+  // A run that ended without its stop (kill -9, a crash) left the evidence's
+  // last row "on": a `providerFailed` stop is added after the fact. Run by the
+  // cleanup after every exit; false when it could not be written.
+  static bool recordStopNeverSeen(const SievegateSettings &settings);
 
  private:
   bool startFiltering();

@@ -23,6 +23,12 @@ struct OptionSet {
   QCommandLineOption failedStart{QStringLiteral("failed-start"),
                                  QStringLiteral("Record that the service stopped restarting after repeated failures, "
                                                 "and exit (the unit's OnFailure= service).")};
+  QCommandLineOption completeOwner{QStringLiteral("complete-owner"),
+                                   QStringLiteral("Complete an owner file an older activation wrote (a uid alone) with "
+                                                  "the account's name and home, and exit (the package's upgrade).")};
+  QCommandLineOption switchedOn{QStringLiteral("switched-on"),
+                                QStringLiteral("Exit 0 when the owner's switch is on, 1 when it is off (the unit's "
+                                               "ExecCondition=).")};
   QCommandLineOption probe{QStringLiteral("probe"), QStringLiteral("Reachability probe address."), QStringLiteral("address")};
   QCommandLineOption probePort{QStringLiteral("probe-port"), QStringLiteral("Reachability probe TCP port."), QStringLiteral("port")};
   QCommandLineOption probeTimeout{QStringLiteral("probe-timeout-ms"), QStringLiteral("Probe time-out."), QStringLiteral("ms")};
@@ -38,7 +44,7 @@ struct OptionSet {
                               QStringLiteral("fd")};
 
   void addTo(QCommandLineParser &p) {
-    p.addOptions({foreground, stateDir, controlSocket, ownerFile, upstream, upstreamPort, upstreamTimeout, maxInFlight, cleanup, failedStart, probe,
+    p.addOptions({foreground, stateDir, controlSocket, ownerFile, upstream, upstreamPort, upstreamTimeout, maxInFlight, cleanup, failedStart, completeOwner, switchedOn, probe,
                   probePort, probeTimeout, tunName, routeTable, rulePriority, fwmark, resolver, resolvConf, packetFd});
   }
 };
@@ -111,6 +117,8 @@ std::optional<SievegateSettings> SievegateSettings::fromArguments(const QStringL
   }
   s.cleanup = p.isSet(o.cleanup);
   s.failedStart = p.isSet(o.failedStart);
+  s.completeOwner = p.isSet(o.completeOwner);
+  s.switchedOn = p.isSet(o.switchedOn);
   if (p.isSet(o.probe)) s.probeAddress = p.value(o.probe).toStdString();
   if (!port(o.probePort, s.probePort)) return fail(QStringLiteral("bad --probe-port"));
   if (!millis(o.probeTimeout, s.probeTimeout)) return fail(QStringLiteral("bad --probe-timeout-ms"));

@@ -45,6 +45,10 @@ struct SievegateSettings {
   bool cleanup = false;
   // Only record that the unit gave up restarting the daemon, then exit.
   bool failedStart = false;
+  // Only complete an older activation's owner file, then exit (the package's upgrade).
+  bool completeOwner = false;
+  // Only tell whether the owner's switch is on (exit 0) or off (1): the unit's ExecCondition.
+  bool switchedOn = false;
 
   // Parses the program's arguments (the first is the program); nothing and an
   // error text for a bad command line.

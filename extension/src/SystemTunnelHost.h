@@ -15,6 +15,10 @@ class SystemTunnelHost : public TunnelHost {
  public:
   // Called from any thread when the provider cancels the tunnel.
   std::function<void(const QString &error)> onCancel;
+  // Called on the resolver's watcher thread when another program's resolver
+  // file became the one to restore (its search domains may differ); set
+  // before the first settings are applied.
+  std::function<void()> onResolverFileChanged;
 
   void cancelTunnelWithError(const QString &error) override {
     if (onCancel) onCancel(error);
@@ -22,6 +26,9 @@ class SystemTunnelHost : public TunnelHost {
   virtual QString description() const = 0;
   // Routes, rules and the resolver back as they were; the packet flow ends.
   virtual void teardown() = 0;
+  // The next teardown leaves the resolver pointed at the tunnel for the run
+  // that follows at once (ResolverIntegration::leave).
+  virtual void keepResolverForRestart() {}
 };
 
 }  // namespace vantry

@@ -1,5 +1,6 @@
 // Sievegate, the DNS filtering daemon: run by systemd (Type=notify) or in the
 // foreground. `sievegate --help` lists the settings.
+#include "ControlServer.h"
 #include "SievegateCleanup.h"
 #include "SievegateDaemon.h"
 #include "SievegateSettings.h"
@@ -29,7 +30,21 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "sievegate: %s\n\n%s", qPrintable(error), qPrintable(vantry::SievegateSettings::usage()));
     return 2;
   }
-  if (settings->cleanup) return vantry::cleanUpAfterEarlierRun(*settings) ? 0 : 1;
+  if (settings->cleanup) {
+    // As the unit's ExecStopPost=: a run that follows at once takes the
+    // resolver over, so it stays pointed at the filter in between.
+    const bool underUnit = qEnvironmentVariableIsSet("SERVICE_RESULT");
+    const bool again =
+        underUnit && vantry::restartFollows(qgetenv("SERVICE_RESULT"), vantry::SievegateDaemon::ownUnitJob());
+    if (!vantry::cleanUpAfterEarlierRun(*settings, again ? vantry::LeftResolver::keep : vantry::LeftResolver::restore))
+      return 1;
+    return vantry::SievegateDaemon::recordStopNeverSeen(*settings) ? 0 : 1;
+  }
+  if (settings->completeOwner) {
+    vantry::ControlServer::completeOwnerFile(settings->ownerFile);
+    return 0;
+  }
+  if (settings->switchedOn) return vantry::SievegateDaemon::switchedOn(*settings) ? 0 : 1;
   if (settings->failedStart) return vantry::SievegateDaemon::recordFailedStart(*settings) ? 0 : 1;
   vantry::SievegateDaemon daemon(*settings);
   if (!daemon.start()) return vantry::SievegateDaemon::kStartFailed;

@@ -40,7 +40,14 @@ FilterService::~FilterService() = default;
 
 bool FilterService::isActivated() const {
   const QByteArray folder = QFile::encodeName(paths_.configurationDirectory());
-  return ::access(folder.constData(), W_OK | X_OK) == 0 && !earlierOwnerOfThisUid();
+  if (::access(folder.constData(), W_OK | X_OK) != 0 || earlierOwnerOfThisUid()) return false;
+  // An older activation's file names the uid alone: the daemon takes it only
+  // once completed with the account (at the upgrade); one still bare needs
+  // activation again.
+  QFile f(paths_.ownerFile);
+  if (!f.open(QIODevice::ReadOnly)) return true;
+  const QList<QByteArray> lines = f.read(4096).split('\n');
+  return lines[0].trimmed() != QByteArray::number(::getuid()) || (lines.size() >= 3 && !lines[1].isEmpty());
 }
 
 std::optional<QString> FilterService::earlierOwnerOfThisUid() const {

@@ -1,6 +1,7 @@
 // The control socket: framing, replies in request order, oversized frames,
 // and the peer check (root or the owner named in the owner file).
 #include "support/ControlTestClient.h"
+#include "support/DaemonProcess.h"
 
 #include "ControlFrame.h"
 #include "ControlRequest.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -101,7 +103,7 @@ TEST_F(Control, FramesAreAnsweredInRequestOrder) {
     pending.push_back([reply, request](std::optional<QByteArray>) { reply(request); });
     arrived.notify_all();
   });
-  if (::geteuid() != 0) writeOwner(QByteArray::number(::geteuid()));
+  if (::geteuid() != 0) writeOwner(ownerEntry(::geteuid()));
   ControlTestClient client(socket_);
   ASSERT_TRUE(client.isConnected());
   // Two frames in one write; the second is answered first, yet arrives second.
@@ -121,7 +123,7 @@ TEST_F(Control, FramesAreAnsweredInRequestOrder) {
 // server is told how) and its bytes are read past: the connection goes on.
 TEST_F(Control, AnOversizedFrameIsAnsweredAndReadPast) {
   start(echo(), 1024);
-  if (::geteuid() != 0) writeOwner(QByteArray::number(::geteuid()));
+  if (::geteuid() != 0) writeOwner(ownerEntry(::geteuid()));
   ControlTestClient client(socket_);
   EXPECT_EQ(client.request("{}"), std::optional<QByteArray>("echo:{}"));
   const QByteArray header("\x00\x00\x08\x00", 4);  // 2048 bytes announced
@@ -137,18 +139,21 @@ TEST_F(Control, OnlyRootAndTheOwnerAreServed) {
   if (::geteuid() == 0) {
     EXPECT_TRUE(ControlTestClient(socket_).request("{}").has_value());
     EXPECT_FALSE(answeredAs(65534, socket_));
-    writeOwner("65534\n");
+    writeOwner(ownerEntry(65534));
     EXPECT_TRUE(answeredAs(65534, socket_));
-    writeOwner("65533\n");
+    // A uid alone, as an older activation wrote it, is not taken until completed.
+    writeOwner("65534\n");
+    EXPECT_FALSE(answeredAs(65534, socket_));
+    writeOwner(ownerEntry(65533));
     EXPECT_FALSE(answeredAs(65534, socket_));
     // An owner file others could write names nobody.
-    writeOwner("65534\n", 0666);
+    writeOwner(ownerEntry(65534), 0666);
     EXPECT_FALSE(answeredAs(65534, socket_));
   } else {
     EXPECT_FALSE(ControlTestClient(socket_).request("{}"));
-    writeOwner(QByteArray::number(::geteuid()));
+    writeOwner(ownerEntry(::geteuid()));
     EXPECT_TRUE(ControlTestClient(socket_).request("{}").has_value());
-    writeOwner(QByteArray::number(::geteuid()), 0666);
+    writeOwner(ownerEntry(::geteuid()), 0666);
     EXPECT_FALSE(ControlTestClient(socket_).request("{}"));
   }
 }
@@ -199,7 +204,8 @@ TEST_F(Control, TheOwnerFileNamesAUidOrAUser) {
     std::optional<uid_t> uid;
   };
   const std::vector<Row> rows = {
-      {"a uid", QByteArray("1000\n"), 0644, 1000},
+      {"a uid with its account's name and home", ownerEntry(0), 0644, 0},
+      {"a uid alone, not completed", QByteArray("1000\n"), 0644, std::nullopt},
       {"a user name", QByteArray("root"), 0644, 0},
       {"empty", QByteArray(""), 0644, std::nullopt},
       {"an unknown name", QByteArray("no-such-user-here"), 0644, std::nullopt},
@@ -302,6 +308,67 @@ TEST_F(Control, AUidPassedToANewAccountIsNotTheOwner) {
       << output.toStdString();
   EXPECT_TRUE(answeredAs(61234, socket_));
   server_.reset();
+}
+
+// An older activation wrote the uid alone. It is completed with the
+// account's name and home only when that home is older than the file; a home
+// made after it may be a later account's, given a deleted owner's uid: that
+// file needs activation again, its uid is refused, and one line says so.
+TEST_F(Control, AUidAloneIsCompletedOnlyForAnAccountOlderThanTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: accounts are made and the clients drop to them";
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  AccountFiles accounts(root.filePath(QStringLiteral("accounts")));
+  ASSERT_TRUE(accounts.ok()) << std::strerror(errno);
+  const QString home = root.filePath(QStringLiteral("home/sg-kept"));
+  ASSERT_TRUE(QDir().mkpath(home));
+  ASSERT_TRUE(accounts.change({QStringLiteral("useradd"), QStringLiteral("-M"), QStringLiteral("-u"), QStringLiteral("61235"),
+                               QStringLiteral("-d"), home, QStringLiteral("sg-kept")}));
+  std::mutex mutex;
+  QStringList lines;
+  const platform::LogSink previous = platform::setLogSink([&](platform::LogLevel, const QString &line) {
+    std::lock_guard lock(mutex);
+    lines.append(line);
+  });
+  start(echo());
+  using C = ControlServer::Completion;
+  const struct {
+    const char *name;
+    uid_t uid;
+    int fileAgeSeconds;  // the file's time from now: the home was made just before now
+    C completion;
+  } rows[] = {
+      {"the account was there when the file was written", 61235, 60, C::completed},
+      {"its home came after the file", 61235, -3600, C::needsActivation},
+      {"no account has the uid", 61299, 60, C::needsActivation},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QByteArray alone = QByteArray::number(row.uid) + '\n';
+    writeOwner(alone);
+    const timespec at{::time(nullptr) + row.fileAgeSeconds, 0};
+    const timespec times[2] = {at, at};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(owner_).constData(), times, 0), 0);
+    EXPECT_EQ(ControlServer::completeOwnerFile(owner_), row.completion);
+    QFile f(owner_);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray now = f.readAll();
+    if (row.completion == C::completed) {
+      EXPECT_EQ(now, alone + "sg-kept\n" + QFile::encodeName(home) + '\n');
+      EXPECT_EQ(ControlServer::completeOwnerFile(owner_), C::complete);
+      EXPECT_TRUE(answeredAs(row.uid, socket_));
+    } else {
+      EXPECT_EQ(now, alone);
+      // Asked again, and a client of the uid: still one line.
+      EXPECT_EQ(ControlServer::completeOwnerFile(owner_), row.completion);
+      EXPECT_FALSE(ControlServer::ownerUid(owner_));
+      if (row.uid == 61235) EXPECT_FALSE(answeredAs(row.uid, socket_));
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(lines.filter(QStringLiteral("names uid %1 alone").arg(row.uid)).size(), 1) << lines.join(u'\n').toStdString();
+    }
+  }
+  server_.reset();
+  platform::setLogSink(previous);
 }
 
 TEST(ControlRequest, ProviderConfigurationOrProviderMessage) {
@@ -462,7 +529,7 @@ TEST_F(Control, AClientGetsNoNewRequestTakenWhileItsRepliesWaitAndAHalfFrameTime
   std::vector<std::pair<QByteArray, ControlServer::Reply>> taken;
   ControlServer::Options options{socket_, owner_};
   options.frameTimeout = std::chrono::milliseconds(300);
-  if (::geteuid() != 0) writeOwner(QByteArray::number(::geteuid()));
+  if (::geteuid() != 0) writeOwner(ownerEntry(::geteuid()));
   server_ = std::make_unique<ControlServer>(options, [&](const QByteArray &request, ControlServer::Reply reply) {
     std::lock_guard lock(mutex);
     taken.emplace_back(request, std::move(reply));

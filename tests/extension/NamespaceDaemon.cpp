@@ -212,6 +212,17 @@ QString NamespaceDaemon::rulesAndRoutes() {
   return rules + routes;
 }
 
+void NamespaceDaemon::writeFile(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+QByteArray NamespaceDaemon::readFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool NamespaceDaemon::waitForFileContaining(const QString &path, const QByteArray &text, int timeoutMs) {
   const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   const QString folder = QFileInfo(path).absolutePath();

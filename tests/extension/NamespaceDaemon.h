@@ -64,6 +64,9 @@ class NamespaceDaemon : public ::testing::Test {
   static void stopCleanly(DaemonProcess &daemon);
   // The rules and the routing table the daemon manages, as `ip` prints them.
   QString rulesAndRoutes();
+  // The file with these bytes (a resolver file of the test's own).
+  static void writeFile(const QString &path, const QByteArray &bytes);
+  static QByteArray readFile(const QString &path);
   // Waits (on inotify, up to the time-out) until the file holds the text.
   static bool waitForFileContaining(const QString &path, const QByteArray &text, int timeoutMs = 30000);
 

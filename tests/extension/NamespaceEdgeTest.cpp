@@ -125,11 +125,7 @@ TEST_F(NamespaceDaemon, UpstreamAnswersArePassedOnlyWhenReadToTheirEnd) {
 // (the upstream here answers every name). Other names under the domain pass.
 TEST_F(NamespaceDaemon, ABlockedNameWithASearchDomainAppendedIsBlockedToo) {
   const QString resolvConf = dir_.filePath(QStringLiteral("resolv.conf"));
-  {
-    QFile f(resolvConf);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("nameserver 192.0.2.53\nsearch home.arpa\n");
-  }
+  writeFile(resolvConf, "nameserver 192.0.2.53\nsearch home.arpa\n");
   writeBlockSet({QStringLiteral("blocked.example")});
   auto daemon = startDaemon({QStringLiteral("--resolver"), QStringLiteral("resolvconf"), QStringLiteral("--resolv-conf"), resolvConf});
   ASSERT_TRUE(daemon->started());
@@ -161,6 +157,33 @@ TEST_F(NamespaceDaemon, ABlockedNameWithASearchDomainAppendedIsBlockedToo) {
       << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("192.0.2.7"))) << out.toStdString();
   stopCleanly(*daemon);
+}
+
+// A new network's DHCP client renames its resolver file in while the filter
+// runs: its search domain is the one a blocked name now comes back with, and
+// its file is what the machine gets back when the filter stops.
+TEST_F(NamespaceDaemon, ANewNetworksResolverFileIsTheOneRestoredAndItsSearchDomainBlocks) {
+  const QString resolvConf = dir_.filePath(QStringLiteral("resolv.conf"));
+  writeFile(resolvConf, "nameserver 192.0.2.53\nsearch old.arpa\n");
+  writeBlockSet({QStringLiteral("blocked.example")});
+  auto daemon = startDaemon({QStringLiteral("--resolver"), QStringLiteral("resolvconf"), QStringLiteral("--resolv-conf"), resolvConf});
+  ASSERT_TRUE(daemon->started());
+  EXPECT_EQ(rcodeFor("blocked.example.new.arpa"), 0);
+
+  const QByteArray dhcp = "nameserver 198.51.100.7\nsearch new.arpa\n";
+  const QString incoming = dir_.filePath(QStringLiteral("resolv.conf.dhclient-new"));
+  writeFile(incoming, dhcp);
+  ASSERT_EQ(::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(resolvConf).constData()), 0);
+  ASSERT_TRUE(waitForFileContaining(resolvConf, "nameserver 10.13.37.1"));
+  const QByteArray ours = readFile(resolvConf);
+  EXPECT_TRUE(ours.contains("search new.arpa\n")) << ours.toStdString();
+  EXPECT_FALSE(ours.contains("old.arpa")) << ours.toStdString();
+  // The new search domain counts from before ours was written back.
+  EXPECT_EQ(rcodeFor("blocked.example.new.arpa"), 3);
+  EXPECT_EQ(rcodeFor("printer.new.arpa"), 0);
+
+  stopCleanly(*daemon);
+  EXPECT_EQ(readFile(resolvConf), dhcp);
 }
 
 }  // namespace namespace_edge_test

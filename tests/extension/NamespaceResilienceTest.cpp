@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -210,11 +211,7 @@ TEST_F(NamespaceDaemon, ARestartAfterFailingOpenWaitsForTheUpstreamBeforeTakingD
 TEST_F(NamespaceDaemon, AfterKillNineTheCleanupRestoresTheResolverAndTheNextStartRecordsTheKill) {
   const QString resolvConf = dir_.filePath(QStringLiteral("resolv.conf"));
   const QByteArray original = "nameserver 192.0.2.53\nsearch corp.example\n";
-  {
-    QFile f(resolvConf);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(original);
-  }
+  writeFile(resolvConf, original);
   const QStringList resolver = {QStringLiteral("--resolver"), QStringLiteral("resolvconf"), QStringLiteral("--resolv-conf"),
                                 resolvConf};
   auto daemon = startDaemon(resolver);
@@ -274,6 +271,51 @@ TEST_F(NamespaceDaemon, AfterKillNineTheCleanupRestoresTheResolverAndTheNextStar
   QFile f(resolvConf);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), original);
+}
+
+// A crash that systemd restarts: the unit's cleanup (told SERVICE_RESULT, as
+// systemd tells its ExecStopPost=) removes the rules but leaves the resolver
+// pointed at the filter, so names go unanswered rather than unfiltered until
+// the next run takes it over; it records the stop the killed run never wrote.
+// Without a restart to come the same cleanup puts the original back (above).
+TEST_F(NamespaceDaemon, AfterACrashTheResolverWaitsForTheRestartAndTheStopIsRecorded) {
+  const QString resolvConf = dir_.filePath(QStringLiteral("resolv.conf"));
+  const QByteArray original = "nameserver 192.0.2.53\nsearch corp.example\n";
+  writeFile(resolvConf, original);
+  writeBlockSet({QStringLiteral("blocked.example")});
+  const QStringList resolver = {QStringLiteral("--resolver"), QStringLiteral("resolvconf"), QStringLiteral("--resolv-conf"),
+                                resolvConf};
+  auto daemon = startDaemon(resolver);
+  const QString uptime = state_ + QStringLiteral("/uptime_events.jsonl");
+  ASSERT_TRUE(waitForFileContaining(uptime, "tunnelStarted"));
+  const QByteArray ours = readFile(resolvConf);
+  ASSERT_TRUE(ours.contains("nameserver 10.13.37.1\n"));
+  daemon->signal(SIGKILL);
+  ASSERT_TRUE(daemon->waitExit());
+
+  QString out;
+  EXPECT_EQ(runInside(QStringList{QStringLiteral("env"), QStringLiteral("SERVICE_RESULT=signal"), QStringLiteral(SIEVEGATE_BINARY)} +
+                          daemonArguments() + resolver + QStringList{QStringLiteral("--cleanup")},
+                      &out),
+            0)
+      << out.toStdString();
+  EXPECT_EQ(readFile(resolvConf), ours);
+  EXPECT_FALSE(rulesAndRoutes().contains(QStringLiteral("lookup 5347")));
+  QList<QByteArray> rows = readFile(uptime).trimmed().split('\n');
+  ASSERT_GE(rows.size(), 2);
+  EXPECT_TRUE(rows.back().contains("\"kind\":\"tunnelStopped\"")) << rows.back().toStdString();
+  EXPECT_TRUE(rows.back().contains("\"stopReason\":\"providerFailed\"")) << rows.back().toStdString();
+
+  // The next run takes ours over (never the original in between) and adds no second stop.
+  daemon = startDaemon(resolver);
+  EXPECT_EQ(readFile(resolvConf), ours);
+  EXPECT_EQ(rcodeFor("blocked.example"), 3);
+  rows = readFile(uptime).trimmed().split('\n');
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const QByteArray &row) { return row.contains("providerFailed"); }), 1)
+      << readFile(uptime).toStdString();
+  stopCleanly(*daemon);
+  EXPECT_EQ(readFile(resolvConf), original);
+  EXPECT_TRUE(QDir(state_).entryList({QStringLiteral("resolv.conf.saved*")}).isEmpty());
 }
 
 // A client of the control socket at the given path, made outside the namespace

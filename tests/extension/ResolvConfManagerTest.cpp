@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <cstdio>
@@ -52,7 +53,7 @@ class ResolvConf : public ::testing::Test {
   bool waitForRepair(int count) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
-      return lines_.filter(QStringLiteral("was rewritten by another program")).size() >= count;
+      return lines_.filter(QStringLiteral("by another program")).size() >= count;
     });
   }
   const std::vector<QString> servers = {QStringLiteral("10.13.37.1"), QStringLiteral("fd00:13:37::1")};
@@ -72,7 +73,8 @@ TEST_F(ResolvConf, PointsAtTheTunnelPutsItBackAndRestoresTheOriginal) {
   EXPECT_EQ(read(), ours);
   EXPECT_TRUE(ours.contains("nameserver 10.13.37.1\nnameserver fd00:13:37::1\n"));
 
-  // Another program rewrites the file (in place, then by replacing it).
+  // Another program rewrites the file (in place, then by replacing it): each
+  // is the system's newer file, and ours comes back over it.
   write("nameserver 198.51.100.1\n");
   ASSERT_TRUE(waitForRepair(1));
   EXPECT_EQ(read(), ours);
@@ -87,8 +89,79 @@ TEST_F(ResolvConf, PointsAtTheTunnelPutsItBackAndRestoresTheOriginal) {
   ASSERT_TRUE(waitForRepair(2));
   EXPECT_EQ(read(), ours);
 
+  // Ours edited in place is only put back.
+  write(ours + "nameserver 203.0.113.9\n");
+  ASSERT_TRUE(waitForRepair(3));
+  EXPECT_EQ(read(), ours);
+
   manager.restore();
-  EXPECT_EQ(read(), QByteArray("nameserver 192.0.2.53\n"));
+  EXPECT_EQ(read(), QByteArray("nameserver 198.51.100.2\n"));
+  EXPECT_TRUE(QDir(state_).entryList({QStringLiteral("resolv.conf.saved*")}).isEmpty());
+}
+
+// A new network's DHCP client renames its file in while the filter runs: that
+// file, not the one from before, is what the machine gets back, and its search
+// list is the one a blocked name may come back with.
+TEST_F(ResolvConf, AFileAnotherProgramPutsThereIsTheOneRestoredAndItsSearchListCounts) {
+  write("search old.example\nnameserver 192.0.2.53\n");
+  ResolvConfManager manager(path_, state_);
+  std::atomic<int> changes{0};
+  manager.setOriginalChanged([&] { ++changes; });
+  ASSERT_EQ(manager.apply(0, QString(), servers), QString());
+  EXPECT_EQ(ResolvConfManager::searchDomainsBefore(path_, state_), std::vector<std::string>{"old.example"});
+
+  const QByteArray dhcp = "# from the new network\nsearch new.example\noptions ndots:2\nnameserver 198.51.100.7\n";
+  const QString incoming = etc_ + QStringLiteral("/resolv.conf.dhclient-new");
+  {
+    QFile f(incoming);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(dhcp);
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(incoming).constData(), 0640), 0);
+  ASSERT_EQ(::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(path_).constData()), 0);
+  ASSERT_TRUE(waitForRepair(1));
+  EXPECT_EQ(changes.load(), 1);
+  const QByteArray ours = read();
+  EXPECT_EQ(ours, ResolvConfManager::contentsFor(servers, dhcp));
+  EXPECT_TRUE(ours.contains("\nsearch new.example\noptions ndots:2\n"));
+  EXPECT_FALSE(ours.contains("old.example"));
+  EXPECT_FALSE(ours.contains("198.51.100.7"));
+  EXPECT_EQ(ResolvConfManager::searchDomainsBefore(path_, state_), std::vector<std::string>{"new.example"});
+
+  manager.restore();
+  EXPECT_EQ(read(), dhcp);
+  struct stat after {};
+  ASSERT_EQ(::stat(QFile::encodeName(path_).constData(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_TRUE(QDir(state_).entryList({QStringLiteral("resolv.conf.saved*")}).isEmpty());
+}
+
+// A planned restart: the run that stops leaves ours in place and the original
+// kept, and the next takes both over, so no moment has the original's servers
+// (names unfiltered) or no file. What another program put there in between is
+// the newer original.
+TEST_F(ResolvConf, ARestartLeavesOursForTheNextRunToTakeOver) {
+  write("nameserver 192.0.2.53\n");
+  const QByteArray ours = ResolvConfManager::contentsFor(servers);
+  {
+    ResolvConfManager stopping(path_, state_);
+    ASSERT_EQ(stopping.apply(0, QString(), servers), QString());
+    stopping.leave();
+  }
+  EXPECT_EQ(read(), ours);
+  {
+    ResolvConfManager next(path_, state_);
+    ASSERT_EQ(next.apply(0, QString(), servers), QString());
+    EXPECT_EQ(read(), ours);
+    next.leave();
+  }
+  // Between two runs a DHCP client wrote the file.
+  write("search between.example\nnameserver 198.51.100.8\n");
+  ResolvConfManager last(path_, state_);
+  ASSERT_EQ(last.apply(0, QString(), servers), QString());
+  EXPECT_EQ(read(), ResolvConfManager::contentsFor(servers, "search between.example\n"));
+  last.restore();
+  EXPECT_EQ(read(), QByteArray("search between.example\nnameserver 198.51.100.8\n"));
   EXPECT_TRUE(QDir(state_).entryList({QStringLiteral("resolv.conf.saved*")}).isEmpty());
 }
 

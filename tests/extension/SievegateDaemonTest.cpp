@@ -47,6 +47,12 @@ std::optional<Bytes> receiveOn(int fd, int timeoutMs = 30000) {
   return buffer;
 }
 
+void writeFile(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
 QByteArray blockSetBytes(const std::vector<QString> &blocked) {
   FilterBlockSet set;
   set.customDomains = blocked;
@@ -205,12 +211,69 @@ TEST(SievegateProgram, AStopSignalIsClassifiedByWhoAskedForIt) {
     SievegateSettings settings;
     settings.stateDir = dir.filePath(QStringLiteral("state"));
     settings.controlSocket = dir.filePath(QStringLiteral("run/control.sock"));
+    settings.ownerFile = dir.filePath(QStringLiteral("owner"));
+    writeFile(settings.ownerFile, ownerEntry(::geteuid()));
     QDir().mkpath(settings.stateDir + QStringLiteral("/app"));
     QDir().mkpath(dir.filePath(QStringLiteral("run")));
     if (row.onDemand) QFile(settings.stateDir + QStringLiteral("/app/on-demand")).open(QIODevice::WriteOnly);
     if (row.removing) QFile(dir.filePath(QStringLiteral("run/removing"))).open(QIODevice::WriteOnly);
     EXPECT_EQ(SievegateDaemon::stopCauseOnSignal(settings, row.shuttingDown, [&row] { return row.job; }), row.cause);
   }
+}
+
+// The owner's flag folder belongs to the owner's uid, which a later account
+// may be given: the switch counts only while the owner file's account stands,
+// and its state from then counts while it does not.
+TEST(SievegateProgram, TheOwnersSwitchCountsOnlyWhileTheOwnersAccountStands) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  SievegateSettings settings;
+  settings.stateDir = dir.filePath(QStringLiteral("state"));
+  settings.ownerFile = dir.filePath(QStringLiteral("owner"));
+  settings.controlSocket = dir.filePath(QStringLiteral("run/control.sock"));
+  const QString flag = settings.stateDir + QStringLiteral("/app/on-demand");
+  QDir().mkpath(settings.stateDir + QStringLiteral("/app"));
+  QDir().mkpath(dir.filePath(QStringLiteral("run")));
+  const QByteArray uid = QByteArray::number(::geteuid());
+  const QByteArray standing = ownerEntry(::geteuid());
+  const QByteArray gone = uid + "\nsg-gone\n/home/sg-gone\n";  // the account activation named was deleted
+  auto set = [&](bool on) {
+    if (on) writeFile(flag, {});
+    else QFile::remove(flag);
+  };
+  const struct {
+    const char *name;
+    std::optional<QByteArray> owner;
+    bool flag;
+    bool on;
+  } steps[] = {
+      {"never activated", std::nullopt, true, false},
+      {"an older install's owner, now of a later account, nothing kept", gone, false, true},
+      {"the owner switched on", standing, true, true},
+      {"a later account of the uid removed the flag", gone, false, true},
+      {"the owner switched off", standing, false, false},
+      {"a later account of the uid set the flag", gone, true, false},
+      {"a uid alone, not completed, after the owner switched off", uid + '\n', true, false},
+      {"the owner switched on again", standing, true, true},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.name);
+    QFile::remove(settings.ownerFile);
+    if (step.owner) writeFile(settings.ownerFile, *step.owner);
+    set(step.flag);
+    EXPECT_EQ(SievegateDaemon::switchedOn(settings), step.on);
+    // A stop signal then is the owner's only when the switch is off.
+    if (step.owner) EXPECT_EQ(SievegateDaemon::stopCauseOnSignal(settings, false, [] { return std::optional<QString>(); }), step.on ? 16 : 1);
+  }
+  // The unit asks the program itself.
+  QFile::remove(settings.ownerFile);
+  writeFile(settings.ownerFile, gone);
+  set(false);
+  const QStringList arguments = {QStringLiteral("--switched-on"), QStringLiteral("--state-dir"), settings.stateDir,
+                                 QStringLiteral("--owner-file"), settings.ownerFile};
+  EXPECT_EQ(DaemonProcess(arguments).waitExit(), std::optional<int>(0));
+  writeFile(settings.ownerFile, standing);
+  EXPECT_EQ(DaemonProcess(arguments).waitExit(), std::optional<int>(1));
 }
 
 TEST(SievegateProgram, ABadCommandLineIsRefused) {

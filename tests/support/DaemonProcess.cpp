@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -24,6 +25,12 @@ QStringList socketpairDaemonArguments(const QString &stateDir, const QString &co
           QStringLiteral("--owner-file"), ownerFile, QStringLiteral("--upstream"), QStringLiteral("127.0.0.1"),
           QStringLiteral("--upstream-port"), QString::number(upstreamPort), QStringLiteral("--resolver"),
           QStringLiteral("none")};
+}
+
+QByteArray ownerEntry(uid_t uid) {
+  const passwd *pw = ::getpwuid(uid);
+  if (!pw) return QByteArray::number(uid) + '\n';
+  return QByteArray::number(uid) + '\n' + pw->pw_name + '\n' + pw->pw_dir + '\n';
 }
 
 DaemonProcess::DaemonProcess(const QStringList &arguments, int packetFd, const QStringList &prefix) {

@@ -3,6 +3,7 @@
 // notify socket of the test's own for READY=1, stopped with SIGTERM.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,10 @@ namespace sievegate_test {
 // loopback port, the resolver left alone.
 QStringList socketpairDaemonArguments(const QString &stateDir, const QString &controlSocket, const QString &ownerFile,
                                       quint16 upstreamPort);
+
+// The owner file activation writes for the account of `uid`: the uid, the
+// account's name and home, one a line (the uid alone when it has no account).
+QByteArray ownerEntry(uid_t uid);
 
 class DaemonProcess {
  public:

@@ -45,10 +45,16 @@ FilterHistoryRow::Texts FilterHistoryRow::texts(const std::vector<FilterStatusEv
   t.percent = percentText(coverage);
   t.offSeconds = support.dayOffSeconds ? support.dayOffSeconds(events, now, devices) : 0;
   const QString off = formatDuration(t.offSeconds);
-  t.offText = t.offSeconds > 0 ? QStringLiteral("· off ") + off + QStringLiteral(" today") : QStringLiteral("· on all day");
-  t.accessibilityValue = t.percent + QStringLiteral(" percent of today so far, ") +
-                         (t.offSeconds > 0 ? QStringLiteral("off ") + off + QStringLiteral(" today")
-                                           : QStringLiteral("on all day"));
+  // Time no device reported (today before the filter was first turned on)
+  // is neither off nor on: "on all day" only for a day covered whole.
+  const bool allDay = t.offSeconds <= 0 && coverage >= 1.0 - 1e-9;
+  t.offText = t.offSeconds > 0 ? QStringLiteral("· off ") + off + QStringLiteral(" today")
+              : allDay         ? QStringLiteral("· on all day")
+                               : QString();
+  t.accessibilityValue = t.percent + QStringLiteral(" percent of today so far") +
+                         (t.offSeconds > 0 ? QStringLiteral(", off ") + off + QStringLiteral(" today")
+                          : allDay         ? QStringLiteral(", on all day")
+                                           : QString());
   return t;
 }
 
@@ -87,7 +93,7 @@ ui::View FilterHistoryRow::body(ui::Context &) const {
                            .monospacedDigit()
                            .foregroundStyle(t.hasData ? ui::ShapeStyle(green()) : ui::ShapeStyle::secondary())
                            .accessibilityIdentifier(QStringLiteral("filter-history-percent")),
-                       ui::when(t.hasData, [&] {
+                       ui::when(t.hasData && !t.offText.isEmpty(), [&] {
                          return ui::View(ui::Text(t.offText)
                                              .font(ui::Font::caption())
                                              .fontWeight(ui::Font::Weight::semibold)

@@ -28,7 +28,7 @@ struct FilterHistoryRow : ui::Component<FilterHistoryRow> {
     QString percent;  // "87.50", or "No data yet today" when nothing was reported
     bool hasData = true;
     double offSeconds = 0;
-    QString offText;  // "· off 1h 30m today" or "· on all day"
+    QString offText;  // "· off 1h 30m today", "· on all day", or none while part of the day went unreported
     QString accessibilityValue;
     bool operator==(const Texts &) const = default;
   };

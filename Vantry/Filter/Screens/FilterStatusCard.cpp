@@ -82,13 +82,21 @@ QString FilterStatusPresentation::lineText() const {
     case Line::inSync: return QStringLiteral("In sync");
     case Line::catchingUp: return QStringLiteral("Catching up…");
     case Line::checking: return QStringLiteral("Checking…");
+    case Line::earlierAccount: return QStringLiteral("Set up for an earlier account");
     case Line::nothingFiltered: break;
   }
   return QStringLiteral("Nothing is being filtered");
 }
 
-FilterStatusPresentation FilterStatusPresentation::of(FilterRunState state, std::optional<bool> inSync) {
+FilterStatusPresentation FilterStatusPresentation::of(FilterRunState state, std::optional<bool> inSync,
+                                                     bool earlierAccount) {
   FilterStatusPresentation p;
+  // Not "nothing is being filtered": that account's filter may well run.
+  if (earlierAccount) {
+    p.title = QStringLiteral("Filter off");
+    p.line = Line::earlierAccount;
+    return p;
+  }
   switch (state) {
     case FilterRunState::on:
       p.icon = inSync == true ? Icon::check : Icon::dot;
@@ -133,7 +141,8 @@ ui::View statusLine(const FilterStatusPresentation &p) {
       return ui::HStack(ui::VerticalAlignment::center(), 4.0,
                         {ui::ProgressView().controlSize(ui::ControlSize::mini),
                          medium(p.lineText(), ui::ShapeStyle::secondary())});
-    case Line::nothingFiltered: break;
+    case Line::nothingFiltered:
+    case Line::earlierAccount: break;
   }
   return ui::Text(p.lineText()).font(ui::Font::caption2()).foregroundStyle(ui::ShapeStyle::secondary());
 }
@@ -172,7 +181,8 @@ ui::View activationErrorCard(const std::shared_ptr<NetworkFilterPageModel> &mode
 
 ui::View FilterStatusCard::body(ui::Context &) const {
   NetworkFilterController &controller = NetworkFilterController::shared();
-  const FilterStatusPresentation p = FilterStatusPresentation::of(controller.runState.get(), model->enforcedInSync.get());
+  const FilterStatusPresentation p = FilterStatusPresentation::of(controller.runState.get(), model->enforcedInSync.get(),
+                                                                  controller.setUpForEarlierAccount.get());
   const std::shared_ptr<NetworkFilterPageModel> m = model;
   ui::View icon = ui::View(statusIcon(p))
                       .frame(kRowIconWidth, std::nullopt)

@@ -44,7 +44,7 @@ ui::View tapButton(std::function<void()> action, ui::View label);
 // What the status card shows for a run state and the daemon's sync.
 struct FilterStatusPresentation {
   enum class Icon { check, dot };
-  enum class Line { inSync, catchingUp, checking, nothingFiltered };
+  enum class Line { inSync, catchingUp, checking, nothingFiltered, earlierAccount };
   Icon icon = Icon::dot;
   bool iconGreen = false;
   QString title;
@@ -53,7 +53,8 @@ struct FilterStatusPresentation {
   bool switchOn = false;
 
   QString lineText() const;
-  static FilterStatusPresentation of(FilterRunState state, std::optional<bool> inSync);
+  // `earlierAccount`: the filter on this computer is an earlier account's of this uid.
+  static FilterStatusPresentation of(FilterRunState state, std::optional<bool> inSync, bool earlierAccount = false);
   bool operator==(const FilterStatusPresentation &) const = default;
 };
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantry::testing {
@@ -79,6 +80,41 @@ TEST(FilterActivationHelper, ActivatesOneUserForOneUnitInATemporaryRoot) {
   asUser.insert(QStringLiteral("PKEXEC_UID"), QStringLiteral("65534"));
   EXPECT_NE(runHelper({QStringLiteral("--root"), elsewhere.path()}, asUser, &errors), 0);
   EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
+
+// Activated for a second account, the switches the first left in the folder
+// become the new owner's to set; a link planted there is changed itself, not
+// the file it points at.
+TEST(FilterActivationHelper, TheSwitchesAnEarlierOwnerLeftPassToTheNewOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString units = root.filePath(QStringLiteral("lib/systemd/system"));
+  QDir().mkpath(units);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(SIEVEGATE_UNIT_FILE), units + QStringLiteral("/sievegate.service")));
+  const QString flags = root.filePath(QStringLiteral("var/lib/sievegate/app"));
+  QDir().mkpath(flags);
+  const QString target = root.filePath(QStringLiteral("kept-by-root"));
+  { QFile(target).open(QIODevice::WriteOnly); }
+  for (const char *flag : {"installed", "enabled", "on-demand"}) {
+    const QString path = flags + QLatin1Char('/') + QLatin1String(flag);
+    { QFile(path).open(QIODevice::WriteOnly); }
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65533, 65533), 0);
+  }
+  ASSERT_TRUE(QFile::link(target, flags + QStringLiteral("/planted")));
+  ASSERT_EQ(::lchown(QFile::encodeName(flags + QStringLiteral("/planted")).constData(), 65533, 65533), 0);
+
+  QString errors;
+  ASSERT_EQ(runHelper({QStringLiteral("--uid"), QStringLiteral("65534"), QStringLiteral("--root"), root.path()},
+                      QProcessEnvironment::systemEnvironment(), &errors),
+            0)
+      << errors.toStdString();
+  for (const char *name : {"installed", "enabled", "on-demand", "planted"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(flags + QLatin1Char('/') + QLatin1String(name)).constData(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, 65534u) << name;
+  }
+  EXPECT_EQ(QFileInfo(target).ownerId(), 0u);
 }
 
 TEST(FilterActivationHelper, RefusesRootAndNamesThatAreNotUsers) {

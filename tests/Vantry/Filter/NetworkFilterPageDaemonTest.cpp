@@ -17,6 +17,7 @@
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
 #include "support/FilterDaemonTest.h"
+#include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
 #include <QLocalServer>
@@ -104,6 +105,44 @@ TEST_F(FilterPageDaemonTest, SwitchingOffAsksFirstAndConfirmingDisablesOnce) {
   ASSERT_TRUE(pumpUntil(h, [&] { return controller().runState.get() == FilterRunState::disabled; }));
   EXPECT_EQ(stops, 1);
   EXPECT_FALSE(h.find(QStringLiteral("give-up-field")).exists());
+}
+
+// The owner file names an earlier account of this uid (deleted, its uid given
+// to this account): the flags it left and the filter it runs are not this
+// account's, and the daemon refuses it. The page says so as it opens, with how
+// to set the filter up again, rather than "Filter on · Checking…".
+TEST_F(FilterPageDaemonTest, AnEarlierAccountsFilterIsExplainedAsThePageOpens) {
+  prepareDaemon();
+  if (HasFatalFailure()) return;
+  for (const char *flag : {"installed", "enabled", "on-demand"}) {
+    QFile f(paths_.configurationDirectory() + QLatin1Char('/') + QLatin1String(flag));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  platform::FilterServicePaths paths = paths_;
+  paths.ownerFile = dir_.filePath(QStringLiteral("owner-of-the-app"));
+  {
+    QFile f(paths.ownerFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(::getuid()) + "\nsg-gone\n/home/sg-gone\n");
+  }
+  saveFilterBlockSet(FilterBlockSet::defaultSet(), filterAppGroupDefaults());
+  useService(paths);
+  // The earlier account's filter runs on this computer.
+  ASSERT_FALSE(vantry_test::awaitTask(service_->startDaemon()));
+  ASSERT_TRUE(runUntil([&] { return service_->status() == platform::FilterServiceStatus::connected; }));
+
+  const auto page = std::make_shared<NetworkFilterPageModel>();
+  ui::testing::Harness h(PageHost{{}, std::make_shared<PageShown>(), page}, {430, 900});
+  ASSERT_TRUE(pumpUntil(h, [&] { return controller().lastError.get().has_value(); }));
+  h.advance(0.5);
+  EXPECT_FALSE(h.findText(QStringLiteral("Checking…")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Set up for an earlier account")).exists());
+  EXPECT_NE(controller().runState.get(), FilterRunState::on);
+  EXPECT_TRUE(controller().lastError.get()->startsWith(
+      QStringLiteral("The filter on this computer was set up for sg-gone, an earlier account with your user number; ")));
+  EXPECT_EQ(h.find(QStringLiteral("filterActivationCommand")).text(), NetworkFilterController::activationTerminalCommand());
+  EXPECT_TRUE(h.findText(QStringLiteral("Try again")).exists());
+  EXPECT_TRUE(matchesReference(h, "filter-page-earlier-owner"));
 }
 
 TEST_F(FilterPageDaemonTest, SyncTaskSavesACarriedOverDelayOnceOrNothing) {

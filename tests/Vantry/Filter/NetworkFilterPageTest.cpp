@@ -95,6 +95,11 @@ TEST(FilterStatusCardTable, RunStateAndSyncDecideTheCard) {
   for (const Row &r : rows) {
     const P p = P::of(r.state, r.inSync);
     SCOPED_TRACE(int(r.state));
+    // An earlier account's filter, however it runs: not this account's, not "nothing filtered".
+    const P earlier = P::of(r.state, r.inSync, true);
+    EXPECT_EQ(earlier.title, QStringLiteral("Filter off"));
+    EXPECT_EQ(earlier.lineText(), QStringLiteral("Set up for an earlier account"));
+    EXPECT_FALSE(earlier.switchOn);
     EXPECT_EQ(p.icon, r.icon);
     EXPECT_EQ(p.iconGreen, r.green);
     EXPECT_EQ(p.title, QString::fromUtf8(r.title));
@@ -316,6 +321,9 @@ TEST_F(FilterPageModelTest, HistoryRowFigures) {
       // Nothing reported: the row agrees with the history's days, which say "No data".
       {"no events", {}, one, "No data yet today", ""},
       {"on since yesterday", {event(mac, before, true)}, one, "100", "· on all day"},
+      // Turned on for the first time a minute ago: the day before went
+      // unreported, which is not "on all day".
+      {"first turned on a minute ago", {event(mac, kNow.addingTimeInterval(-60), true)}, one, nullptr, ""},
       {"off 90 minutes",
        {event(mac, before, true), event(mac, offAt, false), event(mac, offAt.addingTimeInterval(5400), true)},
        one, nullptr, "· off 1h 30m today"},
@@ -330,8 +338,11 @@ TEST_F(FilterPageModelTest, HistoryRowFigures) {
     if (c.percent) EXPECT_EQ(t.percent, QString::fromUtf8(c.percent));
     EXPECT_EQ(t.offText, QString::fromUtf8(c.off));
   }
-  const FilterHistoryRow::Texts off = FilterHistoryRow::texts(cases[2].events, one, kNow);
+  const FilterHistoryRow::Texts off = FilterHistoryRow::texts(cases[3].events, one, kNow);
   EXPECT_TRUE(off.accessibilityValue.endsWith(QStringLiteral("off 1h 30m today")));
+  const FilterHistoryRow::Texts first = FilterHistoryRow::texts(cases[2].events, one, kNow);
+  EXPECT_NE(first.percent, QStringLiteral("100"));
+  EXPECT_TRUE(first.accessibilityValue.endsWith(QStringLiteral(" percent of today so far"))) << first.accessibilityValue.toStdString();
 
   // This computer's entry follows the live switch and loses its name.
   std::vector<FilterDeviceShareStatus> devices = two;

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <string>
+
 namespace vantry {
 namespace {
 
@@ -62,6 +66,19 @@ TEST_F(UpdateEvidenceTest, SnapshotNamesWhatItRead) {
   ASSERT_EQ(s.reboots.size(), 1u);
   EXPECT_EQ(s.reboots[0], reboot);
   EXPECT_EQ(s.status, QStringLiteral("Read unattended-upgrades.log tail; successful update reboots=1; boot=2024-05-01T10:04:59Z"));
+}
+
+// The kernel's own file reports no size: its boot time is read all the same.
+TEST_F(UpdateEvidenceTest, TheKernelsBootTimeIsRead) {
+  platform::UserDefaults::standard().set(QString::fromLatin1(FilterUpdateEvidence::kProcStatPathKey), QStringLiteral("/proc/stat"));
+  std::ifstream stat("/proc/stat");
+  std::optional<long long> btime;
+  for (std::string line; std::getline(stat, line);)
+    if (line.rfind("btime ", 0) == 0) btime = std::stoll(line.substr(6));
+  if (!btime) GTEST_SKIP() << "no btime in /proc/stat here";
+  const auto s = FilterUpdateEvidence::snapshot();
+  EXPECT_FALSE(s.status.startsWith(QStringLiteral("Cannot read boot time"))) << s.status.toStdString();
+  EXPECT_EQ(s.boot, platform::Date::fromUnixSeconds(double(*btime)));
 }
 
 TEST_F(UpdateEvidenceTest, OnlyTheLastFourMebibytesAreRead) {

@@ -165,12 +165,15 @@ TEST_F(FilterServiceSystemdTest, AnOwnerFileOfAnEarlierAccountOfThisUidIsNotThis
   const struct {
     QByteArray contents;
     std::optional<QString> earlier;
+    bool activated;
   } rows[] = {
-      {uid + '\n' + me->pw_name + '\n' + me->pw_dir + '\n', std::nullopt},
-      {uid + "\n", std::nullopt},  // an older activation kept the uid alone
-      {uid + "\nsg-gone\n/home/sg-gone\n", QStringLiteral("sg-gone")},
-      {uid + '\n' + me->pw_name + "\n/home/elsewhere\n", QString::fromUtf8(me->pw_name)},
-      {QByteArray::number(::getuid() + 1) + "\nsg-other\n/home/sg-other\n", std::nullopt},
+      {uid + '\n' + me->pw_name + '\n' + me->pw_dir + '\n', std::nullopt, true},
+      // An older activation kept the uid alone; the upgrade completes it, and
+      // one left bare is refused by the daemon: activation runs again.
+      {uid + "\n", std::nullopt, false},
+      {uid + "\nsg-gone\n/home/sg-gone\n", QStringLiteral("sg-gone"), false},
+      {uid + '\n' + me->pw_name + "\n/home/elsewhere\n", QString::fromUtf8(me->pw_name), false},
+      {QByteArray::number(::getuid() + 1) + "\nsg-other\n/home/sg-other\n", std::nullopt, true},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.contents.toStdString());
@@ -179,7 +182,7 @@ TEST_F(FilterServiceSystemdTest, AnOwnerFileOfAnEarlierAccountOfThisUidIsNotThis
     f.write(row.contents);
     f.close();
     EXPECT_EQ(service->earlierOwnerOfThisUid(), row.earlier);
-    EXPECT_EQ(service->isActivated(), !row.earlier);
+    EXPECT_EQ(service->isActivated(), row.activated);
   }
 }
 
