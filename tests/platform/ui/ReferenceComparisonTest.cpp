@@ -2,7 +2,11 @@
 // noise passes, a small solid element drawn where the reference has none fails.
 #include <gtest/gtest.h>
 
+#include "platform/core/Date.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "platform/ui/Text.h"
 
 #include <QDir>
 #include <QImage>
@@ -74,6 +78,34 @@ TEST(ReferenceComparison, ASolidGroupOfTenClearPixelsFailsAndScatteredNoisePasse
     EXPECT_EQ(result.matches, c.matches) << result.message.toStdString();
     if (!c.matches) EXPECT_TRUE(result.message.contains(QStringLiteral("touching"))) << result.message.toStdString();
   }
+  if (!updating.isNull()) qputenv("VANTRY_UPDATE_REFERENCES", updating);
+}
+
+// A spinner is drawn from the running time, so its turn is left out; the rest
+// of the page is still compared.
+TEST(ReferenceComparison, ASpinnersTurnIsLeftOutButNotTheRestOfThePage) {
+  const QByteArray updating = qgetenv("VANTRY_UPDATE_REFERENCES");
+  qunsetenv("VANTRY_UPDATE_REFERENCES");
+  QTemporaryDir folder(QDir::homePath() + QStringLiteral("/references-XXXXXX"));
+  ASSERT_TRUE(folder.isValid());
+  auto page = [](const QString &title) {
+    return ui::VStack({ui::ProgressView(), ui::Text(title)}).frame(200, 120);
+  };
+  platform::Clock::setFixed(platform::Date::fromUnixSeconds(1715765400));
+  {
+    ui::testing::Harness h(page(QStringLiteral("Loading")), {200, 120});
+    h.advance(0.1);
+    ASSERT_TRUE(h.render(1).save(folder.filePath(QStringLiteral("spinner.png"))));
+    h.advance(0.3);  // about a third of a turn
+    const auto turned = h.compareWithReference(folder.path(), QStringLiteral("spinner"));
+    EXPECT_TRUE(turned.matches) << turned.message.toStdString();
+  }
+  {
+    ui::testing::Harness h(page(QStringLiteral("Loaded")), {200, 120});
+    h.advance(0.1);
+    EXPECT_FALSE(h.compareWithReference(folder.path(), QStringLiteral("spinner")).matches);
+  }
+  platform::Clock::useSystem();
   if (!updating.isNull()) qputenv("VANTRY_UPDATE_REFERENCES", updating);
 }
 
