@@ -10,7 +10,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -137,7 +137,8 @@ QCoro::Task<bool> answersOutsideHttp(QUrl url, int waitMs, std::optional<Cancell
     cancelId = cancellation->onCancel([wake] {
       if (wake) QMetaObject::invokeMethod(wake, [wake] { if (wake) wake->start(0); }, Qt::QueuedConnection);
     });
-  co_await qCoro(wake.data(), &QTimer::timeout);
+  // The timer's own awaiter: awaiting its private timeout signal binds a null reference.
+  co_await wake.data();
   if (cancellation) cancellation->removeOnCancel(cancelId);
   co_return probe.answeredOutsideHttp();
 }
