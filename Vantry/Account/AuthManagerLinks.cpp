@@ -73,6 +73,8 @@ QCoro::Task<platform::Result<QByteArray>> AuthManager::postAuth(QString path, QJ
   request.header("Content-Type", "application/json").header("apikey", supabaseAnonKey.toUtf8());
   request.body = platform::json::compact(body);
   const platform::HttpResponse reply = co_await platform::HttpClient::shared().send(std::move(request));
+  // Something answered, but not the auth API: the caller's own sentence.
+  if (reply.notHttp) co_return authError(fallback, 400);
   if (reply.isTransportError()) co_return transportError(reply);
   if (reply.isSuccess()) co_return reply.body;
 
@@ -158,8 +160,9 @@ QCoro::Task<platform::Result<void>> AuthManager::adoptLinkSession(QString access
   request.timeoutMs = 60000;
   request.header("apikey", supabaseAnonKey.toUtf8()).header("Authorization", "Bearer " + accessToken.toUtf8());
   const platform::HttpResponse reply = co_await platform::HttpClient::shared().send(std::move(request));
+  if (reply.notHttp || (!reply.isTransportError() && !reply.isSuccess()))
+    co_return authError(auth_links_detail::kExpiredLink, 400);
   if (reply.isTransportError()) co_return transportError(reply);
-  if (!reply.isSuccess()) co_return authError(auth_links_detail::kExpiredLink, 400);
   const auto user = SupabaseUser::decode(reply.body);
   if (!user) co_return auth_links_detail::decodingError();
   SupabaseAuthResponse response;

@@ -14,19 +14,10 @@ class ServerReachability : public platform::ObservableObject {
   static ServerReachability &shared();
 
   platform::Published<bool> unreachable{this, false};
-  // Requests that got no answer so far: a load that saw this grow knows some of
-  // its reads failed, and keeps what it showed rather than emptying it.
-  qint64 failures() const { return failures_; }
 
   // The outcome of one request; a cancelled one says nothing about the server.
   void note(const platform::HttpResponse &reply);
-  void reset() {
-    unreachable = false;
-    failures_ = 0;
-  }
-
- private:
-  qint64 failures_ = 0;
+  void reset() { unreachable = false; }
 };
 
 }  // namespace vantry

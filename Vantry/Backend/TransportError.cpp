@@ -7,6 +7,10 @@
 
 namespace vantry {
 
+bool isNoAnswer(const platform::Error &error) {
+  return error.domain == QLatin1String(kURLErrorDomain) && error.code != -999;
+}
+
 platform::Error transportError(const platform::HttpResponse &response) {
   const QString domain = QString::fromLatin1(kURLErrorDomain);
   if (response.cancelled) return {domain, -999, QStringLiteral("The request was cancelled.")};

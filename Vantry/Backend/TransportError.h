@@ -12,4 +12,8 @@ inline constexpr const char *kURLErrorDomain = "NSURLErrorDomain";
 
 platform::Error transportError(const platform::HttpResponse &response);
 
+// Whether a request's error says the server gave no answer at all (as
+// ServerReachability counts it); a cancellation says nothing about the server.
+bool isNoAnswer(const platform::Error &error);
+
 }  // namespace vantry

@@ -306,12 +306,14 @@ QCoro::Task<> DelayWaiverService::refreshMine() {
   if (rows && storedUserId() == me) mine.set(*rows);
 }
 
-QCoro::Task<std::vector<DelayWaiver>> DelayWaiverService::fetchWithFriend(QString friendId) {
+QCoro::Task<platform::Result<std::vector<DelayWaiver>>> DelayWaiverService::fetchWithFriend(QString friendId) {
   const std::optional<QString> me = storedUserId();
   // Both ids go inside the "or" expression, which PostgREST parses further.
-  if (!me || !postgrest::isUuid(*me) || !postgrest::isUuid(friendId)) co_return {};
+  if (!me || !postgrest::isUuid(*me) || !postgrest::isUuid(friendId)) co_return std::vector<DelayWaiver>{};
   const QueryItems query = withFriendQuery(*me, friendId);
-  std::optional<std::vector<DelayWaiver>> rows = decodeWaivers(co_await HabitSeams::installed().get(kTable, query));
+  const platform::Result<QByteArray> reply = co_await HabitSeams::installed().get(kTable, query);
+  if (!reply) co_return reply.error();
+  std::optional<std::vector<DelayWaiver>> rows = decodeWaivers(reply);
   if (!rows) co_return std::vector<DelayWaiver>();
   co_return std::move(*rows);
 }

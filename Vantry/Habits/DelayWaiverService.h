@@ -34,8 +34,9 @@ class DelayWaiverService : public platform::ObservableObject {
   // Answers to the user's asks: each is notified and, when approved, released once.
   QCoro::Task<> refreshDecisions();
   QCoro::Task<> refreshMine();
-  // Asks between the user and one friend, both ways, oldest first.
-  QCoro::Task<std::vector<DelayWaiver>> fetchWithFriend(QString friendId);
+  // Asks between the user and one friend, both ways, oldest first; a failed
+  // request is its error, rows that do not decode read as none.
+  QCoro::Task<platform::Result<std::vector<DelayWaiver>>> fetchWithFriend(QString friendId);
   // Withdraws the user's undecided ask for the same change first: one ask per change.
   QCoro::Task<platform::Result<void>> ask(QString friendId, DelayWaiverTarget target, QString subject,
                                           std::optional<QString> detail, std::optional<platform::Date> landsAt,

@@ -1,6 +1,7 @@
 #include "Social/FriendContractService.h"
 
 #include "Social/SharingService.h"
+#include "Backend/TransportError.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/core/Json.h"
@@ -95,16 +96,16 @@ QJsonObject FriendContractService::DraftLine::jsonObject(const QString &contract
 // ---- Reads
 
 // Every page of a read limited to 500 rows: a full page asks for the next one.
-QCoro::Task<std::optional<QByteArray>> FriendContractService::getAllPages(QString table, QueryItems query) {
+QCoro::Task<platform::Result<QByteArray>> FriendContractService::getAllPages(QString table, QueryItems query) {
   QJsonArray all;
   for (int offset = 0;; offset += kBatchLimit) {
     QueryItems page = query;
     page.emplace_back(QStringLiteral("limit"), QString::number(kBatchLimit));
     if (offset > 0) page.emplace_back(QStringLiteral("offset"), QString::number(offset));
     const platform::Result<QByteArray> reply = co_await SharingService::shared().get(table, page);
-    if (!reply) co_return std::nullopt;
+    if (!reply) co_return reply.error();
     const auto doc = platform::json::parse(*reply);
-    if (!doc || !doc->isArray()) co_return std::nullopt;
+    if (!doc || !doc->isArray()) co_return QByteArray("[]");
     const QJsonArray rows = doc->array();
     for (const QJsonValue &v : rows) all.append(v);
     if (rows.size() < kBatchLimit) break;
@@ -112,43 +113,52 @@ QCoro::Task<std::optional<QByteArray>> FriendContractService::getAllPages(QStrin
   co_return platform::json::compact(all);
 }
 
-QCoro::Task<std::vector<FriendContractLine>> FriendContractService::fetchLines(std::vector<QString> contractIds) {
+QCoro::Task<platform::Result<std::vector<FriendContractLine>>> FriendContractService::fetchLines(
+    std::vector<QString> contractIds) {
   const auto ids = postgrest::inList(contractIds);
-  if (!ids) co_return {};
+  if (!ids) co_return std::vector<FriendContractLine>{};
   const QueryItems query{{QStringLiteral("contract_id"), *ids}, {QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc")}};
   const auto body = co_await getAllPages(kContractLinesTable, query);
-  if (!body) co_return {};
+  if (!body) co_return body.error();
   co_return decodeContractLines(*body).value_or(std::vector<FriendContractLine>{});
 }
 
-QCoro::Task<std::vector<FriendContractSignature>> FriendContractService::fetchSignatures(
+QCoro::Task<platform::Result<std::vector<FriendContractSignature>>> FriendContractService::fetchSignatures(
     std::vector<QString> contractIds) {
   const auto ids = postgrest::inList(contractIds);
-  if (!ids) co_return {};
+  if (!ids) co_return std::vector<FriendContractSignature>{};
   // Pages need a stable order.
   const QueryItems query{{QStringLiteral("contract_id"), *ids},
                          {QStringLiteral("order"), QStringLiteral("contract_id.asc,user_id.asc")}};
   const auto body = co_await getAllPages(kContractSignaturesTable, query);
-  if (!body) co_return {};
+  if (!body) co_return body.error();
   co_return decodeContractSignatures(*body).value_or(std::vector<FriendContractSignature>{});
 }
 
-QCoro::Task<std::optional<std::vector<FriendContract>>> FriendContractService::readContracts(QueryItems query) {
+QCoro::Task<platform::Result<std::vector<FriendContract>>> FriendContractService::readContracts(QueryItems query) {
   const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kContractsTable, query);
-  if (!reply) co_return std::nullopt;
+  if (!reply) co_return reply.error();
   auto rows = decodeContractRows(*reply);
-  if (!rows) co_return std::nullopt;
+  if (!rows) co_return contractServiceError(-1, QStringLiteral("The contract couldn't be read."));
   std::vector<FriendContract> out;
   if (rows->empty()) co_return out;
   const std::vector<QString> ids = contractIdsOf(*rows);
-  const std::vector<FriendContractLine> lines = co_await fetchLines(ids);
-  const std::vector<FriendContractSignature> signatures = co_await fetchSignatures(ids);
+  // Lines or signatures the server refused are left empty; a read of them that
+  // got no answer makes the whole read one without an answer.
+  const auto lines = co_await fetchLines(ids);
+  if (!lines && isNoAnswer(lines.error())) co_return lines.error();
+  const auto signatures = co_await fetchSignatures(ids);
+  if (!signatures && isNoAnswer(signatures.error())) co_return signatures.error();
+  const std::vector<FriendContractLine> noLines;
+  const std::vector<FriendContractSignature> noSignatures;
+  const std::vector<FriendContractLine> &lineRows = lines ? *lines : noLines;
+  const std::vector<FriendContractSignature> &signatureRows = signatures ? *signatures : noSignatures;
   for (FriendContractRow &row : *rows) {
     FriendContract c;
     c.row = std::move(row);
-    for (const FriendContractLine &l : lines)
+    for (const FriendContractLine &l : lineRows)
       if (l.contractId == c.row.id) c.lines.push_back(l);
-    for (const FriendContractSignature &s : signatures)
+    for (const FriendContractSignature &s : signatureRows)
       if (s.contractId == c.row.id) c.signatures.push_back(s);
     out.push_back(std::move(c));
   }
@@ -171,16 +181,16 @@ QCoro::Task<> FriendContractService::fetchMine() {
   loadedMine = true;
 }
 
-QCoro::Task<std::vector<FriendContract>> FriendContractService::fetchContractsWithFriend(QString friendId) {
+QCoro::Task<platform::Result<std::vector<FriendContract>>> FriendContractService::fetchContractsWithFriend(
+    QString friendId) {
   const auto me = contractUserId();
-  if (!me || !postgrest::isUuid(*me) || !postgrest::isUuid(friendId)) co_return {};
+  if (!me || !postgrest::isUuid(*me) || !postgrest::isUuid(friendId)) co_return std::vector<FriendContract>{};
   const QString filter = QStringLiteral("(and(proposer_id.eq.%1,signer_id.eq.%2),and(proposer_id.eq.%2,signer_id.eq.%1))")
                              .arg(*me, friendId);
   const QueryItems query{{QStringLiteral("or"), filter},
                          {QStringLiteral("order"), QStringLiteral("created_at.asc")},
                          {QStringLiteral("limit"), QStringLiteral("100")}};
-  const auto read = co_await readContracts(query);
-  co_return read.value_or(std::vector<FriendContract>{});
+  co_return co_await readContracts(query);
 }
 
 QCoro::Task<platform::Result<std::optional<FriendContract>>> FriendContractService::readContract(QString contractId) {
@@ -198,13 +208,13 @@ QCoro::Task<std::optional<FriendContract>> FriendContractService::fetchContract(
   co_return *read;
 }
 
-QCoro::Task<std::vector<FriendContractException>> FriendContractService::fetchExceptionsForContracts(
+QCoro::Task<platform::Result<std::vector<FriendContractException>>> FriendContractService::fetchExceptionsForContracts(
     std::vector<FriendContract> contracts) {
   const auto ids = postgrest::inList(contractIdsOf(contracts));
-  if (contracts.empty() || !ids) co_return {};
+  if (contracts.empty() || !ids) co_return std::vector<FriendContractException>{};
   const QueryItems query{{QStringLiteral("contract_id"), *ids}, {QStringLiteral("order"), QStringLiteral("created_at.asc,id.asc")}};
   const auto body = co_await getAllPages(kContractExceptionsTable, query);
-  if (!body) co_return {};
+  if (!body) co_return body.error();
   co_return decodeContractExceptions(*body).value_or(std::vector<FriendContractException>{});
 }
 

@@ -54,11 +54,14 @@ class FriendContractService : public platform::ObservableObject {
 
   // ---- Reads
   QCoro::Task<> fetchMine();
-  QCoro::Task<std::vector<FriendContract>> fetchContractsWithFriend(QString friendId);
+  // The reads below fail with the request's error (TransportError.h tells a
+  // server that gave no answer); rows that do not decode read as none.
+  QCoro::Task<platform::Result<std::vector<FriendContract>>> fetchContractsWithFriend(QString friendId);
   QCoro::Task<std::optional<FriendContract>> fetchContract(QString contractId);
-  QCoro::Task<std::vector<FriendContractLine>> fetchLines(std::vector<QString> contractIds);
-  QCoro::Task<std::vector<FriendContractSignature>> fetchSignatures(std::vector<QString> contractIds);
-  QCoro::Task<std::vector<FriendContractException>> fetchExceptionsForContracts(std::vector<FriendContract> contracts);
+  QCoro::Task<platform::Result<std::vector<FriendContractLine>>> fetchLines(std::vector<QString> contractIds);
+  QCoro::Task<platform::Result<std::vector<FriendContractSignature>>> fetchSignatures(std::vector<QString> contractIds);
+  QCoro::Task<platform::Result<std::vector<FriendContractException>>> fetchExceptionsForContracts(
+      std::vector<FriendContract> contracts);
   QCoro::Task<std::vector<FriendContractException>> fetchMyExceptions();
   // The same, with none when the request or the reply failed (a count that is unknown).
   QCoro::Task<std::optional<std::vector<FriendContractException>>> loadMyExceptions();
@@ -91,8 +94,10 @@ class FriendContractService : public platform::ObservableObject {
  private:
   // The contract as the backend holds it; a failed read is an error, a missing row none.
   QCoro::Task<platform::Result<std::optional<FriendContract>>> readContract(QString contractId);
-  QCoro::Task<std::optional<std::vector<FriendContract>>> readContracts(QueryItems query);
-  QCoro::Task<std::optional<QByteArray>> getAllPages(QString table, QueryItems query);
+  // Contracts with their lines and signatures (left empty when their read
+  // failed, unless it got no answer: then the whole read fails so).
+  QCoro::Task<platform::Result<std::vector<FriendContract>>> readContracts(QueryItems query);
+  QCoro::Task<platform::Result<QByteArray>> getAllPages(QString table, QueryItems query);
 };
 
 }  // namespace vantry

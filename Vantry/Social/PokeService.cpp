@@ -217,12 +217,12 @@ QCoro::Task<> PokeService::refreshIncoming() {
   if (!seenButUnmarked.empty()) co_await patchSeen(seenButUnmarked);
 }
 
-QCoro::Task<std::vector<Poke>> PokeService::thread(QString friendUserId) {
+QCoro::Task<platform::Result<std::vector<Poke>>> PokeService::thread(QString friendUserId) {
   const std::optional<QString> me = currentUser();
   if (!me || !postgrest::isUuid(friendUserId)) co_return std::vector<Poke>{};
   const QueryItems query = threadQuery(*me, friendUserId);
   const platform::Result<QByteArray> reply = co_await SharingService::shared().get(kPokesTable, query);
-  if (!reply.ok()) co_return std::vector<Poke>{};
+  if (!reply.ok()) co_return reply.error();
   std::optional<std::vector<Poke>> pokes = decodePokes(reply.value());
   if (!pokes) co_return std::vector<Poke>{};
   std::reverse(pokes->begin(), pokes->end());

@@ -43,8 +43,9 @@ class PokeService : public platform::ObservableObject {
   platform::Published<std::optional<QString>> threadToOpen{this};
 
   QCoro::Task<> refreshIncoming();
-  // The newest 200 pokes between the user and the friend, oldest first; empty on any failure.
-  QCoro::Task<std::vector<Poke>> thread(QString friendUserId);
+  // The newest 200 pokes between the user and the friend, oldest first; a
+  // failed request is its error, rows that do not decode read as none.
+  QCoro::Task<platform::Result<std::vector<Poke>>> thread(QString friendUserId);
   QCoro::Task<> markSeen(QString friendUserId, std::vector<Poke> thread);
   int unreadCount(const QString &userId) const;
   QCoro::Task<> loadLatest();

@@ -3,13 +3,14 @@
 #include <QBuffer>
 #include <QFile>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -136,7 +137,8 @@ QCoro::Task<bool> answersOutsideHttp(QUrl url, int waitMs, std::optional<Cancell
     cancelId = cancellation->onCancel([wake] {
       if (wake) QMetaObject::invokeMethod(wake, [wake] { if (wake) wake->start(0); }, Qt::QueuedConnection);
     });
-  co_await qCoro(wake.data(), &QTimer::timeout);
+  // The timer's own awaiter: awaiting its private timeout signal binds a null reference.
+  co_await wake.data();
   if (cancellation) cancellation->removeOnCancel(cancelId);
   co_return probe.answeredOutsideHttp();
 }
@@ -179,6 +181,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     explicit InFlight(int &c) : count(c) { ++count; }
     ~InFlight() { --count; }
   } inFlight(inFlight_);
+  QElapsedTimer started;
+  started.start();
   QNetworkRequest req(request.url);
   for (const auto &[name, value] : request.headers) req.setRawHeader(name, value);
   req.setTransferTimeout(request.timeoutMs);
@@ -329,10 +333,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
                                        error == QNetworkReply::TimeoutError);
     response.errorString = response.timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
     if (sink) sink->resize(0);
-    if (error == QNetworkReply::RemoteHostClosedError && !response.cancelled && !response.timedOut) {
-      const int quietMs = request.timeoutMs > 0 ? request.timeoutMs : kProbeWaitMs;
-      const int waitMs = std::min({quietMs, request.totalTimeoutMs.value_or(kProbeWaitMs), kProbeWaitMs});
-      response.notHttp = co_await answersOutsideHttp(reply->url(), waitMs, request.cancellation);
+    // The look waits no longer than the request had left of its own limits
+    // (counted from its start: the quiet limit's last activity is not known
+    // here), so a caller never waits past the time it allowed.
+    const qint64 spent = started.elapsed();
+    qint64 leftMs = kProbeWaitMs;
+    if (request.timeoutMs > 0) leftMs = std::min<qint64>(leftMs, request.timeoutMs - spent);
+    if (request.totalTimeoutMs) leftMs = std::min<qint64>(leftMs, *request.totalTimeoutMs - spent);
+    if (error == QNetworkReply::RemoteHostClosedError && !response.cancelled && !response.timedOut && leftMs > 0) {
+      response.notHttp = co_await answersOutsideHttp(reply->url(), int(leftMs), request.cancellation);
       if (request.cancellation && request.cancellation->isCancelled()) {
         // Cancelled during the look: the caller asked to stop, so that is the answer.
         response.notHttp = false;

@@ -1,6 +1,7 @@
 #include "GeneratedCamera.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
@@ -185,6 +186,15 @@ void GeneratedCamera::writeMovie(const QString &path, int frames, QSize size, in
     process->deleteLater();
     done(QStringLiteral("gst-launch-1.0 is not installed."));
   });
+  // An encoder still at work when the application quits ends with it: left
+  // alone it outlives the process, and GStreamer writes its plugin registry
+  // into a home that may be gone by then (a test's temporary one).
+  if (QCoreApplication *app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit, process, [process] {
+      process->disconnect();
+      process->kill();
+      process->waitForFinished(2000);
+    });
   process->start();
   // Frames go in as they are drawn; the pipe takes what the encoder can.
   auto next = std::make_shared<int>(0);

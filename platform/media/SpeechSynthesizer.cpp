@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -154,6 +155,14 @@ struct SpeechSynthesizer::Impl {
 
 SpeechSynthesizer::SpeechSynthesizer(std::function<void(Utterance, bool)> ended) : d_(std::make_unique<Impl>()) {
   d_->ended = std::move(ended);
+  // Quitting ends a reading under way and takes its folder, and the text in
+  // it, along: a program may end without destructors (the test programs do),
+  // and flite left running would write into the folder afterwards.
+  if (QCoreApplication *app = QCoreApplication::instance())
+    QObject::connect(app, &QCoreApplication::aboutToQuit, d_->owner.get(), [d = d_.get()] {
+      d->halt();
+      d->dir.remove();
+    });
 }
 
 SpeechSynthesizer::~SpeechSynthesizer() { d_->halt(); }

@@ -364,7 +364,13 @@ QString Harness::writeArtifact(const QString &name, double scale) { return testi
 
 ReferenceResult Harness::compareWithReference(const QString &referenceDir, const QString &name,
                                               const ReferenceOptions &options) {
-  return testing::compareWithReference(render(options.scale), referenceDir, name, options);
+  // Spinners and indeterminate bars are drawn from the running time: where a
+  // frame step lands turns them by some degrees from run to run, which the
+  // comparison would see as a blob.
+  ReferenceOptions o = options;
+  for (const Element &e : findAll([](const Element &e) { return e.hasTrait(AccessibilityTrait::updatesFrequently); }))
+    o.ignoredAreas.push_back(e.frame().adjusted(-2, -2, 2, 2));
+  return testing::compareWithReference(render(o.scale), referenceDir, name, o);
 }
 
 // --- Artifacts and references
@@ -400,13 +406,49 @@ struct PixelDiff {
   qint64 differing = 0;  // off by more than the tolerance
   qint64 clear = 0;      // off by more than the clear tolerance
   int largest = 0;
+  qint64 largestCluster = 0;  // the most clearly differing pixels that touch (diagonals too)
+  QRect largestClusterBounds;
   QImage marked;  // clear differences red, slight ones orange, ignored areas blue, on a dimmed copy
 };
+
+// The largest group of marked pixels connected through their eight neighbours.
+// Antialiasing drift scatters single pixels along edges; a control drawn where
+// the reference has none, or missing from it, is one solid group.
+void findLargestCluster(std::vector<quint8> &mask, int width, int height, PixelDiff &d) {
+  std::vector<int> pending;
+  for (int start = 0; start < int(mask.size()); ++start) {
+    if (!mask[start]) continue;
+    mask[start] = 0;
+    pending.assign(1, start);
+    qint64 size = 0;
+    QRect bounds;
+    while (!pending.empty()) {
+      const int at = pending.back();
+      pending.pop_back();
+      ++size;
+      const int x = at % width, y = at / width;
+      bounds |= QRect(x, y, 1, 1);
+      for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny) {
+        for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+          const int next = ny * width + nx;
+          if (!mask[next]) continue;
+          mask[next] = 0;
+          pending.push_back(next);
+        }
+      }
+    }
+    if (size > d.largestCluster) {
+      d.largestCluster = size;
+      d.largestClusterBounds = bounds;
+    }
+  }
+}
 
 PixelDiff diffPixels(const QImage &actual, const QImage &reference, const ReferenceOptions &o,
                      const std::vector<QRect> &ignored) {
   PixelDiff d;
   d.marked = QImage(actual.size(), QImage::Format_RGB32);
+  std::vector<quint8> clearMask(std::size_t(actual.width()) * actual.height(), 0);
   for (int y = 0; y < actual.height(); ++y) {
     const auto *a = reinterpret_cast<const QRgb *>(actual.constScanLine(y));
     const auto *r = reinterpret_cast<const QRgb *>(reference.constScanLine(y));
@@ -422,6 +464,7 @@ PixelDiff diffPixels(const QImage &actual, const QImage &reference, const Refere
       d.largest = std::max(d.largest, delta);
       if (delta > o.clearTolerance) {
         ++d.clear;
+        clearMask[std::size_t(y) * actual.width() + x] = 1;
         ++d.differing;
         m[x] = qRgb(255, 0, 0);
       } else if (delta > o.tolerance) {
@@ -432,6 +475,7 @@ PixelDiff diffPixels(const QImage &actual, const QImage &reference, const Refere
       }
     }
   }
+  if (d.clear > 0) findLargestCluster(clearMask, actual.width(), actual.height(), d);
   return d;
 }
 
@@ -476,7 +520,8 @@ ReferenceResult compareWithReference(const QImage &rendered, const QString &refe
   if (sameSize) diff = diffPixels(actual, reference, options, ignored);
   const double share = double(diff.differing) / pixels;
   const double clearShare = double(diff.clear) / pixels;
-  const bool matches = sameSize && share <= options.maxDifferingShare && clearShare <= options.maxClearShare;
+  const bool matches = sameSize && share <= options.maxDifferingShare && clearShare <= options.maxClearShare &&
+                       diff.largestCluster <= options.maxClearCluster;
 
   if (qEnvironmentVariableIntValue("VANTRY_UPDATE_REFERENCES") == 1) {
     if (matches) return {true, QStringLiteral("reference %1 still matches; kept").arg(referencePath)};
@@ -503,7 +548,8 @@ ReferenceResult compareWithReference(const QImage &rendered, const QString &refe
               .arg(reference.height());
   } else {
     why = QStringLiteral("it differs from %1: %2 of %3 pixels (%4) by more than %5/255 (at most %6 may), "
-                         "%7 (%8) by more than %9/255 (at most %10 may); largest difference %11/255")
+                         "%7 (%8) by more than %9/255 (at most %10 may), %12 of them touching at %13,%14 %15x%16 "
+                         "(at most %17 may); largest difference %11/255")
               .arg(referencePath)
               .arg(diff.differing)
               .arg(qint64(pixels))
@@ -514,7 +560,13 @@ ReferenceResult compareWithReference(const QImage &rendered, const QString &refe
               .arg(percent(clearShare))
               .arg(options.clearTolerance)
               .arg(percent(options.maxClearShare))
-              .arg(diff.largest);
+              .arg(diff.largest)
+              .arg(diff.largestCluster)
+              .arg(diff.largestClusterBounds.x())
+              .arg(diff.largestClusterBounds.y())
+              .arg(diff.largestClusterBounds.width())
+              .arg(diff.largestClusterBounds.height())
+              .arg(options.maxClearCluster);
   }
   QString message = QStringLiteral("'%1': %2").arg(name, why);
   const QString actualPath = writeArtifact(actual, name + QStringLiteral("-actual"));

@@ -37,14 +37,17 @@ QString writeArtifact(const QImage &image, const QString &name);
 // How closely a rendering must match its reference. A pixel differs when a
 // channel is off by more than `tolerance` (of 255), clearly when by more than
 // `clearTolerance`. The picture matches when at most `maxDifferingShare` of its
-// pixels differ and at most `maxClearShare` differ clearly: slight drift may
-// spread, but a small element drawn in another colour or place still fails.
+// pixels differ, at most `maxClearShare` differ clearly and no more than
+// `maxClearCluster` clearly differing pixels touch one another (diagonals
+// too): slight drift may spread and antialiasing noise may scatter, but a small
+// element drawn in another colour or place, or missing, still fails.
 struct ReferenceOptions {
   double scale = 1.0;
   int tolerance = 8;
   double maxDifferingShare = 0.005;
   int clearTolerance = 48;
   double maxClearShare = 0.0002;
+  int maxClearCluster = 9;  // in pixels of the rendering
   // Areas (in points) left out, for what changes from build to build.
   std::vector<QRectF> ignoredAreas = {};
 };
@@ -153,7 +156,8 @@ class Harness {
   bool writePng(const QString &path, double scale = 2.0);
   // <testArtifactsDir()>/<name>.png; returns the path, empty on failure.
   QString writeArtifact(const QString &name, double scale = 2.0);
-  // Renders at options.scale and compares with the reference (see above).
+  // Renders at options.scale and compares with the reference (see above),
+  // leaving out what updates frequently (spinners, indeterminate bars).
   ReferenceResult compareWithReference(const QString &referenceDir, const QString &name,
                                        const ReferenceOptions &options = {});
 

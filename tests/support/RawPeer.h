@@ -13,6 +13,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -66,6 +67,7 @@ class RawPeer {
     QByteArray bytes;  // none: the connection closes without a byte
     bool beforeRequest = false;  // sent on connect, as a banner (else once a request came)
     bool keepOpen = false;       // the connection stays open after the bytes
+    int delayMs = 0;             // how long the answer (or the hang-up) waits
   };
 
   // `headAnswer`: what a HEAD request gets instead (a peer that hangs up on
@@ -105,8 +107,12 @@ class RawPeer {
     ++connections_;
     QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     const auto reply = [socket](const Answer &answer) {
-      if (!answer.bytes.isEmpty()) socket->write(answer.bytes);
-      if (!answer.keepOpen) socket->disconnectFromHost();
+      const auto send = [socket, answer] {
+        if (!answer.bytes.isEmpty()) socket->write(answer.bytes);
+        if (!answer.keepOpen) socket->disconnectFromHost();
+      };
+      if (answer.delayMs > 0) QTimer::singleShot(answer.delayMs, socket, send);
+      else send();
     };
     if (answer.beforeRequest) reply(answer);
     auto request = std::make_shared<QByteArray>();

@@ -2,6 +2,7 @@
 
 #include "Social/SharingService.h"
 #include "Backend/ServerReachability.h"
+#include "Backend/TransportError.h"
 #include "Social/Screens/ServerUnreachableLine.h"
 #include "Habits/DelayWaiverService.h"
 #include "Kit/ColorHex.h"
@@ -41,6 +42,15 @@ std::map<QString, std::vector<FriendChatEntry>> &lastLoadedThreads() {
   return threads;
 }
 QString threadKey(const QString &friendshipId) { return signedInUserId().value_or(QString()) + u'/' + friendshipId; }
+
+// The rows of one of the chat's reads; a failed read has none, and one the
+// server gave no answer to sets `noAnswer`.
+template <typename T>
+std::vector<T> rowsOf(platform::Result<std::vector<T>> read, bool &noAnswer) {
+  if (read) return std::move(*read);
+  noAnswer = noAnswer || isNoAnswer(read.error());
+  return {};
+}
 }  // namespace
 
 // ---- Derived from the friendship
@@ -72,24 +82,26 @@ QCoro::Task<> FriendChatModel::load() {
   const std::optional<QString> friendId = FriendChatPage::friendUserId(friendshipId);
   if (!friendId) co_return;
   const quint64 mine = ++loadsStarted_;
-  const qint64 failedBefore = ServerReachability::shared().failures();
   co_await SharingService::shared().loadFriends();
 
   // The three independent fetches run together; the day-off asks need the contracts.
-  QCoro::Task<std::vector<Poke>> pokesTask = PokeService::shared().thread(*friendId);
-  QCoro::Task<std::vector<DelayWaiver>> waiversTask = DelayWaiverService::shared().fetchWithFriend(*friendId);
-  QCoro::Task<std::vector<FriendContract>> contractsTask =
+  QCoro::Task<platform::Result<std::vector<Poke>>> pokesTask = PokeService::shared().thread(*friendId);
+  QCoro::Task<platform::Result<std::vector<DelayWaiver>>> waiversTask =
+      DelayWaiverService::shared().fetchWithFriend(*friendId);
+  QCoro::Task<platform::Result<std::vector<FriendContract>>> contractsTask =
       FriendContractService::shared().fetchContractsWithFriend(*friendId);
-  const std::vector<FriendContract> contracts = co_await std::move(contractsTask);
+  // Only this load's own reads count: a request elsewhere that got no answer
+  // says nothing about them.
+  bool readsFailed = false;
+  const std::vector<FriendContract> contracts = rowsOf(co_await std::move(contractsTask), readsFailed);
   const std::vector<FriendContractException> exceptions =
-      co_await FriendContractService::shared().fetchExceptionsForContracts(contracts);
-  const std::vector<Poke> pokes = co_await std::move(pokesTask);
-  const std::vector<DelayWaiver> waivers = co_await std::move(waiversTask);
+      rowsOf(co_await FriendContractService::shared().fetchExceptionsForContracts(contracts), readsFailed);
+  const std::vector<Poke> pokes = rowsOf(co_await std::move(pokesTask), readsFailed);
+  const std::vector<DelayWaiver> waivers = rowsOf(co_await std::move(waiversTask), readsFailed);
   // Last started wins: an older load finishing late would show a stale thread.
   if (mine != loadsStarted_) co_return;
   // Reads that got no answer count as empty lists; over a thread already shown
   // they would pass an unreachable server off as an empty conversation.
-  const bool readsFailed = ServerReachability::shared().failures() != failedBefore;
   if (readsFailed && loaded.get()) co_return;
   const auto kept = lastLoadedThreads().find(threadKey(friendshipId));
   if (readsFailed && kept != lastLoadedThreads().end()) {

@@ -3,6 +3,9 @@
 
 #include "Account/AuthLinkCallback.h"
 #include "Account/AuthPkce.h"
+#include "support/RawPeer.h"
+
+#include <functional>
 
 namespace vantry::testing {
 namespace {
@@ -50,6 +53,58 @@ TEST_F(AuthLinksTest, AuthErrorsBecomeSentences) {
     EXPECT_EQ(result.error().description, row.sentence);
     EXPECT_EQ(AuthManager::backendErrorCode(result.error()), row.backendCode);
     EXPECT_FALSE(auth().hasPendingEmailSignIn());
+  }
+}
+
+// A peer that answers an auth request with something other than HTTP gets the
+// caller's own fallback sentence with code 400 (a link's tokens: the expired
+// link's); one that hangs up stays a transport error.
+TEST_F(AuthLinksTest, AnAnswerThatIsNotHttpGivesTheCallersFallback) {
+  using Answer = vantry_test::RawPeer::Answer;
+  struct Call {
+    const char *name;
+    std::function<platform::Result<void>()> run;
+    QString fallback;
+    QByteArray request = "POST /auth/v1/";
+  };
+  const std::vector<Call> calls = {
+      {"sending the link", [this] { return await(auth().sendEmailLink(QStringLiteral("a@vantry.test"))); },
+       QStringLiteral("Couldn't send the link. Check the address and try again.")},
+      {"verifying a code", [this] { return await(auth().verifyEmailCode(QStringLiteral("123456"), QStringLiteral("a@vantry.test"))); },
+       QStringLiteral("That code didn't work. It may have expired — send a new one.")},
+      {"verifying a link", [this] { return await(auth().completeLink(Pending{QStringLiteral("hash"), QStringLiteral("magiclink")})); },
+       QStringLiteral("That link has expired. Send yourself a new one.")},
+      {"adopting a link's tokens", [this] { return await(auth().completeLink(Session{QStringLiteral("token"), {}, {}, {}})); },
+       QStringLiteral("That link has expired. Send yourself a new one."), "GET /auth/v1/user"},
+  };
+  struct Peer {
+    const char *name;
+    Answer answer;
+    bool notHttp;
+  };
+  const std::vector<Peer> peers = {
+      {"an SSH banner", {"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", true, true}, true},
+      {"a bad status line", {"HTTP/1.1 abc\r\nContent-Length: 0\r\n\r\n"}, true},
+      {"a hang-up without a byte", {}, false},
+  };
+  for (const Peer &p : peers) {
+    for (const Call &c : calls) {
+      SCOPED_TRACE(std::string(p.name) + ", " + c.name);
+      vantry_test::RawPeer peer({p.answer});
+      auth().supabaseURL = peer.url().toString(QUrl::StripTrailingSlash);
+      const platform::Result<void> result = c.run();
+      ASSERT_FALSE(result.ok());
+      if (p.notHttp) {
+        EXPECT_EQ(result.error().domain, "Auth");
+        EXPECT_EQ(result.error().code, 400);
+        EXPECT_EQ(result.error().description, c.fallback);
+      } else {
+        EXPECT_EQ(result.error().domain, "NSURLErrorDomain");
+        EXPECT_EQ(result.error().code, -1004);
+      }
+      EXPECT_FALSE(auth().isLoggedIn.get());
+      EXPECT_TRUE(peer.received.startsWith(c.request)) << peer.received.toStdString();
+    }
   }
 }
 

@@ -6,11 +6,25 @@
 
 #include "platform/ui/Environment.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include "support/ReferenceImages.h"
 
 namespace about_screen_test {
 using namespace vantry;
 using vantry::testing::AccountTabTest;
+
+// The upstream version of the newest entry in debian/changelog, "vantry
+// (1:0.2-3) bookworm; …" giving "0.2": without the epoch and Debian revision.
+QString releasedVersion() {
+  QFile changelog(QStringLiteral(VANTRY_TEST_CHANGELOG));
+  if (!changelog.open(QIODevice::ReadOnly)) return QString();
+  const QString head = QString::fromUtf8(changelog.readLine());
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("^vantry \\((?:\\d+:)?([^)\\s]+?)(?:-[^-)\\s]+)?\\)")).match(head);
+  return m.hasMatch() ? m.captured(1) : QString();
+}
 
 class AboutScreenTest : public AccountTabTest {
  protected:
@@ -69,8 +83,10 @@ TEST(AboutScreenLinks, IdentifierIsTheTitleLowerCasedWithDashes) {
 TEST_F(AboutScreenTest, RendersThePageWithTheVersionAndTheCommitBesideIt) {
   ui::testing::Harness h(recordingLinks(), {860, 900});
   h.update();
-  // The package's version, as the project declares it (debian/changelog carries the same).
-  EXPECT_EQ(AboutScreen::versionText(), QStringLiteral("Version ") + QStringLiteral(VANTRY_TEST_PACKAGE_VERSION));
+  // The version the package is released as.
+  const QString released = releasedVersion();
+  ASSERT_FALSE(released.isEmpty()) << "no version in " VANTRY_TEST_CHANGELOG;
+  EXPECT_EQ(AboutScreen::versionText().toStdString(), "Version " + released.toStdString());
   ASSERT_TRUE(h.findText(AboutScreen::versionText()).exists());
   // Built from a checkout, the commit stands beside it.
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{7,}$")).match(AboutScreen::commitText()).hasMatch())

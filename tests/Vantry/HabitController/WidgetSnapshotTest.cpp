@@ -14,6 +14,7 @@
 #include "platform/system/WidgetCenter.h"
 #include "support/DeviceDays.h"
 
+#include <QDir>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -235,13 +236,16 @@ TEST_F(WidgetSnapshotTest, PublishingKeepsTheSleepAlertRecordInLine) {
 
 // The record is written only when it differs: an equal one (however it is
 // spelled) is left as it is, an unreadable one is replaced, and none removes a
-// stored record; an unreadable file counts as no record and is left alone.
+// stored record; a malformed file counts as no record and is left alone, byte
+// for byte, and one past the store's limit is set aside whole beside it.
 TEST(SleepActivityAlertRecord, WrittenOnlyWhenItDiffers) {
   using Config = SleepActivityAlert::Config;
   const QString dir = *SleepActivityAlert::directoryURL();
   const QString file = dir + QStringLiteral("/config.json");
   const Config night{QStringLiteral("u1"), QStringLiteral("22:30"), QStringLiteral("07:00")};
   const QByteArray nightBytes = R"({"userId":"u1","bedtime":"22:30","wakeTime":"07:00"})";
+  // A record the store will not read: past its limit.
+  const QByteArray oversized = nightBytes + QByteArray(int(platform::store_limits::sleepAlert.maxBytes), ' ');
   const QDateTime stamp(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
   const struct {
     const char *name;
@@ -250,6 +254,7 @@ TEST(SleepActivityAlertRecord, WrittenOnlyWhenItDiffers) {
     bool written;                  // the file was replaced
     std::optional<Config> after;   // none: no record in the file
     bool left = false;             // a file that holds no record stays
+    bool setAside = false;         // the stored bytes were moved to config.json.unreadable-<time>
   } cases[] = {
       {"equal", nightBytes, night, false, night},
       {"equal, spelled otherwise", QByteArray(R"({ "wakeTime": "07:00", "bedtime": "22:30", "userId": "u1", "x": 1 })"),
@@ -263,6 +268,8 @@ TEST(SleepActivityAlertRecord, WrittenOnlyWhenItDiffers) {
       {"none yet", std::nullopt, night, true, night},
       {"none wanted", nightBytes, std::nullopt, false, std::nullopt},
       {"none wanted, unreadable", QByteArray("{not json"), std::nullopt, false, std::nullopt, true},
+      {"too large to read", oversized, night, true, night, false, true},
+      {"none wanted, too large to read", oversized, std::nullopt, false, std::nullopt, false, true},
       {"none either way", std::nullopt, std::nullopt, false, std::nullopt},
   };
   for (const auto &c : cases) {
@@ -274,7 +281,18 @@ TEST(SleepActivityAlertRecord, WrittenOnlyWhenItDiffers) {
       ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(stamp, QFileDevice::FileModificationTime));
     }
     SleepActivityAlert::syncConfig(c.config, dir);
-    const std::optional<QByteArray> bytes = platform::DocumentStore::readBytes(file, platform::store_limits::sleepAlert);
+    const QStringList aside = QDir(dir).entryList({QStringLiteral("config.json.unreadable-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), c.setAside ? 1 : 0);
+    if (c.setAside) {
+      QFile kept(dir + u'/' + aside.front());
+      ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+      EXPECT_EQ(kept.readAll(), *c.stored) << "set aside byte for byte";
+      kept.remove();
+    }
+    // What is on disk, past the store's limit too.
+    QFile written(file);
+    const std::optional<QByteArray> bytes =
+        written.open(QIODevice::ReadOnly) ? std::optional<QByteArray>(written.readAll()) : std::nullopt;
     ASSERT_EQ(bytes.has_value(), c.after.has_value() || c.left);
     if (!bytes) continue;
     if (c.after) EXPECT_EQ(SleepActivityAlert::Config::fromJson(QJsonDocument::fromJson(*bytes).object()), c.after);

@@ -1,16 +1,22 @@
 // The seams the shell installs for the habit model: each reaches the group
 // that serves it (the backend's tables, the friends list, the alarms, the
-// location gate, the widget's rows). Left at its silent default, a table call
-// fails, a read finds nothing and a hook changes nothing: every check fails.
+// location gate, the widget's rows, last night's sleep, the day reports' upload).
+// Left at its silent default, a table call fails, a read finds nothing and a
+// hook changes nothing: every check fails.
 #include "Shell/SessionSubscribers.h"
 
+#include "Backend/RemoteDataCache.h"
+#include "Habits/HabitCompletionDay.h"
 #include "Habits/HabitSeams.h"
+#include "Social/DayReportStore.h"
+#include "Verification/VerificationJobQueue.h"
 #include "Health/AlarmManager.h"
 #include "Social/SharingService.h"
 
 #include "Vantry/Backend/BackendTestSupport.h"
 #include "Vantry/HabitController/HabitControllerTestSupport.h"
 
+#include "platform/core/Calendar.h"
 #include "platform/core/Date.h"
 #include "platform/core/Json.h"
 
@@ -86,6 +92,34 @@ TEST_F(ModelSeams, EverySeamReachesTheGroupThatServesIt) {
 
   // The today widget gets a row for the water habit.
   EXPECT_FALSE(seams.widgetItems(habits, platform::Date::now()).empty());
+
+  // Last night comes from the user's cached day reports when the sleep pages have none.
+  const platform::Date today = platform::Calendar::startOfDay(platform::Date::now());
+  DayReport night;
+  night.day = dayKeyString(today);
+  night.sleepStart = today.addingTimeInterval(-2 * 3600);
+  night.wakeAt = today.addingTimeInterval(6 * 3600);
+  RemoteDataCache::shared().saveList(std::vector<DayReport>{night}, QStringLiteral("day_reports"), myId,
+                                     [](const DayReport &r) { return r.toJson(); });
+  const std::optional<LastNight> last = seams.lastNightSleep(QStringLiteral("22:30"), QStringLiteral("07:00"));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->asleep, *night.sleepStart);
+  EXPECT_EQ(last->woke, night.wakeAt);
+
+  // The day reports of a graded recording go out to the backend.
+  VerificationJob job;
+  job.recordedAt = today.addingTimeInterval(9 * 3600);
+  job.endedAt = job.recordedAt.addingTimeInterval(120);
+  job.status = VerificationJob::Status::verified;
+  job.verdict = VerificationJob::Verdict{QUuid::createUuid(), QStringLiteral("Reading"), {}};
+  VerificationJobQueue::shared().jobs.set({job});
+  DayReportStore::shared().loadForUser(myId);
+  server.clearLog();
+  await(seams.publishDayReports());
+  EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/day_reports")), 1);
+  EXPECT_TRUE(waitForBackgroundWork());
+  DayReportStore::resetSharedForTesting();
+  VerificationJobQueue::resetSharedForTesting();
 }
 
 }  // namespace

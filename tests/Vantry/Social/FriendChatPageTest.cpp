@@ -293,6 +293,32 @@ TEST_F(FriendChatTest, AnUnreachableServerKeepsTheThreadAndSaysSo) {
   EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")) + count(QStringLiteral("friend-chat-mine")), 3);
 }
 
+// A request elsewhere that gets no answer while the chat reloads says nothing
+// about the chat's own reads: the fresh message they bring shows.
+TEST_F(FriendChatTest, ARequestElsewhereWithoutAnAnswerLeavesTheReloadShown) {
+  seedPoke(ada, me, -20, QStringLiteral("Did you run today?"));
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  ASSERT_EQ(count(QStringLiteral("friend-chat-theirs")), 1);
+
+  seedPoke(ada, me, -5, QStringLiteral("Back from the run"));
+  server.holdPath(QStringLiteral("/rest/v1/pokes"));
+  const int asked = server.count("GET", QStringLiteral("/rest/v1/pokes"));
+  PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;  // a reload
+  harness->advance(0.1);
+  ASSERT_TRUE(server.waitForRequests("GET", QStringLiteral("/rest/v1/pokes"), asked + 1));
+
+  server.setOverride([](const fake::LoggedRequest &r) -> std::optional<fake::HttpReply> {
+    if (r.request.path.startsWith(u"/rest/v1/profiles")) return fake::HttpReply::dropped();
+    return std::nullopt;
+  });
+  EXPECT_FALSE(await(sharing().get(QStringLiteral("profiles"), {})).ok());
+  server.setOverride({});
+  server.releaseHeld();
+  settle();
+  EXPECT_EQ(count(QStringLiteral("friend-chat-theirs")), 2) << "the reload's fresh message shows";
+  EXPECT_FALSE(harness->find(QStringLiteral("server-unreachable")).exists());
+}
+
 // Never reached at all: the empty thread keeps its own words, under the line.
 TEST_F(FriendChatTest, AnUnreachableServerOnTheFirstLoadShowsTheLineOverTheEmptyThread) {
   seedPoke(ada, me, -20, QStringLiteral("Did you run today?"));

@@ -155,7 +155,7 @@ TEST_F(PokeServiceTest, FailedSeenMarkIsSentAgainOnTheNextRefresh) {
   const QString poke = seedPoke(ada->id, me, 1);
   await(pokes().refreshIncoming());
   server.scriptFailure("PATCH", QStringLiteral("/rest/v1/pokes"), fake::HttpReply::json(500, QJsonObject{{"message", "down"}}));
-  const std::vector<Poke> thread = await(pokes().thread(ada->id));
+  const std::vector<Poke> thread = *await(pokes().thread(ada->id));
   await(pokes().markSeen(ada->id, thread));
   EXPECT_TRUE(pokes().unread.get().empty());
   EXPECT_FALSE(row(poke).contains("seen_at") && !row(poke).value("seen_at").isNull());
@@ -171,10 +171,10 @@ TEST_F(PokeServiceTest, ThreadIsTheNewest200OldestFirst) {
   std::vector<QString> all;
   for (int i = 0; i < 205; ++i) all.push_back(i % 2 ? seedPoke(ada->id, me, i) : seedPoke(me, ada->id, i));
   seedPoke(newUuid(), me, 300);  // someone else's
-  const std::vector<Poke> thread = await(pokes().thread(ada->id));
+  const std::vector<Poke> thread = *await(pokes().thread(ada->id));
   EXPECT_EQ(ids(thread), std::vector<QString>(all.begin() + 5, all.end()));
   // Not a user id: no request at all.
-  EXPECT_TRUE(await(pokes().thread(QStringLiteral("x),or(id.neq.0"))).empty());
+  EXPECT_TRUE(await(pokes().thread(QStringLiteral("x),or(id.neq.0")))->empty());
   EXPECT_EQ(server.count("GET", QStringLiteral("/rest/v1/pokes")), 1);
 }
 
@@ -231,7 +231,7 @@ TEST_F(PokeServiceTest, SendBuildsTheRowAndAsksChatPushToDeliverIt) {
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error().code, 401);
   EXPECT_EQ(out.error().description, QStringLiteral("Sign in to poke a friend."));
-  EXPECT_TRUE(await(pokes().thread(ada->id)).empty());
+  EXPECT_TRUE(await(pokes().thread(ada->id))->empty());
   defaults().set("user_id", me);  // an id without a session token
   await(pokes().requestChatPush(newUuid()));
   EXPECT_EQ(server.count("POST", QStringLiteral("/functions/v1/chat-push")), 4);

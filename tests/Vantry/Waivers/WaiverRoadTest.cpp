@@ -274,7 +274,7 @@ TEST_F(WaiverRoad, SignedOutRequestsNothingAndSignOutClears) {
   server.clearLog();
   await(waivers().refreshArrivals());
   await(waivers().refreshDecisions());
-  EXPECT_TRUE(await(waivers().fetchWithFriend(ann)).empty());
+  EXPECT_TRUE(await(waivers().fetchWithFriend(ann))->empty());
   const platform::Result<void> asked =
       await(waivers().ask(ann, Target::filterDelay(), QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt));
   ASSERT_FALSE(asked.ok());
@@ -292,10 +292,10 @@ TEST_F(WaiverRoad, FetchWithFriendReadsBothWays) {
   const platform::Result<void> done = await(
       waivers().ask(ann, Target::filterDelay(), QStringLiteral("Mine"), std::nullopt, std::nullopt, std::nullopt));
   ASSERT_TRUE(done.ok());
-  const std::vector<DelayWaiver> both = await(waivers().fetchWithFriend(ann));
+  const std::vector<DelayWaiver> both = *await(waivers().fetchWithFriend(ann));
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both.front().fromUserId, ann) << "oldest first";
-  EXPECT_TRUE(await(waivers().fetchWithFriend(QStringLiteral("x),or(id.neq.0"))).empty());
+  EXPECT_TRUE(await(waivers().fetchWithFriend(QStringLiteral("x),or(id.neq.0")))->empty());
 }
 
 TEST_F(WaiverRoad, BannerRowShowsTheAskAndCancelWithdrawsIt) {

@@ -289,6 +289,36 @@ TEST(HttpClient, CancellingEndsTheLookAtAPeerThatHungUp) {
   EXPECT_LT(clock.elapsed(), 2000);
 }
 
+// Nor does it wait past the request's own limit: a peer that hung up late in
+// the exchange leaves the look what was left of it, and an answer to the look
+// slower than that is not waited for.
+TEST(HttpClient, TheLookAtAPeerThatHungUpWaitsOnlyTheRequestsRemainingTime) {
+  using Answer = vantry_test::RawPeer::Answer;
+  struct Case {
+    const char *name;
+    int bannerAfterMs;
+    bool notHttp;
+  };
+  const Case cases[] = {
+      {"a banner within the time left", 100, true},
+      {"a banner after the time left", 1500, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The request's connection hangs up after 1.2 s of its 2 s (Qt's resend at once).
+    vantry_test::RawPeer peer({Answer{{}, false, false, 1200}, Answer{}},
+                              Answer{"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", false, false, c.bannerAfterMs});
+    HttpRequest request;
+    request.url = peer.url();
+    request.totalTimeoutMs = 2000;
+    const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
+    EXPECT_TRUE(response.isTransportError());
+    EXPECT_FALSE(response.timedOut);
+    EXPECT_EQ(response.notHttp, c.notHttp) << response.errorString.toStdString();
+    EXPECT_TRUE(peer.received.contains("HEAD ")) << "the look was made";
+  }
+}
+
 // A status, then a body that never ends as declared: cut, gone quiet, or
 // inflating far past what came over the wire. None is an answer, and nothing
 // of it stays in the body file.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TestViews.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputModifiers.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
@@ -88,6 +90,52 @@ TEST(TextEntry, ReturnSubmitsOrBreaksTheLineAndArrowsMoveByLines) {
   EXPECT_EQ(editor.text, "one\ntwo");
   EXPECT_EQ(field.submits, 1);
   EXPECT_EQ(h.find("editor").frame().height(), 120);
+}
+
+// Return submits only where the field has a submit action and holds one line,
+// or Shift is not held; a growing field without one takes a new line instead.
+// Control+Return always goes to the window's button bound to it.
+TEST(TextEntry, ReturnFollowsTheFieldsSubmitActionAndModifiers) {
+  struct Case {
+    const char *name;
+    Axis axis;
+    bool onSubmit;
+    int modifiers;
+    QString text;
+    int submits;
+    int sends;
+  };
+  const std::vector<Case> cases = {
+      {"growing, submit action: Return submits", Axis::vertical, true, 0, QStringLiteral("ab"), 1, 0},
+      {"growing, submit action: Shift+Return breaks the line", Axis::vertical, true, Qt::ShiftModifier,
+       QStringLiteral("ab\n"), 0, 0},
+      {"growing, submit action: Control+Return sends", Axis::vertical, true, Qt::ControlModifier, QStringLiteral("ab"), 0, 1},
+      {"growing, no submit action: Return breaks the line", Axis::vertical, false, 0, QStringLiteral("ab\n"), 0, 0},
+      {"growing, no submit action: Shift+Return breaks the line", Axis::vertical, false, Qt::ShiftModifier,
+       QStringLiteral("ab\n"), 0, 0},
+      {"growing, no submit action: Control+Return sends", Axis::vertical, false, Qt::ControlModifier,
+       QStringLiteral("ab"), 0, 1},
+      {"one line, submit action: Return submits", Axis::horizontal, true, 0, QStringLiteral("ab"), 1, 0},
+      {"one line, submit action: Shift+Return submits", Axis::horizontal, true, Qt::ShiftModifier, QStringLiteral("ab"), 1, 0},
+      {"one line, no submit action: Return adds nothing", Axis::horizontal, false, 0, QStringLiteral("ab"), 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bound field;
+    int sends = 0;
+    View input = TextField(QStringLiteral("Message"), field.binding(), c.axis);
+    if (c.onSubmit) input = input.onSubmit([&] { ++field.submits; });
+    ui::testing::Harness h(VStack({input.accessibilityIdentifier("field"),
+                                   Button([&] { ++sends; }, Text("Send"))
+                                       .keyboardShortcut(KeyboardShortcut{Qt::Key_Return, {}, Keys::command})}),
+                           {300, 200});
+    h.tap(h.find("field"));
+    h.type(QStringLiteral("ab"));
+    h.key(Qt::Key_Return, c.modifiers);
+    EXPECT_EQ(field.text, c.text);
+    EXPECT_EQ(field.submits, c.submits);
+    EXPECT_EQ(sends, c.sends);
+  }
 }
 
 TEST(TextEntry, UndoAndRedoStepThroughEdits) {

@@ -4,6 +4,7 @@
 // party rules on both sides.
 #include "ContractScreenTest.h"
 
+#include "Backend/TransportError.h"
 #include "platform/core/Json.h"
 
 namespace vantry::testing {
@@ -232,8 +233,30 @@ TEST_F(ContractServiceTest, LinesOrSignaturesThatFailLeaveThemEmpty) {
   ASSERT_EQ(service().mine().size(), 1u);
   EXPECT_EQ(service().mine()[0].lines.size(), 2u);
   EXPECT_TRUE(service().mine()[0].signatures.empty());
-  EXPECT_EQ(await(service().fetchContractsWithFriend(pal)).size(), 1u);
-  EXPECT_TRUE(await(service().fetchContractsWithFriend(newUuid())).empty());
+  EXPECT_EQ(await(service().fetchContractsWithFriend(pal))->size(), 1u);
+  EXPECT_TRUE(await(service().fetchContractsWithFriend(newUuid()))->empty());
+}
+
+// Lines or signatures the server gave no answer to are no answer for the
+// whole read: the contracts shown stay, and the chat knows its read failed.
+TEST_F(ContractServiceTest, LinesOrSignaturesWithoutAnAnswerFailTheWholeRead) {
+  liveContract();
+  await(service().fetchMine());
+  ASSERT_EQ(service().mine().size(), 1u);
+  ASSERT_EQ(service().mine()[0].lines.size(), 2u);
+  for (const QString &path : {kLinesPath, kSignaturesPath}) {
+    SCOPED_TRACE(path.toStdString());
+    server.dropNext("GET", path);
+    const auto withPal = await(service().fetchContractsWithFriend(pal));
+    ASSERT_FALSE(withPal.ok());
+    EXPECT_TRUE(isNoAnswer(withPal.error()));
+    server.dropNext("GET", path);
+    await(service().fetchMine());
+    ASSERT_EQ(service().mine().size(), 1u);
+    EXPECT_EQ(service().mine()[0].lines.size(), 2u) << "the contract read whole before stays";
+    EXPECT_FALSE(service().mine()[0].signatures.empty());
+    server.clearScriptedFailures();
+  }
 }
 
 TEST_F(ContractServiceTest, SignedOutReadsSendNothing) {
@@ -243,8 +266,8 @@ TEST_F(ContractServiceTest, SignedOutReadsSendNothing) {
   await(service().fetchMine());
   EXPECT_TRUE(service().loadedMine());
   EXPECT_TRUE(await(service().fetchMyExceptions()).empty());
-  EXPECT_TRUE(await(service().fetchContractsWithFriend(pal)).empty());
-  EXPECT_TRUE(await(service().fetchExceptionsForContracts({})).empty());
+  EXPECT_TRUE(await(service().fetchContractsWithFriend(pal))->empty());
+  EXPECT_TRUE(await(service().fetchExceptionsForContracts({}))->empty());
   EXPECT_TRUE(await(service().requestException(FriendContract{}, platform::Date::now(), {})).ok());
   EXPECT_EQ(await(service().sign(FriendContract{}, {})).error(), FriendContractService::signedOutError());
   EXPECT_TRUE(server.log().empty());
@@ -256,7 +279,7 @@ TEST_F(ContractServiceTest, DayOffAskedAndDecidedOnlyByTheOtherSide) {
   const QJsonObject sent = platform::json::parse(server.requests("POST", kExceptionsPath).back().request.body)->object();
   EXPECT_FALSE(sent.contains("reason"));
   EXPECT_EQ(sent.value("day").toString(), QStringLiteral("2026-03-06"));
-  auto asked = await(service().fetchExceptionsForContracts({c}));
+  auto asked = *await(service().fetchExceptionsForContracts({c}));
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].answererId, pal);
   EXPECT_EQ(exceptionsLeftThisMonth(await(service().fetchMyExceptions()), me, platform::Date::now()), 2);
@@ -273,7 +296,7 @@ TEST_F(ContractServiceTest, DayOffAskedAndDecidedOnlyByTheOtherSide) {
 
   signInAsPal();
   ASSERT_TRUE(await(service().decideException(asked[0], false)).ok());
-  asked = await(service().fetchExceptionsForContracts({c}));
+  asked = *await(service().fetchExceptionsForContracts({c}));
   ASSERT_TRUE(asked[0].decidedAt);
   EXPECT_FALSE(asked[0].approved);
 }
