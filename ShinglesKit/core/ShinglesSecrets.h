@@ -137,9 +137,13 @@ class ShinglesSecrets {
   // user or root can change. None when there is none; `whyNone` then tells
   // why the first one found was passed over (empty when none was found).
   static std::optional<QString> locateConfigScript(const QString &startFolder = {}, QString *whyNone = nullptr);
-  // Runs the script under "/usr/bin/env python3 -I" (isolated: nothing from the
-  // working folder or PYTHON* variables is imported) with ARGS as its arguments,
-  // handed over on standard input (no shell, 30 s).
+  // Runs the script under the system's python3 (/usr/bin or /bin, root's and
+  // unwritable by others; never looked up on PATH) with -I (isolated: nothing
+  // from the working folder or PYTHON* variables is imported) and ARGS as its
+  // arguments, handed over on standard input (no shell, 30 s). The script is
+  // opened once and every folder from "/" down to it checked as opened; the
+  // interpreter reads that open file, so a rename after the check changes
+  // nothing that runs.
   static ConfigScriptResult runConfigScript(const QStringList &arguments, const QString &startFolder = {});
   // "set KEY VALUE" for a value not blank after trimming, else "unset KEY"
   // (whose exit status 1 counts as success too). {0, ""} on success.
@@ -148,6 +152,8 @@ class ShinglesSecrets {
   static std::optional<QString> saveOpenRouterKey(const QString &value, const QString &startFolder = {});
   // Tests: where the script search starts instead of the app's folder.
   static void setScriptSearchStartForTesting(const QString &folder);
+  // Tests: the folders python3 is looked for in instead of /usr/bin and /bin (empty: those).
+  static void setInterpreterFoldersForTesting(const QStringList &folders);
 
  private:
   ShinglesSecrets();
