@@ -355,16 +355,16 @@ QCoro::Task<TokenSave> ShinglesSecrets::saveGitHubToken(const QString &token, co
   const platform::SecretStatus stored =
       patKey.isEmpty() ? platform::SecretStatus::Found
                        : co_await storeOnQueue(queue_.get(), std::bind(&shingles::storeNow, patKey, value));
-  if (stored != platform::SecretStatus::Found && stored != platform::SecretStatus::NoService) {
-    // Refused: the old token stays the one in use, here and in the key file.
-    co_return TokenSave{QString::fromLatin1(kKeyringRefused), std::nullopt};
-  }
-  if (!patKey.isEmpty()) keep(patKey, value);
+  // A keyring that answered and refused keeps the old token in use here; the
+  // key file is the tester's own and still gets the new one.
+  const bool refused = stored != platform::SecretStatus::Found && stored != platform::SecretStatus::NoService;
+  if (!patKey.isEmpty() && !refused) keep(patKey, value);
   TokenSave result;
   result.keyFile = co_await runOnQueue(
       scripts_.get(), std::bind(&ShinglesSecrets::setConfigKey, QString::fromLatin1(kGitHubTokenKey), trimmed, QString()));
+  if (refused) result.notSaved = QString::fromLatin1(kKeyringRefused);
   // Without a keyring the key file is the only place the token outlasts this session.
-  if (stored == platform::SecretStatus::NoService && result.keyFile) result.notSaved = QString::fromLatin1(kNoKeyring);
+  else if (stored == platform::SecretStatus::NoService && result.keyFile) result.notSaved = QString::fromLatin1(kNoKeyring);
   co_return result;
 }
 

@@ -111,9 +111,10 @@ class ShinglesSecrets {
   // The key file's "openrouter_api_key", else the app-local key, trimmed; may be empty.
   QString resolvedOpenRouterKey(const QString &localKey);
   // Stores the app-local copy, then runs the config script with "github_pat".
-  // A write the keyring refuses keeps the old token everywhere (the script is
-  // not run); with no keyring the token lasts only through the key file, so a
-  // failing script then means it was not saved.
+  // A write the keyring answered and refused keeps the old token in use here
+  // (the script still runs, and the result says the keyring refused); with no
+  // keyring (none on the bus, no collection, no bus) the token lasts only
+  // through the key file, so a failing script then means it was not saved.
   QCoro::Task<TokenSave> saveGitHubToken(const QString &token, const QString &patKey);
 
   // --- Blocking reads and script runs (any thread but the UI's).

@@ -313,8 +313,9 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
 }
 
 // A save says what happened to the token: with no keyring only the key file
-// outlasts the session, and a keyring that refuses leaves the old token in use
-// everywhere (the script is not run, and nothing is tried again behind).
+// outlasts the session, and a keyring that answered and refused leaves the old
+// token in use in the app (nothing is tried again behind) while the script
+// still puts the new one in the key file, the sentence saying the keyring refused.
 TEST_F(KeyStore, ASaveSaysWhereTheTokenWentAndARefusedOneKeepsTheOld) {
   const QString script = installScript(app.filePath(QStringLiteral("bin")));
   const QString account = QString::fromLatin1(ShinglesSecrets::kKeychainService) + u'/' + pat;
@@ -332,8 +333,9 @@ TEST_F(KeyStore, ASaveSaysWhereTheTokenWentAndARefusedOneKeepsTheOld) {
   const Case cases[] = {
       {"no keyring, no script", SecretStatus::NoService, false, noKeyring, notFound, "ghp_new", 0},
       {"no keyring, the script saves it", SecretStatus::NoService, true, std::nullopt, std::nullopt, "ghp_new", 1},
-      {"a locked keyring", SecretStatus::Locked, true, refused, std::nullopt, "ghp_old", 0},
-      {"a failing keyring", SecretStatus::Failed, true, refused, std::nullopt, "ghp_old", 0},
+      {"a locked keyring", SecretStatus::Locked, true, refused, std::nullopt, "ghp_old", 1},
+      {"a failing keyring", SecretStatus::Failed, true, refused, std::nullopt, "ghp_old", 1},
+      {"a refusing keyring, no script", SecretStatus::Failed, false, refused, notFound, "ghp_old", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,6 +358,8 @@ TEST_F(KeyStore, ASaveSaysWhereTheTokenWentAndARefusedOneKeepsTheOld) {
     EXPECT_EQ(save.keyFile, c.keyFile);
     EXPECT_EQ(s.gitHubToken(pat).value, c.inUse);
     EXPECT_EQ(calls(script).size(), c.scriptRuns);
+    EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")),
+              c.scriptRuns ? std::optional<QString>(QStringLiteral("ghp_new")) : std::nullopt);
     EXPECT_FALSE(platform::Keychain::hasPendingWrites());
     // Asked again once the keyring answers: still the old token, never the refused one.
     *k.answer = SecretStatus::Found;
