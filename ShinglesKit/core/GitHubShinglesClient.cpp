@@ -112,6 +112,15 @@ std::optional<QString> bodyMessage(const QByteArray &body) {
 
 Error decodingError(const Error &cause) { return GitHubClientError::decoding(cause.localizedDescription()); }
 
+// A chunked answer that does not read whole lost its end: Qt ends a body
+// whose connection closed before its last chunk as if it were whole.
+Error cutBeforeLastChunk() {
+  return GitHubClientError::network(QStringLiteral("The answer was cut off before its last chunk.")).toError();
+}
+Error undecodable(const HttpResponse &response, const Error &cause) {
+  return response.chunked ? cutBeforeLastChunk() : decodingError(cause);
+}
+
 // Decimal integer with an optional sign, digits only, no blanks or overflow.
 std::optional<qint64> parseInteger(const QByteArray &text) {
   if (text.isEmpty()) return std::nullopt;
@@ -727,7 +736,7 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
   }
   if (std::optional<Error> e = statusError(response)) co_return *e;
   Result<GitHubRecords::Tree> tree = GitHubRecords::treeFile(answerFile, kTreeCacheLimit);
-  if (!tree) co_return decodingError(tree.error());
+  if (!tree) co_return undecodable(response, tree.error());
   if (tree->truncated) {
     // No fallback to per-folder reads: a cut-short listing would drop items.
     treeCache_.reset();
@@ -764,7 +773,7 @@ QCoro::Task<Result<GitHubShinglesClient::DirectoryRead>> GitHubShinglesClient::f
   if (response.status == 404) dirCache_.erase(path);
   if (std::optional<Error> e = statusError(response)) co_return *e;
   Result<std::vector<DirectoryItem>> items = GitHubRecords::directory(QJsonDocument::fromJson(response.body));
-  if (!items) co_return decodingError(items.error());
+  if (!items) co_return undecodable(response, items.error());
   const QByteArray etag = response.header("Etag");
   if (!etag.isEmpty()) dirCache_[path] = DirCacheEntry{QString::fromUtf8(etag), *items};
   co_return DirectoryRead{std::move(items).value(), false};
@@ -1231,6 +1240,10 @@ QCoro::Task<Result<void>> GitHubShinglesClient::saveBlob(QString sha, QString ta
     if (!sent) co_return sent.error();
     co_return readError(sent->status == 200 ? 404 : sent->status);
   }
+  if (sent->chunked && GitBlob::fileSha(part) != sha) {
+    QFile::remove(part);
+    co_return cutBeforeLastChunk();
+  }
   QFile::remove(target);
   if (!QFile::rename(part, target)) {
     QFile::remove(part);
@@ -1271,7 +1284,7 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::rea
   }
   if (s == 200) {
     Result<GitHubRecords::ContentsBytes> c = GitHubRecords::contents(response.body);
-    if (!c) co_return decodingError(c.error());
+    if (!c) co_return undecodable(response, c.error());
     if (!c->content) co_return GitHubClientError::decoding(QStringLiteral("Missing content field")).toError();
     // One buffer from the text to the bytes: line breaks dropped and decoded in place.
     QByteArray text = std::move(*c->content);
@@ -1312,6 +1325,7 @@ QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, Req
   const Result<HttpResponse> sent = co_await perform(std::move(request), QStringLiteral("fetchBlob(_:)"), trigger);
   if (!sent) co_return sent.error();
   const int s = sent->status;
+  if (s == 200 && sent->chunked && GitBlob::sha(sent->body) != sha) co_return cutBeforeLastChunk();
   if (s == 200) co_return sent->body;
   co_return readError(s);
 }

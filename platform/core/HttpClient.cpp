@@ -321,6 +321,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   response.status = status;
   if (!sink) response.body = std::move(body);
   response.headers = reply->rawHeaderPairs();
+  response.chunked = response.header("Transfer-Encoding").toLower().contains("chunked");
   if (response.status == 0) {
     response.networkError = int(error);
     response.cancelled = cancelled;

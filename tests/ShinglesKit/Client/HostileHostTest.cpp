@@ -169,6 +169,65 @@ TEST_F(HostileHost, APictureCutAfterItsStatusIsNotKept) {
   }
 }
 
+// A host that goes down while it sends an answer in chunks: Qt at times
+// takes what came for the whole body (it ends a chunked body whose connection
+// closed the same way as a whole one), and how often depends on its threads'
+// timing. Each answer is cut so a few rounds, and once more ending its chunks
+// as a whole body's, which is what Qt hands on then. None of it is taken: a
+// picture is not kept, an item and the tree read "cut off".
+TEST_F(HostileHost, AChunkedAnswerCutBeforeItsLastChunkIsCutOff) {
+  const QString picturePath = QStringLiteral("shingles/agent/a/shot.png");
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")}, {picturePath, "\x89PNG" + QByteArray(3000, 'p')}});
+  struct Case {
+    const char *name;
+    QString route;
+  };
+  const Case cases[] = {
+      {"a picture by its blob id", QStringLiteral("git/blobs/")},
+      {"an item file", QStringLiteral("contents/shingles/agent/a/")},
+      {"the tree", QStringLiteral("git/trees/")},
+  };
+  const QDir images(platform::Paths::documentPath(QStringLiteral("ShingleImages")));
+  for (const Case &c : cases) {
+    for (int round = 0; round < 5; ++round) {
+      const bool endsWhole = round == 0;
+      SCOPED_TRACE(std::string(c.name) + (endsWhole ? ", its chunks ended as a whole body's" : ", closed before its last chunk") +
+                   ", round " + std::to_string(round));
+      QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+      QDir(images.path()).removeRecursively();
+      auto client = newClient();
+      host.setAnswerHook([&c, endsWhole](const fake::CodeHostRequest &r, CodeHostReply &reply) {
+        if (!r.route.startsWith(c.route)) return;
+        reply.chunkedCutAt = reply.body.size() / 2;
+        reply.cutChunksEndWhole = endsWhole;
+      });
+      if (c.route.startsWith(QLatin1String("git/blobs/"))) {
+        EXPECT_FALSE(run(client->localImageURL(picturePath)));
+        EXPECT_TRUE(images.entryList(QDir::Files).isEmpty()) << images.entryList(QDir::Files).join(u',').toStdString();
+        continue;
+      }
+      const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+      if (c.route.startsWith(QLatin1String("git/trees/"))) {
+        ASSERT_FALSE(listed);
+        EXPECT_TRUE(text(listed.error()).contains(QLatin1String("cut off"))) << text(listed.error()).toStdString();
+        continue;
+      }
+      ASSERT_TRUE(listed);
+      ASSERT_EQ(listed->size(), 1u);
+      EXPECT_TRUE(listed->front().loadFailed);
+      EXPECT_TRUE(listed->front().description.contains(QLatin1String("cut off"))) << listed->front().description.toStdString();
+    }
+  }
+  // Whole again, all of it reads.
+  host.setAnswerHook({});
+  auto client = newClient();
+  const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_FALSE(listed->front().loadFailed);
+  EXPECT_TRUE(run(client->localImageURL(picturePath)));
+}
+
 // Through the contents API a picture holds to the picture's own cap, not to
 // the answer's (which leaves room for base64): one byte more is refused.
 TEST_F(HostileHost, APictureThroughTheContentsAnswerHoldsToItsOwnCap) {
