@@ -1,6 +1,6 @@
 // The Shingles repository client and sync engine taking answers just under
 // their caps, as a large repository may really send them: a tree answer of
-// 64 MiB, an item file's contents answer at its cap, a listing of nine 7 MB
+// 64 MiB (and one whose entries all lie in item folders), an item file's contents answer at its cap, a listing of nine 7 MB
 // items and the start after it, and a picture without a declared length.
 // Each figure is the peak memory the work added (the process's high-water
 // mark, reset before each run). The host's answers are built before the
@@ -85,12 +85,14 @@ void measure(benchmark::State &state, const std::function<void()> &prepare, cons
   state.counters["peak_added_MiB"] = double(peak) / 1024.0;
 }
 
-void BM_TreeAnswerAtItsCap(benchmark::State &state) {
-  // Entries of the service's form until the answer is a little under 64 MiB.
+// A tree answer of entries of the service's form, the path of the nth from
+// `pathOf`, until it is a little under 64 MiB; `work` takes it.
+void treeAtItsCap(benchmark::State &state, const std::function<QByteArray(quint64)> &pathOf,
+                  const std::function<bool(GitHubShinglesClient &)> &work) {
   QByteArray body = "{\"sha\":\"" + hexId(1) + "\",\"url\":\"x\",\"tree\":[";
   for (quint64 n = 0; body.size() < 64 * kMiB - 512; ++n)
-    body += "{\"path\":\"assets/pictures/p" + QByteArray::number(n) + ".png\",\"mode\":\"100644\",\"type\":\"blob\",\"sha\":\"" +
-            hexId(n + 2) + "\",\"size\":123},";
+    body += "{\"path\":\"" + pathOf(n) + "\",\"mode\":\"100644\",\"type\":\"blob\",\"sha\":\"" + hexId(n + 2) +
+            "\",\"size\":123},";
   body.chop(1);
   body += "],\"truncated\":false}";
   CodeHostReply reply = CodeHostReply::json(200, {});
@@ -106,10 +108,26 @@ void BM_TreeAnswerAtItsCap(benchmark::State &state) {
         client = std::make_unique<GitHubShinglesClient>(shinglesBenchConfig());
       },
       [&] {
-        const bool ok = bool(run(client->fetchRepoTreeChecked()));
+        const bool ok = work(*client);
         client->waitForCacheWrites();
         return ok;
       });
+}
+
+void BM_TreeAnswerAtItsCap(benchmark::State &state) {
+  treeAtItsCap(
+      state, [](quint64 n) { return "assets/pictures/p" + QByteArray::number(n) + ".png"; },
+      [](GitHubShinglesClient &client) { return bool(run(client.fetchRepoTreeChecked())); });
+}
+
+// The same cap, every entry a file in an item folder of the queue
+// ("shingles/queue/qNNNNNNNNN/<60 letters>"), where the listing looks: the
+// tree answer, then the queue's listing over it.
+void BM_TreeOfItemFoldersAtItsCap(benchmark::State &state) {
+  const QByteArray name(60, 'f');
+  treeAtItsCap(
+      state, [&name](quint64 n) { return "shingles/queue/q" + QByteArray::number(n).rightJustified(9, '0') + '/' + name; },
+      [](GitHubShinglesClient &client) { return bool(run(client.fetchFolder(ShingleFolder::queue))); });
 }
 
 void BM_ItemAnswerAtItsCap(benchmark::State &state) {
@@ -200,6 +218,7 @@ void BM_PictureWithoutLengthAtItsCap(benchmark::State &state) {
 }
 
 BENCHMARK(BM_TreeAnswerAtItsCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TreeOfItemFoldersAtItsCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ItemAnswerAtItsCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_NineLargeItemsListed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_NineLargeItemsStartAfter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +229,53 @@ TEST_F(HostileHost, AChunkedAnswerCutBeforeItsLastChunkIsCutOff) {
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_FALSE(listed->front().loadFailed);
   EXPECT_TRUE(run(client->localImageURL(picturePath)));
+}
+
+// A tree whose entries come in another order than Git's (a directory's files
+// apart, names going back): every item is listed once, with all its media.
+TEST_F(HostileHost, ATreeOutOfOrderListsEachItemWithAllItsMedia) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")},
+        {"shingles/agent/a/one.png", "\x89PNG1"},
+        {"shingles/agent/a.b/shingle.json", itemJson("a.b")},
+        {"shingles/agent/a.b/two.png", "\x89PNG2"},
+        {"shingles/agent/c/shingle.json", itemJson("c")},
+        {"shingles/agent/c/three.png", "\x89PNG3"}});
+  enum class Order { asListed, reversed, apart };
+  for (const Order order : {Order::asListed, Order::reversed, Order::apart}) {
+    SCOPED_TRACE(order == Order::asListed ? "as the host lists it" : order == Order::reversed ? "reversed" : "a directory's files apart");
+    QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+    host.setAnswerHook([order](const fake::CodeHostRequest &r, CodeHostReply &reply) {
+      if (order == Order::asListed || reply.status != 200 || !r.route.startsWith(QLatin1String("git/trees/"))) return;
+      QJsonObject tree = QJsonDocument::fromJson(reply.body).object();
+      QJsonArray entries = tree.value(QLatin1String("tree")).toArray(), reordered;
+      if (order == Order::reversed) {
+        for (qsizetype i = entries.size() - 1; i >= 0; --i) reordered.append(entries.at(i));
+      } else {
+        // One of a.b's files goes last, away from the other.
+        std::optional<QJsonValue> moved;
+        for (const QJsonValue &e : entries) {
+          if (!moved && e.toObject().value(QLatin1String("path")).toString().startsWith(QLatin1String("shingles/agent/a.b/")))
+            moved = e;
+          else
+            reordered.append(e);
+        }
+        reordered.append(moved.value_or(QJsonValue()));
+      }
+      tree.insert(QLatin1String("tree"), reordered);
+      reply.body = QJsonDocument(tree).toJson(QJsonDocument::Compact);
+    });
+    auto client = newClient();
+    const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+    ASSERT_TRUE(listed) << text(listed.error()).toStdString();
+    std::map<QString, QStringList> media;
+    for (const Shingle &s : *listed) media[s.id] = s.mediaURLs;
+    EXPECT_EQ(media, (std::map<QString, QStringList>{{"a", {"shingles/agent/a/one.png"}},
+                                                     {"a.b", {"shingles/agent/a.b/two.png"}},
+                                                     {"c", {"shingles/agent/c/three.png"}}}));
+    EXPECT_EQ(run(client->folderRawCount(ShingleFolder::agent)).valueOr(-1), 3);
+    client->waitForCacheWrites();
+  }
+  host.setAnswerHook({});
 }
 
 // Through the contents API a picture holds to the picture's own cap, not to
