@@ -330,6 +330,8 @@ namespace {
 
 const char *const kKeyringRefused = "Not saved: the keyring refused it.";
 const char *const kNoKeyring = "Not saved: no keyring (Secret Service) answers on this desktop.";
+const char *const kTokenTooLong = "Not saved: a token is at most 4 KiB, and this one is longer.";
+constexpr qsizetype kMaxTokenBytes = 4096;
 
 platform::SecretStatus storeNow(const QString &key, const std::optional<QString> &value) {
   return platform::Keychain::storeNow(service(), key, value ? std::optional<QByteArray>(value->toUtf8()) : std::nullopt);
@@ -348,7 +350,12 @@ QCoro::Task<platform::SecretStatus> storeOnQueue(platform::SerialQueue *queue, s
 }  // namespace
 
 QCoro::Task<TokenSave> ShinglesSecrets::saveGitHubToken(const QString &token, const QString &patKey) {
-  const QString trimmed = token.trimmed();
+  // A token is a few dozen characters: a paste of megabytes is no token, and
+  // goes nowhere (neither the keyring nor the script's input hold it).
+  const QStringView view = QStringView(token).trimmed();
+  if (view.size() > kMaxTokenBytes || view.toUtf8().size() > kMaxTokenBytes)
+    co_return TokenSave{QString::fromLatin1(kTokenTooLong), std::nullopt};
+  const QString trimmed = view.toString();
   const std::optional<QString> value = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
   // The app's own copy first, behind the keychain calls already handed out:
   // a missing or failing script must not leave the tester without a token.

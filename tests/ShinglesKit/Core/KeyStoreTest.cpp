@@ -370,6 +370,29 @@ TEST_F(KeyStore, ASaveSaysWhereTheTokenWentAndARefusedOneKeepsTheOld) {
   }
 }
 
+// A token past 4 KiB (a whole file pasted) is refused at once with the
+// reason: the old token stays, in the keyring and the key file, and the
+// script never gets it on its input. One at the limit is saved.
+TEST_F(KeyStore, ATokenPastFourKibIsRefusedAtOnce) {
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  ShinglesSecrets &s = answered(pat);
+  ASSERT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_old"), pat)).message(), std::nullopt);
+  const TokenSave refused = QCoro::waitFor(s.saveGitHubToken(QStringLiteral(" ghp_") + QString(4093, u'x') + u' ', pat));
+  s.waitForWrites();
+  EXPECT_EQ(refused.message(), "Not saved: a token is at most 4 KiB, and this one is longer.");
+  EXPECT_EQ(stored(pat), "ghp_old");
+  EXPECT_EQ(s.gitHubToken(pat).value, "ghp_old");
+  EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_old");
+  EXPECT_EQ(calls(script).size(), 1u);
+  // Counted in UTF-8 bytes: 2,048 two-byte letters are the most.
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QString(2049, QChar(0xE9)), pat)).notSaved,
+            "Not saved: a token is at most 4 KiB, and this one is longer.");
+  const QString atLimit = QStringLiteral("ghp_") + QString(4092, u'y');
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(atLimit, pat)).message(), std::nullopt);
+  s.waitForWrites();
+  EXPECT_EQ(stored(pat), atLimit.toUtf8());
+}
+
 // A terminal left in a folder others write: a json.py there (or on PYTHONPATH)
 // would run as the tester and read the token from the launcher's input. The
 // script still runs in the app's working folder with its environment.
