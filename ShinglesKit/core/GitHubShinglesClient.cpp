@@ -51,7 +51,6 @@ constexpr qint64 base64Answer(qint64 bytes) {
   return encoded + (encoded / 60 + 1) * 2 + 64 * 1024;
 }
 constexpr qint64 kTreeAnswerMaxBytes = kTreeCacheLimit.maxBytes;
-constexpr qint64 kContentsAnswerMaxBytes = base64Answer(Shingle::kMaxFileBytes);
 // The largest file whose bytes are kept for its tag.
 constexpr qsizetype kFileCacheMaxBytes = 256 * 1024;
 constexpr qint64 kDirectoryAnswerMaxBytes = 8 * platform::store_limits::MiB;  // 1,000 entries are ~0.5 MB
@@ -1030,7 +1029,7 @@ QCoro::Task<Result<Shingle>> GitHubShinglesClient::remoteBlob(QString path, QStr
   // An item file refused for its size is not asked for again while its blob stays the same.
   if (const auto refused = oversizedBlobs_.constFind(sha); refused != oversizedBlobs_.constEnd()) co_return *refused;
   const Result<FileContent> read =
-      co_await readFileContent(path, std::move(trigger), Ceiling::listedItemRead, kContentsAnswerMaxBytes, deadline);
+      co_await readFileContent(path, std::move(trigger), Ceiling::listedItemRead, Shingle::kMaxFileBytes, deadline);
   if (!read) {
     if (read.error().domain == u"GitHubShinglesClient" && read.error().code == kAnswerTooLargeCode)
       oversizedBlobs_.insert(sha, read.error());
@@ -1297,7 +1296,7 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
   QString sha = treeBlobSha(path);
   if (!isBlobId(sha)) {
     // No tree kept (an answer without an entity tag): the contents API, capped as a picture.
-    const Result<FileContent> read = co_await readFileContent(path, trigger, Ceiling::applies, base64Answer(kPictureMaxBytes));
+    const Result<FileContent> read = co_await readFileContent(path, trigger, Ceiling::applies, kPictureMaxBytes);
     if (!read) co_return std::nullopt;
     // The answer's cap leaves room for base64 and JSON: the picture itself holds to its own.
     if (read->data.size() > kPictureMaxBytes) {
@@ -1356,23 +1355,27 @@ QCoro::Task<Result<void>> GitHubShinglesClient::saveBlob(QString sha, QString ta
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fetchFileContent(QString path,
                                                                                               RequestTrigger trigger,
                                                                                               RequestDeadline deadline) {
-  co_return co_await readFileContent(std::move(path), std::move(trigger), Ceiling::applies, kContentsAnswerMaxBytes, deadline);
+  co_return co_await readFileContent(std::move(path), std::move(trigger), Ceiling::applies, Shingle::kMaxFileBytes, deadline);
 }
 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::readFileContent(QString path,
                                                                                              RequestTrigger trigger,
                                                                                              Ceiling ceiling,
-                                                                                             qint64 answerCap,
+                                                                                             qint64 fileCap,
                                                                                              RequestDeadline deadline) {
   const QString caller = QStringLiteral("fetchFileContent(_:)");
   Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
                                           encodeSegment(config_.githubBranch), caller, trigger, true, deadline);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
-  request.maxResponseBytes = answerCap;
+  request.maxResponseBytes = base64Answer(fileCap);
   if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
     request.header("If-None-Match", cached->second.etag.toUtf8());
+  // One cap, one sentence: the file's, for an answer past its own cap too.
+  const QString asked = logPath(request.url);
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger, ceiling);
+  if (!sent && sent.error().domain == u"GitHubShinglesClient" && sent.error().code == kAnswerTooLargeCode)
+    co_return answerTooLarge(asked, fileCap);
   if (!sent) co_return sent.error();
   const HttpResponse &response = *sent;
   const int s = response.status;
@@ -1391,6 +1394,8 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::rea
     QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(std::move(text), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) co_return GitHubClientError::decoding(QStringLiteral("Could not decode base64 content")).toError();
+    // Base64 without its line breaks carries a third more within the answer's cap.
+    if (decoded.decoded.size() > fileCap) co_return answerTooLarge(asked, fileCap);
     decoded.decoded.squeeze();
     const QByteArray etag = response.header("Etag");
     // Only a small file is kept for a "not modified" answer: a listed item is

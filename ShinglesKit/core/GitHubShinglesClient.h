@@ -193,8 +193,10 @@ class GitHubShinglesClient : public SyncRemote {
   QCoro::Task<platform::Result<platform::HttpResponse>> perform(platform::HttpRequest request, QString caller,
                                                                 RequestTrigger trigger, Ceiling ceiling = Ceiling::applies);
   // Under `deadline` when given: a read past it is not sent.
+  // `fileCap` bounds the file's bytes, whatever their base64 in the answer
+  // weighs, and is the cap a refusal names.
   QCoro::Task<platform::Result<FileContent>> readFileContent(QString path, RequestTrigger trigger, Ceiling ceiling,
-                                                             qint64 answerCap, RequestDeadline deadline = std::nullopt);
+                                                             qint64 fileCap, RequestDeadline deadline = std::nullopt);
   // A blob's raw bytes into `target` (through "<target>.part"), capped as a picture.
   QCoro::Task<platform::Result<void>> saveBlob(QString sha, QString target, RequestTrigger trigger);
 

@@ -103,6 +103,35 @@ TEST_F(HostileHost, AnAnswerOverItsRoutesCapIsRefusedAndNamed) {
   }
 }
 
+// An item file holds to its own cap in every answer, and the refusal names
+// that cap: base64 without its line breaks carries no more within the
+// answer's room, and an answer past that room names the item's 8 MB too.
+TEST_F(HostileHost, AnItemFileHoldsToItsOwnCapInEveryAnswer) {
+  seed({{"shingles/agent/big/shingle.json", itemJson("big")}});
+  CodeHostReply unbroken = CodeHostReply::json(200, {});
+  unbroken.body = "{\"type\":\"file\",\"encoding\":\"base64\",\"sha\":\"" + QByteArray(40, 'b') + "\",\"content\":\"" +
+                  QByteArray(8 * kMiB + 1, ' ').toBase64() + "\"}";
+  struct Case {
+    const char *name;
+    CodeHostReply reply;
+  };
+  const Case cases[] = {
+      {"base64 without line breaks, one byte past the file's cap", unbroken},
+      {"an answer past its own room", CodeHostReply::huge("{\"sha\":\"", 12 * kMiB, false)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+    auto client = newClient();
+    host.scriptFailure("GET", QStringLiteral("contents/shingles/agent/big/"), c.reply);
+    const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_TRUE(listed->front().loadFailed);
+    EXPECT_TRUE(listed->front().description.contains(QLatin1String("is larger than 8 MB"))) << listed->front().description.toStdString();
+  }
+}
+
 // A picture comes by its blob id straight to a file, capped: an oversized
 // one leaves no file behind, and a base64 answer never carries one.
 TEST_F(HostileHost, APictureIsCappedAndStreamedToAFile) {
