@@ -200,6 +200,41 @@ void nineLargeItems(benchmark::State &state, bool restart) {
 void BM_NineLargeItemsListed(benchmark::State &state) { nineLargeItems(state, false); }
 void BM_NineLargeItemsStartAfter(benchmark::State &state) { nineLargeItems(state, true); }
 
+// Two new items at the caps a new item holds to (a description of a million
+// characters, steps up to the 8 MB item file), never pushed: the start over
+// the state and pending files they left.
+void BM_TwoPendingItemsAtTheCapsStart(benchmark::State &state) {
+  QTemporaryDir home;
+  const QString statePath = home.filePath(QStringLiteral("state.json"));
+  const auto newEngine = [&] {
+    auto client = std::make_shared<GitHubShinglesClient>(shinglesBenchConfig());
+    auto made = SyncEngine::create(client, statePath, home.filePath(QStringLiteral("media")));
+    made->isOnline = [] { return false; };  // the changes stay pending
+    return made;
+  };
+  const auto atTheCaps = [](const QString &id) {
+    Shingle s = largeItem(id, 0);
+    s.description = QStringLiteral("step ").repeated(Shingle::kMaxDescriptionCharacters / 5);
+    const qint64 room = Shingle::kMaxFileBytes - s.encode().size() - 64;
+    s.testInstructions = QStringList(qsizetype(room / 4), QStringLiteral("a"));
+    return s;
+  };
+  std::shared_ptr<SyncEngine> engine;
+  measure(
+      state,
+      [&] {
+        engine.reset();
+        QFile::remove(statePath);
+        auto first = newEngine();
+        for (const QString &id : {QStringLiteral("pending-a"), QStringLiteral("pending-b")})
+          if (!first->apply(SyncChange::upsert(atTheCaps(id), ShingleFolder::agent))) state.SkipWithError("not applied");
+      },
+      [&] {
+        engine = newEngine();
+        return engine->records().size() == 2 && engine->records().begin()->second.dirty.has_value();
+      });
+}
+
 void BM_PictureWithoutLengthAtItsCap(benchmark::State &state) {
   host().repository().commit({{QStringLiteral("shingles/agent/pic/shingle.json"), largeItem(QStringLiteral("pic"), 16).encode()},
                               {QStringLiteral("shingles/agent/pic/shot.png"), QByteArray("\x89PNG")}},
@@ -222,6 +257,7 @@ BENCHMARK(BM_TreeOfItemFoldersAtItsCap)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_ItemAnswerAtItsCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_NineLargeItemsListed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_NineLargeItemsStartAfter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TwoPendingItemsAtTheCapsStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PictureWithoutLengthAtItsCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
