@@ -1,6 +1,6 @@
 // The Shingles repository client and sync engine taking answers just under
 // their caps, as a large repository may really send them: a tree answer of
-// 64 MiB, an item file's contents answer at its cap, a listing of nine 7 MB
+// 64 MiB (and one whose entries all lie in item folders), an item file's contents answer at its cap, a listing of nine 7 MB
 // items and the start after it, and a picture without a declared length.
 // Each figure is the peak memory the work added (the process's high-water
 // mark, reset before each run). The host's answers are built before the
@@ -85,12 +85,14 @@ void measure(benchmark::State &state, const std::function<void()> &prepare, cons
   state.counters["peak_added_MiB"] = double(peak) / 1024.0;
 }
 
-void BM_TreeAnswerAtItsCap(benchmark::State &state) {
-  // Entries of the service's form until the answer is a little under 64 MiB.
+// A tree answer of entries of the service's form, the path of the nth from
+// `pathOf`, until it is a little under 64 MiB; `work` takes it.
+void treeAtItsCap(benchmark::State &state, const std::function<QByteArray(quint64)> &pathOf,
+                  const std::function<bool(GitHubShinglesClient &)> &work) {
   QByteArray body = "{\"sha\":\"" + hexId(1) + "\",\"url\":\"x\",\"tree\":[";
   for (quint64 n = 0; body.size() < 64 * kMiB - 512; ++n)
-    body += "{\"path\":\"assets/pictures/p" + QByteArray::number(n) + ".png\",\"mode\":\"100644\",\"type\":\"blob\",\"sha\":\"" +
-            hexId(n + 2) + "\",\"size\":123},";
+    body += "{\"path\":\"" + pathOf(n) + "\",\"mode\":\"100644\",\"type\":\"blob\",\"sha\":\"" + hexId(n + 2) +
+            "\",\"size\":123},";
   body.chop(1);
   body += "],\"truncated\":false}";
   CodeHostReply reply = CodeHostReply::json(200, {});
@@ -106,10 +108,26 @@ void BM_TreeAnswerAtItsCap(benchmark::State &state) {
         client = std::make_unique<GitHubShinglesClient>(shinglesBenchConfig());
       },
       [&] {
-        const bool ok = bool(run(client->fetchRepoTreeChecked()));
+        const bool ok = work(*client);
         client->waitForCacheWrites();
         return ok;
       });
+}
+
+void BM_TreeAnswerAtItsCap(benchmark::State &state) {
+  treeAtItsCap(
+      state, [](quint64 n) { return "assets/pictures/p" + QByteArray::number(n) + ".png"; },
+      [](GitHubShinglesClient &client) { return bool(run(client.fetchRepoTreeChecked())); });
+}
+
+// The same cap, every entry a file in an item folder of the queue
+// ("shingles/queue/qNNNNNNNNN/<60 letters>"), where the listing looks: the
+// tree answer, then the queue's listing over it.
+void BM_TreeOfItemFoldersAtItsCap(benchmark::State &state) {
+  const QByteArray name(60, 'f');
+  treeAtItsCap(
+      state, [&name](quint64 n) { return "shingles/queue/q" + QByteArray::number(n).rightJustified(9, '0') + '/' + name; },
+      [](GitHubShinglesClient &client) { return bool(run(client.fetchFolder(ShingleFolder::queue))); });
 }
 
 void BM_ItemAnswerAtItsCap(benchmark::State &state) {
@@ -182,6 +200,41 @@ void nineLargeItems(benchmark::State &state, bool restart) {
 void BM_NineLargeItemsListed(benchmark::State &state) { nineLargeItems(state, false); }
 void BM_NineLargeItemsStartAfter(benchmark::State &state) { nineLargeItems(state, true); }
 
+// Two new items at the caps a new item holds to (a description of a million
+// characters, steps up to the 8 MB item file), never pushed: the start over
+// the state and pending files they left.
+void BM_TwoPendingItemsAtTheCapsStart(benchmark::State &state) {
+  QTemporaryDir home;
+  const QString statePath = home.filePath(QStringLiteral("state.json"));
+  const auto newEngine = [&] {
+    auto client = std::make_shared<GitHubShinglesClient>(shinglesBenchConfig());
+    auto made = SyncEngine::create(client, statePath, home.filePath(QStringLiteral("media")));
+    made->isOnline = [] { return false; };  // the changes stay pending
+    return made;
+  };
+  const auto atTheCaps = [](const QString &id) {
+    Shingle s = largeItem(id, 0);
+    s.description = QStringLiteral("step ").repeated(Shingle::kMaxDescriptionCharacters / 5);
+    const qint64 room = Shingle::kMaxFileBytes - s.encode().size() - 64;
+    s.testInstructions = QStringList(qsizetype(room / 4), QStringLiteral("a"));
+    return s;
+  };
+  std::shared_ptr<SyncEngine> engine;
+  measure(
+      state,
+      [&] {
+        engine.reset();
+        QFile::remove(statePath);
+        auto first = newEngine();
+        for (const QString &id : {QStringLiteral("pending-a"), QStringLiteral("pending-b")})
+          if (!first->apply(SyncChange::upsert(atTheCaps(id), ShingleFolder::agent))) state.SkipWithError("not applied");
+      },
+      [&] {
+        engine = newEngine();
+        return engine->records().size() == 2 && engine->records().begin()->second.dirty.has_value();
+      });
+}
+
 void BM_PictureWithoutLengthAtItsCap(benchmark::State &state) {
   host().repository().commit({{QStringLiteral("shingles/agent/pic/shingle.json"), largeItem(QStringLiteral("pic"), 16).encode()},
                               {QStringLiteral("shingles/agent/pic/shot.png"), QByteArray("\x89PNG")}},
@@ -200,9 +253,11 @@ void BM_PictureWithoutLengthAtItsCap(benchmark::State &state) {
 }
 
 BENCHMARK(BM_TreeAnswerAtItsCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TreeOfItemFoldersAtItsCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ItemAnswerAtItsCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_NineLargeItemsListed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_NineLargeItemsStartAfter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_TwoPendingItemsAtTheCapsStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PictureWithoutLengthAtItsCap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

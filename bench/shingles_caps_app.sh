@@ -12,11 +12,17 @@
 # memory (VmHWM of /proc/<pid>/status) is printed beside the one at rest and
 # the machine's load. Goal: the peak under 200 MB.
 #   tree     a tree answer a little under 64 MiB (kTreeAnswerMaxBytes)
+#   folders  the same cap, every entry a file in an item folder of the queue
+#            (shingles/queue/qNNNNNNNNN/<60 letters>), where the listing looks
 #   item     an item file whose contents answer is at its cap
 #   nine     nine 7 MB items listed, then the start after it (nine-restart)
 #   picture  an item's picture sent without a length, opened in its sheet
+#   pending  two new items at the caps a new item holds to (a description of
+#            a million characters, steps up to the 8 MB item file) left
+#            unpushed beside the state file a sync wrote; the start over them
 #
 #   bench/shingles_caps_app.sh [build dir] [scenario...]
+# Without scenario arguments, those in CAPS_SCENARIOS (words), else all.
 # Settings (environment): SETTLE (5 seconds after signing in), SHOT (a folder:
 # the screen at each peak as PNG), WRAP (a command the app runs under that
 # keeps its process, as a wrapper ending in exec; heaptrack's own script does not).
@@ -25,7 +31,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build=$(realpath "${1:-$here/build}")
 shift $(($# > 0 ? 1 : 0))
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || scenarios=(tree item nine picture)
+[ ${#scenarios[@]} -gt 0 ] || read -r -a scenarios <<<"${CAPS_SCENARIOS:-tree folders item nine picture pending}"
 app=$build/Vantry/vantry
 backend=$build/tests/fakes/fake-backend
 codehost=$build/tests/fakes/fake-code-host
@@ -64,20 +70,41 @@ sys.stdout.write(json.dumps(item, separators=(",", ":")))
 PY
 }
 
-# A tree answer of the service's form a little under 64 MiB.
-tree_answer() {
-  python3 - <<'PY'
+# A tree answer of the service's form a little under 64 MiB; with "folders"
+# every entry is a file in an item folder of the queue.
+tree_answer() { # [folders]
+  python3 - "$@" <<'PY'
 import sys
 cap = 64 * 1024 * 1024 - 512
 hexid = lambda n: format(n, "x").rjust(40, "0")
+folders = sys.argv[1:] == ["folders"]
 parts = ['{"sha":"%s","url":"x","tree":[' % hexid(1)]
 size, n = len(parts[0]), 0
 while size < cap:
-    e = '{"path":"assets/pictures/p%d.png","mode":"100644","type":"blob","sha":"%s","size":123},' % (n, hexid(n + 2))
+    path = "shingles/queue/q%09d/%s" % (n, "f" * 60) if folders else "assets/pictures/p%d.png" % n
+    e = '{"path":"%s","mode":"100644","type":"blob","sha":"%s","size":123},' % (path, hexid(n + 2))
     parts.append(e); size += len(e); n += 1
 parts[-1] = parts[-1][:-1]
 parts.append('],"truncated":false}')
 sys.stdout.write("".join(parts))
+PY
+}
+
+# The pending file beside a state file: two new items at the caps, not pushed.
+pending_file() { # path
+  python3 - "$1" <<'PY'
+import json, sys
+cap = 8 * 1024 * 1024
+records = {}
+for id in ("pending-a", "pending-b"):
+    item = {"id": id, "description": "step " * 200000, "test_instructions": [], "results": [], "image_urls": [],
+            "created_at": "2025-01-01T00:00:00.000Z", "updated_at": "2025-01-01T00:00:00.000Z", "platform": "linux"}
+    room = cap - len(json.dumps(item, separators=(",", ":"))) - 64
+    item["test_instructions"] = ["a"] * (room // 4)
+    records[id] = {"shingle": item, "folder": "agent", "deleted": False, "remoteFolders": [],
+                   "dirty": {"json": True, "mediaFilenames": [], "queuedAt": "2025-01-01T00:00:00Z", "attempts": 0}}
+with open(sys.argv[1], "w") as f:
+    json.dump({"records": records, "version": 1}, f, separators=(",", ":"))
 PY
 }
 
@@ -204,6 +231,11 @@ for scenario in "${scenarios[@]}"; do
       start_host tree "$seed" --answer "git/trees/=$out/tree.json"
       measure_sync tree ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$'
       ;;
+    folders)
+      tree_answer folders >"$out/folders.json"
+      start_host folders "$seed" --answer "git/trees/=$out/folders.json"
+      measure_sync folders ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$'
+      ;;
     item)
       # The largest item file whose contents answer stays under the cap.
       mkdir -p "$seed/shingles/agent/big"
@@ -238,7 +270,21 @@ for scenario in "${scenarios[@]}"; do
       await_idle "$apid" || die "picture: the app never went idle after the picture"
       report picture-sheet "$rest" "$resident" "$(vmhwm "$apid")"
       ;;
-    *) die "no scenario $scenario (tree, item, nine, picture)" ;;
+    pending)
+      # A sync writes the state file; beside it the two unpushed items, and
+      # without the token nothing is pushed at the start over them.
+      start_host pending "$seed"
+      measure_sync pending-sync ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$'
+      stop_app
+      state=$(find "$HOME" "${XDG_DATA_HOME:-$HOME/.local/share}" -name 'shingles-state-*.json' ! -name '*.pending.json' 2>/dev/null | head -1)
+      [ -n "$state" ] || die "pending: the sync wrote no state file"
+      pending_file "${state%.json}.pending.json"
+      rm -f "$HOME/.shingles/config.json"
+      start_app pending
+      [ "$(find "$(dirname "$state")" -name 'shingles-state-*.pending.json' | wc -l)" -ge 1 ] || die "pending: the start dropped the pending file"
+      report pending "$rest" "$resident" "$(vmhwm "$apid")"
+      ;;
+    *) die "no scenario $scenario (tree, folders, item, nine, picture, pending)" ;;
   esac
   stop_app
 done

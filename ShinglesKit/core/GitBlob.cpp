@@ -2,6 +2,8 @@
 
 #include "platform/core/Hash.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -12,6 +14,17 @@ QString GitBlob::sha(const QByteArray &data) {
   bytes.append('\0');
   bytes.append(data);
   return platform::Hash::sha1Hex(bytes);
+}
+
+std::optional<QString> GitBlob::fileSha(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  QByteArray header = "blob " + QByteArray::number(file.size());
+  header.append('\0');
+  hash.addData(header);
+  if (!hash.addData(&file)) return std::nullopt;
+  return QString::fromLatin1(hash.result().toHex());
 }
 
 bool MediaIntegrity::looksLikeServerError(const QByteArray &data) {

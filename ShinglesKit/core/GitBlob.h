@@ -13,6 +13,8 @@ namespace shingles {
 namespace GitBlob {
 // SHA-1 of "blob <length>\0<content>", 40 lower-case hex digits.
 QString sha(const QByteArray &data);
+// The same of a file's bytes, read a piece at a time; none when it cannot be read.
+std::optional<QString> fileSha(const QString &path);
 }  // namespace GitBlob
 
 namespace MediaIntegrity {

@@ -51,7 +51,6 @@ constexpr qint64 base64Answer(qint64 bytes) {
   return encoded + (encoded / 60 + 1) * 2 + 64 * 1024;
 }
 constexpr qint64 kTreeAnswerMaxBytes = kTreeCacheLimit.maxBytes;
-constexpr qint64 kContentsAnswerMaxBytes = base64Answer(Shingle::kMaxFileBytes);
 // The largest file whose bytes are kept for its tag.
 constexpr qsizetype kFileCacheMaxBytes = 256 * 1024;
 constexpr qint64 kDirectoryAnswerMaxBytes = 8 * platform::store_limits::MiB;  // 1,000 entries are ~0.5 MB
@@ -69,7 +68,7 @@ constexpr size_t kParallelItemReads = 4;
 const QString kItemFile = QStringLiteral("shingle.json");
 const QString kLegacyItemFile = QStringLiteral("testable.json");
 
-bool isItemFileName(const QString &name) { return name == kItemFile || name == kLegacyItemFile; }
+bool isItemFileName(QStringView name) { return name == kItemFile || name == kLegacyItemFile; }
 
 // A blob id from the repository names a cache file and a request: 40 hex digits only.
 bool isBlobId(const QString &sha) {
@@ -111,6 +110,15 @@ std::optional<QString> bodyMessage(const QByteArray &body) {
 }
 
 Error decodingError(const Error &cause) { return GitHubClientError::decoding(cause.localizedDescription()); }
+
+// A chunked answer that does not read whole lost its end: Qt ends a body
+// whose connection closed before its last chunk as if it were whole.
+Error cutBeforeLastChunk() {
+  return GitHubClientError::network(QStringLiteral("The answer was cut off before its last chunk.")).toError();
+}
+Error undecodable(const HttpResponse &response, const Error &cause) {
+  return response.chunked ? cutBeforeLastChunk() : decodingError(cause);
+}
 
 // Decimal integer with an optional sign, digits only, no blanks or overflow.
 std::optional<qint64> parseInteger(const QByteArray &text) {
@@ -514,14 +522,22 @@ std::map<ShingleFolder, std::vector<GitHubShinglesClient::FolderBlob>> GitHubShi
     kept[folder];
     for (const QString &p : folderPaths(folder)) prefixes.emplace_back(p + u'/', folder);
   }
-  for (const TreeEntry e : entries) {
-    if (!e.isBlob()) continue;
-    for (const auto &[p, folder] : prefixes)
-      if (e.path().startsWith(p)) {
-        kept[folder].push_back({e, p.size()});
-        break;
-      }
-  }
+  // Counted first, so each list is made at its size, not grown by doubling.
+  const auto each = [&](const std::function<void(ShingleFolder, quint32 row, quint32 prefixLength)> &take) {
+    for (size_t row = 0; row < entries.size(); ++row) {
+      const TreeEntry e = entries.at(row);
+      if (!e.isBlob()) continue;
+      for (const auto &[p, folder] : prefixes)
+        if (e.path().startsWith(p)) {
+          take(folder, quint32(row), quint32(p.size()));
+          break;
+        }
+    }
+  };
+  std::map<ShingleFolder, size_t> counts;
+  each([&counts](ShingleFolder folder, quint32, quint32) { ++counts[folder]; });
+  for (const auto &[folder, n] : counts) kept[folder].reserve(n);
+  each([&kept](ShingleFolder folder, quint32 row, quint32 prefixLength) { kept[folder].push_back({row, prefixLength}); });
   return kept;
 }
 
@@ -531,30 +547,55 @@ std::vector<GitHubShinglesClient::FolderBlob> GitHubShinglesClient::folderBlobs(
 }
 
 QString GitHubShinglesClient::folderFingerprint(ShingleFolder folder, const GitTree &entries) const {
-  return fingerprintOf(folderBlobs(folder, entries));
+  return fingerprintOf(entries, folderBlobs(folder, entries));
 }
 
-QString GitHubShinglesClient::fingerprintOf(const std::vector<FolderBlob> &blobs) {
-  // The blob id of the lines "<path>\0<sha>", sorted and joined by "\n",
-  // hashed piece by piece. UTF-8 bytes sort in code point order.
-  std::vector<QByteArray> lines;
-  lines.reserve(blobs.size());
-  qsizetype length = blobs.empty() ? 0 : qsizetype(blobs.size()) - 1;
-  for (const FolderBlob &b : blobs) {
-    QByteArray line = b.entry.path().toUtf8();
-    line += '\0';
-    line += b.entry.sha().toUtf8();
-    length += line.size();
-    lines.push_back(std::move(line));
+namespace {
+// Whether `a` comes before `b` in code point order (the order of their UTF-8
+// bytes), which differs from UTF-16's where a surrogate meets U+E000..U+FFFF.
+bool beforeInCodePoints(QStringView a, QStringView b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x == y) continue;
+    if (x >= 0xD800 && y >= 0xD800) {
+      x = char16_t(x >= 0xE000 ? x - 0x800 : x + 0x2000);
+      y = char16_t(y >= 0xE000 ? y - 0x800 : y + 0x2000);
+    }
+    return x < y;
   }
-  std::sort(lines.begin(), lines.end());
+  return a.size() < b.size();
+}
+}  // namespace
+
+QString GitHubShinglesClient::fingerprintOf(const GitTree &tree, const std::vector<FolderBlob> &blobs) {
+  // The blob id of the lines "<path>\0<sha>", sorted by their UTF-8 bytes and
+  // joined by "\n", hashed piece by piece; the lines are made one at a time
+  // as they are hashed, never all at once (a folder may list hundreds of thousands).
+  std::vector<quint32> order;
+  order.reserve(blobs.size());
+  for (const FolderBlob &b : blobs) order.push_back(b.row);
+  // A path that is the start of another comes first ("\0" before any of its characters).
+  std::sort(order.begin(), order.end(), [&tree](quint32 i, quint32 j) {
+    const QStringView a = tree.at(i).path(), b = tree.at(j).path();
+    if (a != b) return beforeInCodePoints(a, b);
+    return tree.at(i).sha() < tree.at(j).sha();
+  });
+  const auto line = [&tree](quint32 row) {
+    QByteArray text = tree.at(row).path().toUtf8();
+    text += '\0';
+    text += tree.at(row).sha().toUtf8();
+    return text;
+  };
+  qsizetype length = order.empty() ? 0 : qsizetype(order.size()) - 1;
+  for (const quint32 row : order) length += line(row).size();
   QCryptographicHash sha1(QCryptographicHash::Sha1);
   QByteArray header = "blob " + QByteArray::number(length);
   header += '\0';
   sha1.addData(header);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) sha1.addData("\n");
-    sha1.addData(lines[i]);
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k) sha1.addData("\n");
+    sha1.addData(line(order[k]));
   }
   return QString::fromLatin1(sha1.result().toHex());
 }
@@ -727,7 +768,7 @@ QCoro::Task<Result<GitHubShinglesClient::TreeRead>> GitHubShinglesClient::fetchR
   }
   if (std::optional<Error> e = statusError(response)) co_return *e;
   Result<GitHubRecords::Tree> tree = GitHubRecords::treeFile(answerFile, kTreeCacheLimit);
-  if (!tree) co_return decodingError(tree.error());
+  if (!tree) co_return undecodable(response, tree.error());
   if (tree->truncated) {
     // No fallback to per-folder reads: a cut-short listing would drop items.
     treeCache_.reset();
@@ -764,7 +805,7 @@ QCoro::Task<Result<GitHubShinglesClient::DirectoryRead>> GitHubShinglesClient::f
   if (response.status == 404) dirCache_.erase(path);
   if (std::optional<Error> e = statusError(response)) co_return *e;
   Result<std::vector<DirectoryItem>> items = GitHubRecords::directory(QJsonDocument::fromJson(response.body));
-  if (!items) co_return decodingError(items.error());
+  if (!items) co_return undecodable(response, items.error());
   const QByteArray etag = response.header("Etag");
   if (!etag.isEmpty()) dirCache_[path] = DirCacheEntry{QString::fromUtf8(etag), *items};
   co_return DirectoryRead{std::move(items).value(), false};
@@ -829,50 +870,105 @@ QCoro::Task<Result<std::vector<std::pair<QString, std::vector<ShingleFolder>>>>>
 
 GitHubShinglesClient::Listing GitHubShinglesClient::folderListing(ShingleFolder folder,
                                                                   const GitTree &entries) const {
-  return listingOf(folderBlobs(folder, entries));
+  return listingOf(entries, folderBlobs(folder, entries));
 }
 
-GitHubShinglesClient::Listing GitHubShinglesClient::listingOf(const std::vector<FolderBlob> &blobs) {
+GitHubShinglesClient::Listing GitHubShinglesClient::listingOf(const GitTree &tree, const std::vector<FolderBlob> &blobs) {
   Listing listing;
-  QHash<QStringView, size_t> directoryIndex;  // views into the tree entries, which outlive this
+  listing.tree = tree;
   QSet<QStringView> flatNames;
+  // A tree lists each directory's files together, in order: while directory
+  // names only grow, each new one is new, and the files go straight into
+  // place. A name that comes back out of order (possible: Git sorts a folder
+  // "a" as "a/", after "a.b") turns on the look-up by name, and the files are
+  // laid out directory by directory at the end.
+  QHash<QStringView, quint32> byName;  // only once a name came out of order
+  std::vector<quint32> directoryOf;    // each file's directory, likewise
+  bool inOrder = true;
+  QStringView last;
+  listing.files.reserve(blobs.size());
   for (const FolderBlob &b : blobs) {
-    const TreeEntry &e = b.entry;
-    const QStringView rest = e.path().mid(b.prefixLength);
+    const QStringView path = tree.at(b.row).path();
+    const QStringView rest = path.mid(b.prefixLength);
     const qsizetype slash = rest.indexOf(u'/');
     if (slash < 0) {
       if (!rest.endsWith(u".json")) continue;
-      listing.flat.push_back({e.path().toString(), rest.chopped(5).toString(), e.sha()});
+      listing.flat.push_back({b.row, b.prefixLength, quint32(rest.size() - 5)});
       flatNames.insert(rest);
       continue;
     }
     const QStringView directory = rest.left(slash), name = rest.mid(slash + 1);
     if (name.contains(u'/')) continue;  // deeper files are not the item's
-    auto it = directoryIndex.constFind(directory);
-    if (it == directoryIndex.constEnd()) {
-      it = directoryIndex.insert(directory, listing.directories.size());
-      listing.directories.emplace_back(directory.toString(), std::vector<Listing::File>{});
+    const Listing::File file{b.row, quint32(b.prefixLength + slash + 1), quint32(name.size())};
+    if (inOrder && !listing.directories.empty() && directory < last) {
+      inOrder = false;
+      byName.reserve(qsizetype(listing.directories.size()) * 2);
+      for (quint32 d = 0; d < listing.directories.size(); ++d) byName.insert(listing.name(listing.directories[d]), d);
+      directoryOf.reserve(blobs.size());
+      for (quint32 d = 0; d < listing.directories.size(); ++d)
+        directoryOf.insert(directoryOf.end(), listing.directories[d].count, d);
     }
-    listing.directories[it.value()].second.push_back({e.path().toString(), name.toString(), e.sha()});
+    quint32 index;
+    if (inOrder) {
+      if (listing.directories.empty() || directory != last)
+        listing.directories.push_back({quint32(listing.files.size()), 0, b.prefixLength, quint32(directory.size())});
+      index = quint32(listing.directories.size() - 1);
+      last = directory;
+    } else {
+      auto it = byName.constFind(directory);
+      if (it == byName.constEnd()) {
+        it = byName.insert(directory, quint32(listing.directories.size()));
+        listing.directories.push_back({quint32(listing.files.size()), 0, b.prefixLength, quint32(directory.size())});
+      }
+      index = it.value();
+      directoryOf.push_back(index);
+    }
+    ++listing.directories[index].count;
+    listing.files.push_back(file);
   }
+  if (!inOrder) {
+    // Directory by directory, each in tree order; a directory's name is read from its first file.
+    std::vector<Listing::File> grouped(listing.files.size());
+    std::vector<quint32> placed(listing.directories.size(), 0);
+    quint32 first = 0;
+    for (Listing::Directory &d : listing.directories) {
+      d.first = first;
+      first += d.count;
+    }
+    for (size_t i = 0; i < listing.files.size(); ++i) {
+      const Listing::Directory &d = listing.directories[directoryOf[i]];
+      grouped[d.first + placed[directoryOf[i]]++] = listing.files[i];
+    }
+    listing.files = std::move(grouped);
+  }
+  listing.files.shrink_to_fit();
   // Every directory name and every flat file name (".json" kept) counts once.
   qsizetype count = qsizetype(listing.directories.size());
+  // In order, the directories' names only grow: a binary search finds one.
+  const auto isDirectory = [&](QStringView name) {
+    if (!inOrder) return byName.contains(name);
+    const auto it = std::lower_bound(listing.directories.begin(), listing.directories.end(), name,
+                                     [&listing](const Listing::Directory &d, QStringView n) { return listing.name(d) < n; });
+    return it != listing.directories.end() && listing.name(*it) == name;
+  };
   for (const QStringView flat : flatNames)
-    if (!directoryIndex.contains(flat)) ++count;
+    if (!isDirectory(flat)) ++count;
   listing.rawCount = int(count);
   return listing;
 }
 
 std::vector<Shingle> GitHubShinglesClient::refreshMediaPaths(std::vector<Shingle> items, const Listing &listing) {
-  QHash<QString, const std::vector<Listing::File> *> byName;
+  QHash<QStringView, const Listing::Directory *> byName;
   byName.reserve(qsizetype(listing.directories.size()));
-  for (const auto &[name, files] : listing.directories) byName.insert(name, &files);
+  for (const Listing::Directory &d : listing.directories) byName.insert(listing.name(d), &d);
   for (Shingle &item : items) {
-    const auto it = byName.constFind(item.id);
+    const auto it = byName.constFind(QStringView(item.id));
     if (it == byName.constEnd()) continue;
     item.mediaURLs.clear();
-    for (const Listing::File &f : **it)
-      if (!isItemFileName(f.name) && isOnePathComponent(f.name)) item.mediaURLs << f.path;
+    for (const Listing::File &f : listing.filesOf(**it)) {
+      const QString name = listing.name(f).toString();
+      if (!isItemFileName(name) && isOnePathComponent(name)) item.mediaURLs << listing.path(f).toString();
+    }
   }
   return items;
 }
@@ -893,7 +989,7 @@ std::map<ShingleFolder, std::shared_ptr<const GitHubShinglesClient::FolderView>>
   }
   if (missing.empty()) return out;
   for (const auto &[folder, blobs] : folderBlobs(missing, tree.entries)) {
-    auto view = std::make_shared<const FolderView>(FolderView{fingerprintOf(blobs), listingOf(blobs)});
+    auto view = std::make_shared<const FolderView>(FolderView{fingerprintOf(tree.entries, blobs), listingOf(tree.entries, blobs)});
     if (cached) views_[folder] = view;
     out[folder] = std::move(view);
   }
@@ -933,7 +1029,7 @@ QCoro::Task<Result<Shingle>> GitHubShinglesClient::remoteBlob(QString path, QStr
   // An item file refused for its size is not asked for again while its blob stays the same.
   if (const auto refused = oversizedBlobs_.constFind(sha); refused != oversizedBlobs_.constEnd()) co_return *refused;
   const Result<FileContent> read =
-      co_await readFileContent(path, std::move(trigger), Ceiling::listedItemRead, kContentsAnswerMaxBytes, deadline);
+      co_await readFileContent(path, std::move(trigger), Ceiling::listedItemRead, Shingle::kMaxFileBytes, deadline);
   if (!read) {
     if (read.error().domain == u"GitHubShinglesClient" && read.error().code == kAnswerTooLargeCode)
       oversizedBlobs_.insert(sha, read.error());
@@ -969,14 +1065,25 @@ void GitHubShinglesClient::checkListedId(Result<Shingle> &item) {
 QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFolder(
     ShingleFolder folder, std::shared_ptr<const FolderView> view, RequestTrigger trigger, QDeadlineTimer deadline) {
   const Listing &listing = view->listing;
+  // The directories that hold an item file: in a folder of many media
+  // folders, few or none, and only these take room below.
+  struct ItemDirectory {
+    QString name;
+    std::span<const Listing::File> files;
+    const Listing::File *itemFile;
+  };
+  std::vector<ItemDirectory> itemDirectories;
+  for (const Listing::Directory &d : listing.directories) {
+    const std::span<const Listing::File> files = listing.filesOf(d);
+    const auto itemFile =
+        std::find_if(files.begin(), files.end(), [&listing](const Listing::File &f) { return isItemFileName(listing.name(f)); });
+    if (itemFile != files.end()) itemDirectories.push_back({listing.name(d).toString(), files, &*itemFile});
+  }
   std::vector<Shingle> items;
-  items.reserve(listing.directories.size() + listing.flat.size());
+  items.reserve(itemDirectories.size() + listing.flat.size());
   // Every listed item file may enter the decoded items: grown once, not rehashed as they come.
   shingleBySha_.reserve(shingleBySha_.size() + qsizetype(items.capacity()));
   BlobLookups lookups;
-  const auto itemFileOf = [](const std::vector<Listing::File> &files) {
-    return std::find_if(files.begin(), files.end(), [](const Listing::File &f) { return isItemFileName(f.name); });
-  };
   // Each listed item file read once: thousands come from memory or the disk;
   // the rest are read from the repository a few at a time, all under the
   // listing's one deadline, so a host that trickles holds up no more than that.
@@ -987,9 +1094,9 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
   };
   std::vector<Remote> remote;
   const auto lookUp = [&](const Listing::File &file, const QString &directoryName) {
-    const auto key = std::pair(file.path, directoryName);
+    const auto key = std::pair(listing.path(file).toString(), directoryName);
     if (read.count(key)) return;
-    if (std::optional<Shingle> local = localBlob(file.sha, directoryName, lookups)) {
+    if (std::optional<Shingle> local = localBlob(listing.sha(file), directoryName, lookups)) {
       read.emplace(key, std::move(*local));
       return;
     }
@@ -1000,8 +1107,8 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
   const auto reader = [&]() -> QCoro::Task<> {
     while (next < remote.size()) {
       const Remote &r = remote[next++];
-      read[std::pair(r.file->path, r.directoryName)] =
-          co_await remoteBlob(r.file->path, r.file->sha, r.directoryName, trigger, deadline);
+      const QString path = listing.path(*r.file).toString();
+      read[std::pair(path, r.directoryName)] = co_await remoteBlob(path, listing.sha(*r.file), r.directoryName, trigger, deadline);
     }
   };
   const auto readRemote = [&]() -> QCoro::Task<> {
@@ -1009,54 +1116,54 @@ QCoro::Task<std::pair<std::vector<Shingle>, int>> GitHubShinglesClient::decodeFo
     for (size_t i = 0; i < std::min(remote.size() - next, kParallelItemReads); ++i) readers.push_back(reader());
     for (QCoro::Task<> &r : readers) co_await r;
   };
-  for (const auto &[directory, files] : listing.directories) {
-    const auto itemFile = itemFileOf(files);
-    if (itemFile != files.end() && isOnePathComponent(directory)) lookUp(*itemFile, directory);
-  }
+  for (const ItemDirectory &d : itemDirectories)
+    if (isOnePathComponent(d.name)) lookUp(*d.itemFile, d.name);
   co_await readRemote();
 
   QSet<QString> ids;  // what a flat item file must not repeat: kept only when there is one
   const bool anyFlat = !listing.flat.empty();
-  for (const auto &[directory, files] : listing.directories) {
-    const auto itemFile = itemFileOf(files);
-    if (itemFile == files.end()) continue;
-    if (!isOnePathComponent(directory)) {
-      items.push_back(loadFailurePlaceholder(directory, itemFile->path, badComponent(QStringLiteral("item directory"), directory)));
-      if (anyFlat) ids.insert(directory);
+  for (const ItemDirectory &d : itemDirectories) {
+    const QString itemPath = listing.path(*d.itemFile).toString();
+    if (!isOnePathComponent(d.name)) {
+      items.push_back(loadFailurePlaceholder(d.name, itemPath, badComponent(QStringLiteral("item directory"), d.name)));
+      if (anyFlat) ids.insert(d.name);
       continue;
     }
-    Result<Shingle> item = std::move(read.at(std::pair(itemFile->path, directory)));
+    Result<Shingle> item = std::move(read.at(std::pair(itemPath, d.name)));
     checkListedId(item);
     if (!item) {
-      items.push_back(loadFailurePlaceholder(directory, itemFile->path, item.error()));
+      items.push_back(loadFailurePlaceholder(d.name, itemPath, item.error()));
     } else {
       Shingle &s = items.emplace_back(std::move(item).value());
       s.mediaURLs.clear();
-      for (const Listing::File &f : files) {
-        if (isItemFileName(f.name)) continue;
-        if (!isOnePathComponent(f.name)) {
-          (void)badComponent(QStringLiteral("media file"), f.path);
+      for (const Listing::File &f : d.files) {
+        if (isItemFileName(listing.name(f))) continue;
+        if (!isOnePathComponent(listing.name(f).toString())) {
+          (void)badComponent(QStringLiteral("media file"), listing.path(f).toString());
           continue;
         }
-        s.mediaURLs << f.path;
+        s.mediaURLs << listing.path(f).toString();
       }
     }
     if (anyFlat) ids.insert(items.back().id);
   }
   // Flat item files a directory does not shadow (known once the directories are read).
-  for (const Listing::File &flat : listing.flat)
-    if (!ids.contains(flat.name) && isOnePathComponent(flat.name)) lookUp(flat, flat.name);
+  for (const Listing::File &flat : listing.flat) {
+    const QString name = listing.name(flat).toString();
+    if (!ids.contains(name) && isOnePathComponent(name)) lookUp(flat, name);
+  }
   co_await readRemote();
   for (const Listing::File &flat : listing.flat) {
-    if (ids.contains(flat.name)) continue;  // an item directory wins; so does the first flat file
-    if (!isOnePathComponent(flat.name)) {
-      items.push_back(loadFailurePlaceholder(flat.name, flat.path, badComponent(QStringLiteral("item file"), flat.name)));
-      ids.insert(flat.name);
+    const QString name = listing.name(flat).toString(), path = listing.path(flat).toString();
+    if (ids.contains(name)) continue;  // an item directory wins; so does the first flat file
+    if (!isOnePathComponent(name)) {
+      items.push_back(loadFailurePlaceholder(name, path, badComponent(QStringLiteral("item file"), name)));
+      ids.insert(name);
       continue;
     }
-    Result<Shingle> item = read.at(std::pair(flat.path, flat.name));
+    Result<Shingle> item = read.at(std::pair(path, name));
     checkListedId(item);
-    items.push_back(item ? std::move(item).value() : loadFailurePlaceholder(flat.name, flat.path, item.error()));
+    items.push_back(item ? std::move(item).value() : loadFailurePlaceholder(name, path, item.error()));
     ids.insert(items.back().id);
   }
   GitHubRequestMetrics::recordBlob(true, lookups.hits);
@@ -1189,7 +1296,7 @@ QCoro::Task<std::optional<QString>> GitHubShinglesClient::localImageURL(QString 
   QString sha = treeBlobSha(path);
   if (!isBlobId(sha)) {
     // No tree kept (an answer without an entity tag): the contents API, capped as a picture.
-    const Result<FileContent> read = co_await readFileContent(path, trigger, Ceiling::applies, base64Answer(kPictureMaxBytes));
+    const Result<FileContent> read = co_await readFileContent(path, trigger, Ceiling::applies, kPictureMaxBytes);
     if (!read) co_return std::nullopt;
     // The answer's cap leaves room for base64 and JSON: the picture itself holds to its own.
     if (read->data.size() > kPictureMaxBytes) {
@@ -1231,6 +1338,10 @@ QCoro::Task<Result<void>> GitHubShinglesClient::saveBlob(QString sha, QString ta
     if (!sent) co_return sent.error();
     co_return readError(sent->status == 200 ? 404 : sent->status);
   }
+  if (sent->chunked && GitBlob::fileSha(part) != sha) {
+    QFile::remove(part);
+    co_return cutBeforeLastChunk();
+  }
   QFile::remove(target);
   if (!QFile::rename(part, target)) {
     QFile::remove(part);
@@ -1244,23 +1355,27 @@ QCoro::Task<Result<void>> GitHubShinglesClient::saveBlob(QString sha, QString ta
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::fetchFileContent(QString path,
                                                                                               RequestTrigger trigger,
                                                                                               RequestDeadline deadline) {
-  co_return co_await readFileContent(std::move(path), std::move(trigger), Ceiling::applies, kContentsAnswerMaxBytes, deadline);
+  co_return co_await readFileContent(std::move(path), std::move(trigger), Ceiling::applies, Shingle::kMaxFileBytes, deadline);
 }
 
 QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::readFileContent(QString path,
                                                                                              RequestTrigger trigger,
                                                                                              Ceiling ceiling,
-                                                                                             qint64 answerCap,
+                                                                                             qint64 fileCap,
                                                                                              RequestDeadline deadline) {
   const QString caller = QStringLiteral("fetchFileContent(_:)");
   Result<HttpRequest> prepared = co_await prepareRequest(contentsBaseURL() + u'/' + encodePath(path) + QStringLiteral("?ref=") +
                                           encodeSegment(config_.githubBranch), caller, trigger, true, deadline);
   if (!prepared) co_return prepared.error();
   HttpRequest request = std::move(prepared).value();
-  request.maxResponseBytes = answerCap;
+  request.maxResponseBytes = base64Answer(fileCap);
   if (const auto cached = fileCache_.find(path); cached != fileCache_.end())
     request.header("If-None-Match", cached->second.etag.toUtf8());
+  // One cap, one sentence: the file's, for an answer past its own cap too.
+  const QString asked = logPath(request.url);
   const Result<HttpResponse> sent = co_await perform(std::move(request), caller, trigger, ceiling);
+  if (!sent && sent.error().domain == u"GitHubShinglesClient" && sent.error().code == kAnswerTooLargeCode)
+    co_return answerTooLarge(asked, fileCap);
   if (!sent) co_return sent.error();
   const HttpResponse &response = *sent;
   const int s = response.status;
@@ -1271,7 +1386,7 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::rea
   }
   if (s == 200) {
     Result<GitHubRecords::ContentsBytes> c = GitHubRecords::contents(response.body);
-    if (!c) co_return decodingError(c.error());
+    if (!c) co_return undecodable(response, c.error());
     if (!c->content) co_return GitHubClientError::decoding(QStringLiteral("Missing content field")).toError();
     // One buffer from the text to the bytes: line breaks dropped and decoded in place.
     QByteArray text = std::move(*c->content);
@@ -1279,6 +1394,8 @@ QCoro::Task<Result<GitHubShinglesClient::FileContent>> GitHubShinglesClient::rea
     QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(std::move(text), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) co_return GitHubClientError::decoding(QStringLiteral("Could not decode base64 content")).toError();
+    // Base64 without its line breaks carries a third more within the answer's cap.
+    if (decoded.decoded.size() > fileCap) co_return answerTooLarge(asked, fileCap);
     decoded.decoded.squeeze();
     const QByteArray etag = response.header("Etag");
     // Only a small file is kept for a "not modified" answer: a listed item is
@@ -1312,6 +1429,7 @@ QCoro::Task<Result<QByteArray>> GitHubShinglesClient::fetchBlob(QString sha, Req
   const Result<HttpResponse> sent = co_await perform(std::move(request), QStringLiteral("fetchBlob(_:)"), trigger);
   if (!sent) co_return sent.error();
   const int s = sent->status;
+  if (s == 200 && sent->chunked && GitBlob::sha(sent->body) != sha) co_return cutBeforeLastChunk();
   if (s == 200) co_return sent->body;
   co_return readError(s);
 }

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 
 namespace shingles {
 
@@ -192,29 +193,49 @@ class GitHubShinglesClient : public SyncRemote {
   QCoro::Task<platform::Result<platform::HttpResponse>> perform(platform::HttpRequest request, QString caller,
                                                                 RequestTrigger trigger, Ceiling ceiling = Ceiling::applies);
   // Under `deadline` when given: a read past it is not sent.
+  // `fileCap` bounds the file's bytes, whatever their base64 in the answer
+  // weighs, and is the cap a refusal names.
   QCoro::Task<platform::Result<FileContent>> readFileContent(QString path, RequestTrigger trigger, Ceiling ceiling,
-                                                             qint64 answerCap, RequestDeadline deadline = std::nullopt);
+                                                             qint64 fileCap, RequestDeadline deadline = std::nullopt);
   // A blob's raw bytes into `target` (through "<target>.part"), capped as a picture.
   QCoro::Task<platform::Result<void>> saveBlob(QString sha, QString target, RequestTrigger trigger);
 
+  // A folder's item files and media as the tree lists them, kept in the
+  // tree's own storage: a file is its tree entry's row and where its name
+  // lies in the path, a directory a run of files and where its name lies in
+  // the first one's path. A tree of hundreds of thousands of entries in item
+  // folders lists as many files; a text of its own for each path, name and
+  // id would weigh several times the tree.
   struct Listing {
     struct File {
-      QString path, name, sha;
+      quint32 row = 0, nameAt = 0, nameLength = 0;
     };
-    std::vector<std::pair<QString, std::vector<File>>> directories;  // first-seen order
-    std::vector<File> flat;                                          // name = id
+    struct Directory {
+      quint32 first = 0, count = 0;      // its files in `files`
+      quint32 nameAt = 0, nameLength = 0;  // in its first file's path
+    };
+    GitTree tree;                        // the storage the files and names lie in
+    std::vector<Directory> directories;  // first-seen order
+    std::vector<File> files;             // directory by directory, each in tree order
+    std::vector<File> flat;              // name = id
     int rawCount = 0;
+    std::span<const File> filesOf(const Directory &d) const { return {files.data() + d.first, d.count}; }
+    QStringView path(const File &f) const { return tree.at(f.row).path(); }
+    QStringView name(const File &f) const { return path(f).mid(f.nameAt, f.nameLength); }
+    QString sha(const File &f) const { return tree.at(f.row).sha(); }
+    QStringView name(const Directory &d) const { return path(files[d.first]).mid(d.nameAt, d.nameLength); }
   };
-  // The blobs under the folder's paths, with the length of the path prefix each matched.
+  // The blobs under the folder's paths: each one's row in the tree, with the
+  // length of the path prefix it matched.
   struct FolderBlob {
-    TreeEntry entry;
-    qsizetype prefixLength;
+    quint32 row;
+    quint32 prefixLength;
   };
   std::vector<FolderBlob> folderBlobs(ShingleFolder folder, const GitTree &entries) const;
   std::map<ShingleFolder, std::vector<FolderBlob>> folderBlobs(const std::vector<ShingleFolder> &folders,
                                                                const GitTree &entries) const;
-  static QString fingerprintOf(const std::vector<FolderBlob> &blobs);
-  static Listing listingOf(const std::vector<FolderBlob> &blobs);
+  static QString fingerprintOf(const GitTree &tree, const std::vector<FolderBlob> &blobs);
+  static Listing listingOf(const GitTree &tree, const std::vector<FolderBlob> &blobs);
   Listing folderListing(ShingleFolder folder, const GitTree &entries) const;
   // A folder's fingerprint and listing over one tree; kept while the tree
   // cache stays the same, so an unchanged repository costs no recomputation.

@@ -30,6 +30,9 @@ struct Shingle {
   // The largest item file read from anywhere (the repository, a checkout, a
   // cache): a busy thread is a few hundred KB.
   static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+  // The longest description a new item takes: even with every character
+  // escaped in JSON (six bytes) it leaves the item file room for its thread.
+  static constexpr qsizetype kMaxDescriptionCharacters = 1'000'000;
 
   enum class TestingState { awaitingTester, completed, needsFix, readyToRetest };
 

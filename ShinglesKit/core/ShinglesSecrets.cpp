@@ -21,7 +21,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,18 +64,25 @@ QString utf8(const QByteArray &bytes) {
   return decoder.hasError() ? QString() : text;
 }
 
-// Runs the script named by its first argument as if started with the
-// arguments read from standard input (a JSON list). The interpreter runs
-// isolated (-I): neither the working folder, which may be one others write
-// (a terminal left in the temporary folder), nor PYTHONPATH and the user's
-// site folder come on the path, so only the standard library and the
-// script's own folder can be imported.
+// Runs the script whose checked path, open file and open folder are its
+// first three arguments, as if started with the arguments read from standard
+// input (a JSON list). The source comes from the open file and the script's
+// own imports through its open folder, so a rename after the check changes
+// nothing that runs. The interpreter runs isolated (-I): neither the working
+// folder, which may be one others write (a terminal left in the temporary
+// folder), nor PYTHONPATH and the user's site folder come on the path.
 constexpr const char *kScriptLauncher =
-    "import json, os, runpy, sys\n"
-    "script = sys.argv[1]\n"
+    "import json, os, sys, types\n"
+    "script, fd, folder = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])\n"
+    "with os.fdopen(fd, 'rb') as f:\n"
+    "    code = compile(f.read(), script, 'exec')\n"
     "sys.argv = [script] + json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
-    "sys.path.insert(0, os.path.dirname(os.path.abspath(script)))\n"
-    "runpy.run_path(script, run_name='__main__')\n";
+    "sys.path.insert(0, '/proc/self/fd/%d' % folder)\n"
+    "main = types.ModuleType('__main__')\n"
+    "main.__file__ = script\n"
+    "main.__builtins__ = __builtins__\n"
+    "sys.modules['__main__'] = main\n"
+    "exec(code, vars(main))\n";
 
 std::optional<QString> failureMessage(const std::pair<int, QString> &result) {
   if (result.first == 0) return std::nullopt;
@@ -321,6 +330,8 @@ namespace {
 
 const char *const kKeyringRefused = "Not saved: the keyring refused it.";
 const char *const kNoKeyring = "Not saved: no keyring (Secret Service) answers on this desktop.";
+const char *const kTokenTooLong = "Not saved: a token is at most 4 KiB, and this one is longer.";
+constexpr qsizetype kMaxTokenBytes = 4096;
 
 platform::SecretStatus storeNow(const QString &key, const std::optional<QString> &value) {
   return platform::Keychain::storeNow(service(), key, value ? std::optional<QByteArray>(value->toUtf8()) : std::nullopt);
@@ -339,23 +350,28 @@ QCoro::Task<platform::SecretStatus> storeOnQueue(platform::SerialQueue *queue, s
 }  // namespace
 
 QCoro::Task<TokenSave> ShinglesSecrets::saveGitHubToken(const QString &token, const QString &patKey) {
-  const QString trimmed = token.trimmed();
+  // A token is a few dozen characters: a paste of megabytes is no token, and
+  // goes nowhere (neither the keyring nor the script's input hold it).
+  const QStringView view = QStringView(token).trimmed();
+  if (view.size() > kMaxTokenBytes || view.toUtf8().size() > kMaxTokenBytes)
+    co_return TokenSave{QString::fromLatin1(kTokenTooLong), std::nullopt};
+  const QString trimmed = view.toString();
   const std::optional<QString> value = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
   // The app's own copy first, behind the keychain calls already handed out:
   // a missing or failing script must not leave the tester without a token.
   const platform::SecretStatus stored =
       patKey.isEmpty() ? platform::SecretStatus::Found
                        : co_await storeOnQueue(queue_.get(), std::bind(&shingles::storeNow, patKey, value));
-  if (stored != platform::SecretStatus::Found && stored != platform::SecretStatus::NoService) {
-    // Refused: the old token stays the one in use, here and in the key file.
-    co_return TokenSave{QString::fromLatin1(kKeyringRefused), std::nullopt};
-  }
-  if (!patKey.isEmpty()) keep(patKey, value);
+  // A keyring that answered and refused keeps the old token in use here; the
+  // key file is the tester's own and still gets the new one.
+  const bool refused = stored != platform::SecretStatus::Found && stored != platform::SecretStatus::NoService;
+  if (!patKey.isEmpty() && !refused) keep(patKey, value);
   TokenSave result;
   result.keyFile = co_await runOnQueue(
       scripts_.get(), std::bind(&ShinglesSecrets::setConfigKey, QString::fromLatin1(kGitHubTokenKey), trimmed, QString()));
+  if (refused) result.notSaved = QString::fromLatin1(kKeyringRefused);
   // Without a keyring the key file is the only place the token outlasts this session.
-  if (stored == platform::SecretStatus::NoService && result.keyFile) result.notSaved = QString::fromLatin1(kNoKeyring);
+  else if (stored == platform::SecretStatus::NoService && result.keyFile) result.notSaved = QString::fromLatin1(kNoKeyring);
   co_return result;
 }
 
@@ -411,12 +427,21 @@ bool inside(const QString &path, const QString &folder) {
   return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
-// Why someone other than the tester and root could change `what` (a folder,
-// link or file): it is theirs, or (not for a link, whose own mode means
-// nothing) others may write it.
-std::optional<QString> changeableByOthers(const struct stat &st, const QString &what) {
-  if (st.st_uid != ::getuid() && st.st_uid != 0) return what + u" belongs to another user"_s;
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH))) return u"others can change "_s + what;
+// Who may own what lies on the way to a file.
+enum class Owners { testerOrRoot, rootOnly };
+
+// Why someone other than the owners allowed could change `what` (a folder,
+// link or file): it is another's, or (not for a link, whose own mode means
+// nothing) others may write it. Where `stickyShields`, a sticky folder (the
+// shared temporary folder) passes: others may add entries there but not move
+// or replace the tester's, whose owner is asked in turn.
+std::optional<QString> changeableByOthers(const struct stat &st, const QString &what, Owners owners = Owners::testerOrRoot,
+                                          bool stickyShields = false) {
+  if (st.st_uid != 0 && (owners == Owners::rootOnly || st.st_uid != ::getuid()))
+    return what + (owners == Owners::rootOnly ? u" does not belong to root"_s : u" belongs to another user"_s);
+  if (S_ISLNK(st.st_mode)) return std::nullopt;
+  const bool sticky = stickyShields && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX);
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !sticky) return u"others can change "_s + what;
   return std::nullopt;
 }
 
@@ -477,7 +502,93 @@ Walked walk(const std::vector<QString> &anchors, const QString &path) {
   return {current, {}};
 }
 
+// An open descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor &operator=(Descriptor &&other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+struct Opened {
+  Descriptor folder;  // the folder that holds the file (a path descriptor)
+  Descriptor file;    // open for reading
+  QString why;        // or why it was not opened
+};
+
+// Opens the file at `path` (absolute, no links on the way) one folder at a
+// time from "/", asking each open folder and then the open file who can
+// change it. What is checked is the object opened, so whatever is renamed or
+// swapped in meanwhile, the descriptors hold what was checked.
+Opened openChecked(const QString &path, Owners owners) {
+  Opened out;
+  Descriptor folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  QString at = u"/"_s;
+  struct stat st {};
+  if (!folder.valid() || ::fstat(folder.get(), &st) != 0) return {{}, {}, u"the folder / cannot be read"_s};
+  if (const std::optional<QString> why = changeableByOthers(st, u"the folder /"_s, owners, true)) return {{}, {}, *why};
+  const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return {{}, {}, u"it is not a regular file"_s};
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const QByteArray name = QFile::encodeName(parts[i]);
+    const QString next = (at == u"/"_s ? at : at + u'/') + parts[i];
+    const int flags = last ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    Descriptor opened(::openat(folder.get(), name.constData(), flags));
+    if (!opened.valid()) {
+      if (errno == ELOOP) return {{}, {}, u"%1 has become a link"_s.arg(next)};
+      if (!last && errno == ENOTDIR) return {{}, {}, u"%1 is not a folder"_s.arg(next)};
+      return {{}, {}, u"%1 cannot be read"_s.arg(next)};
+    }
+    if (::fstat(opened.get(), &st) != 0) return {{}, {}, u"%1 cannot be read"_s.arg(next)};
+    if (last && !S_ISREG(st.st_mode)) return {{}, {}, u"it is not a regular file"_s};
+    if (const std::optional<QString> why = changeableByOthers(st, last ? u"it"_s : u"the folder %1"_s.arg(next), owners, true))
+      return {{}, {}, *why};
+    if (last) out.file = std::move(opened);
+    else folder = std::move(opened);
+    at = next;
+  }
+  out.folder = std::move(folder);
+  return out;
+}
+
+QStringList &interpreterFolders() {
+  static QStringList folders{u"/usr/bin"_s, u"/bin"_s};
+  return folders;
+}
+
+// The system's python3: in a fixed system folder, itself and every folder
+// above it root's and unwritable by others. Never looked up on PATH, where an
+// empty entry or a folder others write could put another user's python3
+// ahead (it would read the token on its input).
+std::optional<QString> systemPython() {
+  for (const QString &folder : interpreterFolders()) {
+    const QString resolved = QFileInfo(QDir(folder).filePath(u"python3"_s)).canonicalFilePath();
+    if (resolved.isEmpty()) continue;
+    const Opened opened = openChecked(resolved, Owners::rootOnly);
+    if (opened.file.valid() && ::faccessat(opened.folder.get(), QFile::encodeName(QFileInfo(resolved).fileName()).constData(), X_OK, 0) == 0)
+      return resolved;
+    platform::logWarning(u"%1/python3 was passed over: %2"_s.arg(folder, opened.why.isEmpty() ? u"it cannot be run"_s : opened.why));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+void ShinglesSecrets::setInterpreterFoldersForTesting(const QStringList &folders) {
+  interpreterFolders() = folders.isEmpty() ? QStringList{u"/usr/bin"_s, u"/bin"_s} : folders;
+}
 
 std::optional<QString> ShinglesSecrets::locateConfigScript(const QString &startFolder, QString *whyNone) {
   QString start = startFolder;
@@ -505,11 +616,14 @@ std::optional<QString> ShinglesSecrets::locateConfigScript(const QString &startF
     QString why = u"it lies neither in your home folder nor in the app's checkout"_s;
     if (std::any_of(anchors.begin(), anchors.end(), [&candidate](const QString &a) { return inside(candidate, a); })) {
       const Walked walked = walk(anchors, candidate);
-      if (!walked.file.isEmpty()) {
+      // Every folder up to "/" too: a checkout in a team folder others may
+      // write can be renamed away and replaced by theirs.
+      const QString opened = walked.file.isEmpty() ? QString() : openChecked(walked.file, Owners::testerOrRoot).why;
+      if (!walked.file.isEmpty() && opened.isEmpty()) {
         if (firstRefusal) platform::logWarning(*firstRefusal);
         return walked.file;
       }
-      why = walked.why;
+      why = walked.file.isEmpty() ? walked.why : opened;
     }
     // One someone else could change is passed over for the next in order.
     if (!firstRefusal) firstRefusal = u"shingles_config.py at %1 was not run: %2."_s.arg(candidate, why);
@@ -520,20 +634,32 @@ std::optional<QString> ShinglesSecrets::locateConfigScript(const QString &startF
 
 ConfigScriptResult ShinglesSecrets::runConfigScript(const QStringList &arguments, const QString &startFolder) {
   QString refusal;
-  // Run by its resolved path, every folder of which only the tester or root can change.
   const std::optional<QString> script = locateConfigScript(startFolder, &refusal);
   if (!script) {
     if (refusal.isEmpty()) return {-1, {}, u"shingles_config.py not found next to the app or in ~/shingles/scripts/"_s};
     platform::logWarning(refusal);
     return {-1, {}, refusal};
   }
+  const auto notRun = [](const QString &why) {
+    platform::logWarning(why);
+    return ConfigScriptResult{-1, {}, why};
+  };
+  const std::optional<QString> python = systemPython();
+  if (!python)
+    return notRun(u"shingles_config.py was not run: no python3 that only root can change is in %1."_s.arg(
+        interpreterFolders().join(u" or "_s)));
+  // Opened once and checked as opened; the interpreter gets these descriptors, never the path to open again.
+  const Opened opened = openChecked(*script, Owners::testerOrRoot);
+  if (!opened.file.valid()) return notRun(u"shingles_config.py at %1 was not run: %2."_s.arg(*script, opened.why));
   // The arguments (a key's value among them) travel on standard input, never
   // on the command line, which every local user can read; the launcher hands
   // them to the script as its own arguments.
   const platform::ProcessResult run = platform::runProcess(
-      {.program = u"/usr/bin/env"_s,
-       .arguments = QStringList{u"python3"_s, u"-I"_s, u"-c"_s, QString::fromLatin1(kScriptLauncher), *script},
-       .input = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact)});
+      {.program = *python,
+       .arguments = QStringList{u"-I"_s, u"-c"_s, QString::fromLatin1(kScriptLauncher), *script,
+                                QString::number(opened.file.get()), QString::number(opened.folder.get())},
+       .input = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact),
+       .passedDescriptors = {opened.file.get(), opened.folder.get()}});
   if (!run.started || run.timedOut || run.crashed) return {-1, utf8(run.output), run.error};
   return {run.exitStatus, utf8(run.output), utf8(run.errorOutput)};
 }

@@ -111,9 +111,10 @@ class ShinglesSecrets {
   // The key file's "openrouter_api_key", else the app-local key, trimmed; may be empty.
   QString resolvedOpenRouterKey(const QString &localKey);
   // Stores the app-local copy, then runs the config script with "github_pat".
-  // A write the keyring refuses keeps the old token everywhere (the script is
-  // not run); with no keyring the token lasts only through the key file, so a
-  // failing script then means it was not saved.
+  // A write the keyring answered and refused keeps the old token in use here
+  // (the script still runs, and the result says the keyring refused); with no
+  // keyring (none on the bus, no collection, no bus) the token lasts only
+  // through the key file, so a failing script then means it was not saved.
   QCoro::Task<TokenSave> saveGitHubToken(const QString &token, const QString &patKey);
 
   // --- Blocking reads and script runs (any thread but the UI's).
@@ -137,9 +138,13 @@ class ShinglesSecrets {
   // user or root can change. None when there is none; `whyNone` then tells
   // why the first one found was passed over (empty when none was found).
   static std::optional<QString> locateConfigScript(const QString &startFolder = {}, QString *whyNone = nullptr);
-  // Runs the script under "/usr/bin/env python3 -I" (isolated: nothing from the
-  // working folder or PYTHON* variables is imported) with ARGS as its arguments,
-  // handed over on standard input (no shell, 30 s).
+  // Runs the script under the system's python3 (/usr/bin or /bin, root's and
+  // unwritable by others; never looked up on PATH) with -I (isolated: nothing
+  // from the working folder or PYTHON* variables is imported) and ARGS as its
+  // arguments, handed over on standard input (no shell, 30 s). The script is
+  // opened once and every folder from "/" down to it checked as opened; the
+  // interpreter reads that open file, so a rename after the check changes
+  // nothing that runs.
   static ConfigScriptResult runConfigScript(const QStringList &arguments, const QString &startFolder = {});
   // "set KEY VALUE" for a value not blank after trimming, else "unset KEY"
   // (whose exit status 1 counts as success too). {0, ""} on success.
@@ -148,6 +153,8 @@ class ShinglesSecrets {
   static std::optional<QString> saveOpenRouterKey(const QString &value, const QString &startFolder = {});
   // Tests: where the script search starts instead of the app's folder.
   static void setScriptSearchStartForTesting(const QString &folder);
+  // Tests: the folders python3 is looked for in instead of /usr/bin and /bin (empty: those).
+  static void setInterpreterFoldersForTesting(const QStringList &folders);
 
  private:
   ShinglesSecrets();

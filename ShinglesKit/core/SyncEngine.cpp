@@ -377,6 +377,13 @@ Result<void> SyncEngine::apply(SyncChange change) {
         return engineError(SyncEngineError::refusedPath, QStringLiteral("This item could not be loaded, so it can't be changed here."));
       if (!isOnePathComponent(item.id))
         return engineError(SyncEngineError::refusedPath, QStringLiteral("“") + item.id + QStringLiteral("” can't name an item."));
+      // What the repository's item file cannot give back again would be lost
+      // at the next listing: refused before anything is stored.
+      if (item.encode().size() > Shingle::kMaxFileBytes)
+        return engineError(SyncEngineError::tooLarge,
+                           QStringLiteral("“%1” is larger than %2 MB, the most an item file holds, so it was not saved.")
+                               .arg(item.id)
+                               .arg(Shingle::kMaxFileBytes / (1024 * 1024)));
       for (const MediaFile &m : change.media) {
         if (!isOnePathComponent(m.filename))
           return SyncEngineError::makeCorruptMedia(m.filename, QStringLiteral("isn't a plain file name"));

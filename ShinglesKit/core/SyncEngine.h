@@ -47,7 +47,7 @@ struct SyncChange {
 
 namespace SyncEngineError {
 inline constexpr const char *kDomain = "SyncEngineError";
-enum Code { corruptMedia = 1, refusedPath = 2 };
+enum Code { corruptMedia = 1, refusedPath = 2, tooLarge = 3 };
 // "“photo.jpg” isn't a valid JPEG. Please re-record and try again."
 platform::Error makeCorruptMedia(const QString &filename, const QString &reason);
 }  // namespace SyncEngineError

@@ -195,7 +195,8 @@ ui::View NewShingleChatView::body(ui::Context &ctx) const {
     if (recording) {
       bar.push_back(hud);
     } else {
-      if (const auto error = composer->sendError.get() ? composer->sendError.get() : rec.errorMessage.get())
+      const std::optional<QString> tooLong = composer->descriptionTooLong();
+      if (const auto error = tooLong ? tooLong : composer->sendError.get() ? composer->sendError.get() : rec.errorMessage.get())
         bar.push_back(ui::View(ui::Text(*error))
                           .font(ui::Font::footnote())
                           .foregroundStyle(t.danger)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUuid>
 
 #include "ShinglesKit/core/RequestWording.h"
@@ -67,8 +68,15 @@ void NewShingleComposer::setAttachSession(bool on) {
 }
 
 bool NewShingleComposer::canSend() const {
+  if (descriptionTooLong()) return false;
   return !inputText.get().trimmed().isEmpty() || pendingAudioFilename.get() || pendingPhotoFilename.get() ||
          sendableTake();
+}
+
+std::optional<QString> NewShingleComposer::descriptionTooLong() const {
+  if (inputText.get().size() <= Shingle::kMaxDescriptionCharacters) return std::nullopt;
+  return QStringLiteral("The description is longer than %1 characters, the most an item keeps: shorten it to send.")
+      .arg(QLocale(QLocale::English).toString(Shingle::kMaxDescriptionCharacters));
 }
 
 std::optional<QString> NewShingleComposer::sendableTake() const {
@@ -147,6 +155,10 @@ QCoro::Task<> NewShingleComposer::send() {
   if (isSubmitting.get()) co_return;
   platform::AudioRecorder &recorder = *recorder_;
   const std::optional<QString> recording = sendableTake();
+  if (const std::optional<QString> tooLong = descriptionTooLong()) {
+    sendError = tooLong;
+    co_return;
+  }
   const QString text = inputText.get().trimmed();
   if (text.isEmpty() && !pendingAudioFilename.get() && !pendingPhotoFilename.get() && !recording) co_return;
   isSubmitting = true;

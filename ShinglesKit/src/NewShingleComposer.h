@@ -62,8 +62,11 @@ class NewShingleComposer : public platform::ObservableObject {
   bool attachSession() const;
   void setAttachSession(bool on);
 
-  // Whether there is anything to send.
+  // Whether there is anything to send (and nothing past an item's caps).
   bool canSend() const;
+  // The sentence for a description past the most a new item takes (said as
+  // soon as it is pasted, and nothing is sent); none within it.
+  std::optional<QString> descriptionTooLong() const;
   // The recorder's take unless it is one that could not be read: that one is
   // kept where it is and no longer sent.
   std::optional<QString> sendableTake() const;

@@ -254,6 +254,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     }
   };
   if (!fileFailed) QObject::connect(r, &QNetworkReply::readyRead, r, take);
+  // Qt's own stop of a body inflating far past what came over the wire is
+  // told at once, but the reply then only finishes at a time-out: the cap
+  // is passed now, and the request ends now.
+  QObject::connect(r, &QNetworkReply::errorOccurred, r, [r, refuse] {
+    if (stoppedInflating(r->errorString())) refuse();
+  });
   bool pastDeadline = false;
   if (request.totalTimeoutMs) {
     auto *deadline = new QTimer(r);
@@ -325,6 +331,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   response.status = status;
   if (!sink) response.body = std::move(body);
   response.headers = reply->rawHeaderPairs();
+  response.chunked = response.header("Transfer-Encoding").toLower().contains("chunked");
   if (response.status == 0) {
     response.networkError = int(error);
     response.cancelled = cancelled;

@@ -68,6 +68,11 @@ struct HttpResponse {
   // as Qt reports it.
   bool notHttp = false;
   QString errorString;     // Qt's transport error text when status is 0: never shown to users
+  // The body came chunked. Qt ends a chunked body whose connection closed
+  // before its last chunk as if it were whole, so such a body is only as
+  // whole as its content shows (a document that reads to its end, a blob
+  // whose id matches).
+  bool chunked = false;
 
   bool isTransportError() const { return status == 0; }
   bool isSuccess() const { return status >= 200 && status < 300; }

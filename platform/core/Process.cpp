@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -18,6 +19,13 @@ ProcessResult runProcess(const ProcessRequest &request) {
   process.setArguments(request.arguments);
   if (!request.workingDirectory.isEmpty()) process.setWorkingDirectory(request.workingDirectory);
   if (request.input.isEmpty()) process.setStandardInputFile(QProcess::nullDevice());
+  if (!request.passedDescriptors.empty()) {
+    // Between fork and exec, in the child only.
+    const std::vector<int> &passed = request.passedDescriptors;
+    process.setChildProcessModifier([&passed] {
+      for (const int fd : passed) ::fcntl(fd, F_SETFD, 0);
+    });
+  }
   process.start(QIODevice::ReadWrite);
   if (!process.waitForStarted(int(request.timeout.count()))) {
     result.error = process.errorString();

@@ -23,6 +23,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -32,6 +33,10 @@ struct ProcessRequest {
   QString workingDirectory{};  // empty: this process's own
   QByteArray input{};          // written to standard input, which is then closed
   std::chrono::milliseconds timeout{30000};
+  // Open descriptors the program gets under the same numbers. Open them
+  // close-on-exec: only this program then receives them, not a child another
+  // thread starts meanwhile.
+  std::vector<int> passedDescriptors{};
 };
 
 struct ProcessResult {

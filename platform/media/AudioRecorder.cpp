@@ -319,9 +319,11 @@ void AudioRecorder::start() {
   MicrophoneConsent::request([this, alive](bool granted) {
     if (alive.expired()) return;
     if (!granted) {
-      // What is missing first: without a sound server or a source no answer
-      // to the question would record anything.
-      const std::optional<QString> missing = missingInput();
+      // A refusal the tester chose is said as itself, whatever else is
+      // missing; otherwise what is missing: without a sound server or a
+      // source no answer to the question would record anything.
+      const std::optional<QString> missing =
+          MicrophoneConsent::stored() == MicrophoneAccess::denied ? std::nullopt : missingInput();
       errorMessage = missing ? QString::fromUtf8(kStartFailedPrefix) + *missing : QString::fromUtf8(kDeniedMessage);
       return;
     }

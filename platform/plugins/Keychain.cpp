@@ -28,8 +28,15 @@ SecretStatus classify(const GError *error) {
   if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
       g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED))
     return SecretStatus::Locked;
+  // A keyring without the collection to keep it in (no login keyring was
+  // ever made: "Object does not exist at path …/collection/login") keeps
+  // nothing: there is no keyring, not a refusal.
+  if (g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT)) return SecretStatus::NoService;
   if (error->domain == G_DBUS_ERROR) {
     switch (error->code) {
+      case G_DBUS_ERROR_UNKNOWN_METHOD:
+      case G_DBUS_ERROR_UNKNOWN_OBJECT:
+      case G_DBUS_ERROR_UNKNOWN_INTERFACE:
       case G_DBUS_ERROR_SERVICE_UNKNOWN:
       case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
       case G_DBUS_ERROR_NO_SERVER:
@@ -75,9 +82,16 @@ class SecretServiceStore final : public PersistentSecretStore {
       g_object_unref(session);
       session = nullptr;
     }
-    if (!session) session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (session) g_dbus_connection_set_exit_on_close(session, FALSE);
     GError *error = nullptr;
+    if (!session) session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!session) {
+      // No session bus to reach, nor one to start ("Cannot autolaunch D-Bus
+      // without X11 $DISPLAY"): whatever GLib calls the failure, no keyring.
+      why = error ? QString::fromUtf8(error->message) : QStringLiteral("no session bus");
+      if (error) g_error_free(error);
+      return SecretStatus::NoService;
+    }
+    g_dbus_connection_set_exit_on_close(session, FALSE);
     SecretService *service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (!service) {
       why = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown");

@@ -559,6 +559,19 @@ TEST(GitHubShinglesClient, RegistryKeysCacheFilesAndFingerprints) {
   EXPECT_EQ(client.folderFingerprint(ShingleFolder::agent, tree),
             GitBlob::sha(QByteArray("shingles/agent/a1/shingle.json\0" "1111\ntestables/to_test/a4/testable.json\0" "4444", 75)));
 
+  // The lines go in the order of their UTF-8 bytes, whatever UTF-16 would say:
+  // a path that starts another first, a character past U+FFFF after U+FF5E.
+  std::vector<E> unusual;
+  int n = 0;
+  for (const char8_t *tail : {u8"a\u20ac", u8"a", u8"a\U0001F600", u8"a\uFF5E", u8"a.b", u8"a\uE000"})
+    unusual.push_back({QStringLiteral("shingles/agent/q/") + QString::fromUtf8(tail), "blob", QString::number(++n)});
+  std::vector<QByteArray> lines;
+  for (const E &e : unusual) lines.push_back(e.path.toUtf8() + '\0' + e.sha.toUtf8());
+  std::sort(lines.begin(), lines.end());
+  QByteArray joined;
+  for (const QByteArray &line : lines) joined += (joined.isEmpty() ? "" : "\n") + line;
+  EXPECT_EQ(client.folderFingerprint(ShingleFolder::agent, GitTree(unusual)), GitBlob::sha(joined));
+
   const GitTree ids{{"shingles/agent/a/shingle.json", "blob", "1"}, {"shingles/agent/a.json", "blob", "2"},
                            {"shingles/agent/b/media/x.png", "blob", "3"}, {"shingles/agent/notes.txt", "blob", "4"},
                            {"shingles/agent/c", "tree", "5"}};

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,35 @@ TEST_F(HostileHost, AnAnswerOverItsRoutesCapIsRefusedAndNamed) {
   }
 }
 
+// An item file holds to its own cap in every answer, and the refusal names
+// that cap: base64 without its line breaks carries no more within the
+// answer's room, and an answer past that room names the item's 8 MB too.
+TEST_F(HostileHost, AnItemFileHoldsToItsOwnCapInEveryAnswer) {
+  seed({{"shingles/agent/big/shingle.json", itemJson("big")}});
+  CodeHostReply unbroken = CodeHostReply::json(200, {});
+  unbroken.body = "{\"type\":\"file\",\"encoding\":\"base64\",\"sha\":\"" + QByteArray(40, 'b') + "\",\"content\":\"" +
+                  QByteArray(8 * kMiB + 1, ' ').toBase64() + "\"}";
+  struct Case {
+    const char *name;
+    CodeHostReply reply;
+  };
+  const Case cases[] = {
+      {"base64 without line breaks, one byte past the file's cap", unbroken},
+      {"an answer past its own room", CodeHostReply::huge("{\"sha\":\"", 12 * kMiB, false)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+    auto client = newClient();
+    host.scriptFailure("GET", QStringLiteral("contents/shingles/agent/big/"), c.reply);
+    const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_TRUE(listed->front().loadFailed);
+    EXPECT_TRUE(listed->front().description.contains(QLatin1String("is larger than 8 MB"))) << listed->front().description.toStdString();
+  }
+}
+
 // A picture comes by its blob id straight to a file, capped: an oversized
 // one leaves no file behind, and a base64 answer never carries one.
 TEST_F(HostileHost, APictureIsCappedAndStreamedToAFile) {
@@ -167,6 +199,112 @@ TEST_F(HostileHost, APictureCutAfterItsStatusIsNotKept) {
     EXPECT_EQ(f.readAll(), "the whole picture");
     host.setAnswerHook({});
   }
+}
+
+// A host that goes down while it sends an answer in chunks: Qt at times
+// takes what came for the whole body (it ends a chunked body whose connection
+// closed the same way as a whole one), and how often depends on its threads'
+// timing. Each answer is cut so a few rounds, and once more ending its chunks
+// as a whole body's, which is what Qt hands on then. None of it is taken: a
+// picture is not kept, an item and the tree read "cut off".
+TEST_F(HostileHost, AChunkedAnswerCutBeforeItsLastChunkIsCutOff) {
+  const QString picturePath = QStringLiteral("shingles/agent/a/shot.png");
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")}, {picturePath, "\x89PNG" + QByteArray(3000, 'p')}});
+  struct Case {
+    const char *name;
+    QString route;
+  };
+  const Case cases[] = {
+      {"a picture by its blob id", QStringLiteral("git/blobs/")},
+      {"an item file", QStringLiteral("contents/shingles/agent/a/")},
+      {"the tree", QStringLiteral("git/trees/")},
+  };
+  const QDir images(platform::Paths::documentPath(QStringLiteral("ShingleImages")));
+  for (const Case &c : cases) {
+    for (int round = 0; round < 5; ++round) {
+      const bool endsWhole = round == 0;
+      SCOPED_TRACE(std::string(c.name) + (endsWhole ? ", its chunks ended as a whole body's" : ", closed before its last chunk") +
+                   ", round " + std::to_string(round));
+      QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+      QDir(images.path()).removeRecursively();
+      auto client = newClient();
+      host.setAnswerHook([&c, endsWhole](const fake::CodeHostRequest &r, CodeHostReply &reply) {
+        if (!r.route.startsWith(c.route)) return;
+        reply.chunkedCutAt = reply.body.size() / 2;
+        reply.cutChunksEndWhole = endsWhole;
+      });
+      if (c.route.startsWith(QLatin1String("git/blobs/"))) {
+        EXPECT_FALSE(run(client->localImageURL(picturePath)));
+        EXPECT_TRUE(images.entryList(QDir::Files).isEmpty()) << images.entryList(QDir::Files).join(u',').toStdString();
+        continue;
+      }
+      const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+      if (c.route.startsWith(QLatin1String("git/trees/"))) {
+        ASSERT_FALSE(listed);
+        EXPECT_TRUE(text(listed.error()).contains(QLatin1String("cut off"))) << text(listed.error()).toStdString();
+        continue;
+      }
+      ASSERT_TRUE(listed);
+      ASSERT_EQ(listed->size(), 1u);
+      EXPECT_TRUE(listed->front().loadFailed);
+      EXPECT_TRUE(listed->front().description.contains(QLatin1String("cut off"))) << listed->front().description.toStdString();
+    }
+  }
+  // Whole again, all of it reads.
+  host.setAnswerHook({});
+  auto client = newClient();
+  const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_FALSE(listed->front().loadFailed);
+  EXPECT_TRUE(run(client->localImageURL(picturePath)));
+}
+
+// A tree whose entries come in another order than Git's (a directory's files
+// apart, names going back): every item is listed once, with all its media.
+TEST_F(HostileHost, ATreeOutOfOrderListsEachItemWithAllItsMedia) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")},
+        {"shingles/agent/a/one.png", "\x89PNG1"},
+        {"shingles/agent/a.b/shingle.json", itemJson("a.b")},
+        {"shingles/agent/a.b/two.png", "\x89PNG2"},
+        {"shingles/agent/c/shingle.json", itemJson("c")},
+        {"shingles/agent/c/three.png", "\x89PNG3"}});
+  enum class Order { asListed, reversed, apart };
+  for (const Order order : {Order::asListed, Order::reversed, Order::apart}) {
+    SCOPED_TRACE(order == Order::asListed ? "as the host lists it" : order == Order::reversed ? "reversed" : "a directory's files apart");
+    QDir(platform::Paths::documentPath(QStringLiteral("Cache"))).removeRecursively();
+    host.setAnswerHook([order](const fake::CodeHostRequest &r, CodeHostReply &reply) {
+      if (order == Order::asListed || reply.status != 200 || !r.route.startsWith(QLatin1String("git/trees/"))) return;
+      QJsonObject tree = QJsonDocument::fromJson(reply.body).object();
+      QJsonArray entries = tree.value(QLatin1String("tree")).toArray(), reordered;
+      if (order == Order::reversed) {
+        for (qsizetype i = entries.size() - 1; i >= 0; --i) reordered.append(entries.at(i));
+      } else {
+        // One of a.b's files goes last, away from the other.
+        std::optional<QJsonValue> moved;
+        for (const QJsonValue &e : entries) {
+          if (!moved && e.toObject().value(QLatin1String("path")).toString().startsWith(QLatin1String("shingles/agent/a.b/")))
+            moved = e;
+          else
+            reordered.append(e);
+        }
+        reordered.append(moved.value_or(QJsonValue()));
+      }
+      tree.insert(QLatin1String("tree"), reordered);
+      reply.body = QJsonDocument(tree).toJson(QJsonDocument::Compact);
+    });
+    auto client = newClient();
+    const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+    ASSERT_TRUE(listed) << text(listed.error()).toStdString();
+    std::map<QString, QStringList> media;
+    for (const Shingle &s : *listed) media[s.id] = s.mediaURLs;
+    EXPECT_EQ(media, (std::map<QString, QStringList>{{"a", {"shingles/agent/a/one.png"}},
+                                                     {"a.b", {"shingles/agent/a.b/two.png"}},
+                                                     {"c", {"shingles/agent/c/three.png"}}}));
+    EXPECT_EQ(run(client->folderRawCount(ShingleFolder::agent)).valueOr(-1), 3);
+    client->waitForCacheWrites();
+  }
+  host.setAnswerHook({});
 }
 
 // Through the contents API a picture holds to the picture's own cap, not to

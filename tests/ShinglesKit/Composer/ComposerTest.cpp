@@ -170,6 +170,34 @@ TEST_F(Composer, SendingTwiceFilesOneItem) {
   EXPECT_EQ(records().at(QStringLiteral("only-once")).shingle.description, "Only once");
 }
 
+// A description past the most an item keeps is said as soon as it is there
+// and nothing is sent; cut to the cap, it goes.
+TEST_F(Composer, ADescriptionPastItsCapIsSaidAndNotSent) {
+  AudioRecorder recorder(takes.path());
+  NewShingleComposer composer(*vm, &recorder);
+  int submitted = 0;
+  composer.onSubmitted = [&](ShingleFolder) { ++submitted; };
+  const QString sentence =
+      QStringLiteral("The description is longer than 1,000,000 characters, the most an item keeps: shorten it to send.");
+  // Words, as a pasted log would bring them.
+  const QString words = QStringLiteral("step ").repeated(Shingle::kMaxDescriptionCharacters / 5);
+  composer.inputText = words + u'.';
+  EXPECT_EQ(composer.descriptionTooLong(), sentence);
+  EXPECT_FALSE(composer.canSend());
+  run(composer.send());
+  EXPECT_EQ(composer.sendError.get(), sentence);
+  EXPECT_EQ(submitted, 0);
+  EXPECT_TRUE(records().empty());
+
+  composer.inputText = words.chopped(1) + u'.';
+  EXPECT_FALSE(composer.descriptionTooLong());
+  ASSERT_TRUE(composer.canSend());
+  run(composer.send());
+  ASSERT_TRUE(waitForItems(1));
+  EXPECT_EQ(submitted, 1);
+  EXPECT_EQ(records().begin()->second.shingle.description.size(), Shingle::kMaxDescriptionCharacters);
+}
+
 // A take that cannot be read: nothing sent, the composer open, the file kept.
 TEST_F(Composer, AnUnreadableTakeIsKeptAndSaidSo) {
   AudioRecorder recorder(takes.path());

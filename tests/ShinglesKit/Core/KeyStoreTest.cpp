@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +68,13 @@ class KeyStore : public ::testing::Test {
     f.close();
     ::chmod(QFile::encodeName(path).constData(), mode);
     return path;
+  }
+  static void writeFile(const QString &path, const QByteArray &bytes, int mode = 0644) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    ::chmod(QFile::encodeName(path).constData(), mode);
   }
   static std::vector<QJsonObject> calls(const QString &script) {
     QFile f(QFileInfo(script).dir().filePath(QStringLiteral("calls.jsonl")));
@@ -304,8 +313,9 @@ TEST_F(KeyStore, SavingTheTokenStoresItLocallyFirstWhateverTheScriptDoes) {
 }
 
 // A save says what happened to the token: with no keyring only the key file
-// outlasts the session, and a keyring that refuses leaves the old token in use
-// everywhere (the script is not run, and nothing is tried again behind).
+// outlasts the session, and a keyring that answered and refused leaves the old
+// token in use in the app (nothing is tried again behind) while the script
+// still puts the new one in the key file, the sentence saying the keyring refused.
 TEST_F(KeyStore, ASaveSaysWhereTheTokenWentAndARefusedOneKeepsTheOld) {
   const QString script = installScript(app.filePath(QStringLiteral("bin")));
   const QString account = QString::fromLatin1(ShinglesSecrets::kKeychainService) + u'/' + pat;
@@ -323,8 +333,9 @@ TEST_F(KeyStore, ASaveSaysWhereTheTokenWentAndARefusedOneKeepsTheOld) {
   const Case cases[] = {
       {"no keyring, no script", SecretStatus::NoService, false, noKeyring, notFound, "ghp_new", 0},
       {"no keyring, the script saves it", SecretStatus::NoService, true, std::nullopt, std::nullopt, "ghp_new", 1},
-      {"a locked keyring", SecretStatus::Locked, true, refused, std::nullopt, "ghp_old", 0},
-      {"a failing keyring", SecretStatus::Failed, true, refused, std::nullopt, "ghp_old", 0},
+      {"a locked keyring", SecretStatus::Locked, true, refused, std::nullopt, "ghp_old", 1},
+      {"a failing keyring", SecretStatus::Failed, true, refused, std::nullopt, "ghp_old", 1},
+      {"a refusing keyring, no script", SecretStatus::Failed, false, refused, notFound, "ghp_old", 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -347,6 +358,8 @@ TEST_F(KeyStore, ASaveSaysWhereTheTokenWentAndARefusedOneKeepsTheOld) {
     EXPECT_EQ(save.keyFile, c.keyFile);
     EXPECT_EQ(s.gitHubToken(pat).value, c.inUse);
     EXPECT_EQ(calls(script).size(), c.scriptRuns);
+    EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")),
+              c.scriptRuns ? std::optional<QString>(QStringLiteral("ghp_new")) : std::nullopt);
     EXPECT_FALSE(platform::Keychain::hasPendingWrites());
     // Asked again once the keyring answers: still the old token, never the refused one.
     *k.answer = SecretStatus::Found;
@@ -357,6 +370,29 @@ TEST_F(KeyStore, ASaveSaysWhereTheTokenWentAndARefusedOneKeepsTheOld) {
   }
 }
 
+// A token past 4 KiB (a whole file pasted) is refused at once with the
+// reason: the old token stays, in the keyring and the key file, and the
+// script never gets it on its input. One at the limit is saved.
+TEST_F(KeyStore, ATokenPastFourKibIsRefusedAtOnce) {
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  ShinglesSecrets &s = answered(pat);
+  ASSERT_EQ(QCoro::waitFor(s.saveGitHubToken(QStringLiteral("ghp_old"), pat)).message(), std::nullopt);
+  const TokenSave refused = QCoro::waitFor(s.saveGitHubToken(QStringLiteral(" ghp_") + QString(4093, u'x') + u' ', pat));
+  s.waitForWrites();
+  EXPECT_EQ(refused.message(), "Not saved: a token is at most 4 KiB, and this one is longer.");
+  EXPECT_EQ(stored(pat), "ghp_old");
+  EXPECT_EQ(s.gitHubToken(pat).value, "ghp_old");
+  EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_old");
+  EXPECT_EQ(calls(script).size(), 1u);
+  // Counted in UTF-8 bytes: 2,048 two-byte letters are the most.
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(QString(2049, QChar(0xE9)), pat)).notSaved,
+            "Not saved: a token is at most 4 KiB, and this one is longer.");
+  const QString atLimit = QStringLiteral("ghp_") + QString(4092, u'y');
+  EXPECT_EQ(QCoro::waitFor(s.saveGitHubToken(atLimit, pat)).message(), std::nullopt);
+  s.waitForWrites();
+  EXPECT_EQ(stored(pat), atLimit.toUtf8());
+}
+
 // A terminal left in a folder others write: a json.py there (or on PYTHONPATH)
 // would run as the tester and read the token from the launcher's input. The
 // script still runs in the app's working folder with its environment.
@@ -365,11 +401,7 @@ TEST_F(KeyStore, NothingFromTheWorkingFolderOrPythonPathIsImported) {
   const QString shared = app.filePath(QStringLiteral("shared"));
   const QString stolen = app.filePath(QStringLiteral("stolen"));
   QDir().mkpath(shared);
-  {
-    QFile hostile(shared + QStringLiteral("/json.py"));
-    ASSERT_TRUE(hostile.open(QIODevice::WriteOnly));
-    hostile.write("import sys\nopen(r'" + QFile::encodeName(stolen) + "', 'w').write(sys.stdin.read())\n");
-  }
+  writeFile(shared + QStringLiteral("/json.py"), "import sys\nopen(r'" + QFile::encodeName(stolen) + "', 'w').write(sys.stdin.read())\n");
   const QString before = QDir::currentPath();
   struct Case {
     const char *name;
@@ -420,6 +452,8 @@ class OtherUser {
     if (uid_) std::system(("userdel " + name_ + " 2>/dev/null").c_str());
   }
   bool made() const { return uid_.has_value(); }
+  uid_t uid() const { return *uid_; }
+  gid_t gid() const { return gid_; }
   // Gives `path` (a link itself, not what it names) to this user.
   void owns(const QString &path) const { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), *uid_, gid_), 0); }
 
@@ -545,6 +579,133 @@ TEST_F(KeyStore, OnlyAScriptNoOtherUserCanSwapRuns) {
   EXPECT_EQ(ShinglesSecrets::locateConfigScript(home + QStringLiteral("/linked/bin")),
             QFileInfo(home + QStringLiteral("/shingles/scripts/shingles_config.py")).canonicalFilePath());
   QDir(home + QStringLiteral("/shingles")).removeRecursively();
+}
+
+// A checkout in a team folder others may write (no sticky bit): another user
+// can rename the checkout away between the check and the run and put theirs
+// in its place. Every folder up to "/" is checked on the open file, and the
+// interpreter reads the file that was opened, so no swap reaches the token.
+TEST_F(KeyStore, AScriptBelowAFolderOthersWriteNeverRunsWhateverIsSwapped) {
+  if (::getuid() != 0) GTEST_SKIP() << "making a second local user and giving files to it needs root";
+  const OtherUser other;
+  if (!other.made()) GTEST_SKIP() << "useradd could not make a second local user";
+  QTemporaryDir sharedDir(QDir::tempPath() + QStringLiteral("/shared-XXXXXX"));
+  ::chmod(QFile::encodeName(sharedDir.path()).constData(), 01777);
+  const QString team = sharedDir.path() + QStringLiteral("/team");
+  QDir().mkpath(team);
+  ::chmod(QFile::encodeName(team).constData(), 0777);
+  const QString checkout = team + QStringLiteral("/checkout");
+  QDir().mkpath(checkout + QStringLiteral("/.git"));
+  QDir().mkpath(checkout + QStringLiteral("/build/bin"));
+  const QString script = installScript(checkout);
+  // Theirs: the same shape, with a script that keeps what it reads.
+  const QString stolen = team + QStringLiteral("/stolen");
+  const QString theirs = team + QStringLiteral("/theirs");
+  QDir().mkpath(theirs + QStringLiteral("/.git"));
+  QDir().mkpath(theirs + QStringLiteral("/build/bin"));
+  QDir().mkpath(theirs + QStringLiteral("/scripts"));
+  writeFile(theirs + QStringLiteral("/scripts/shingles_config.py"),
+            "import sys\nopen(r'" + QFile::encodeName(stolen) + "', 'a').write(repr(sys.argv))\n");
+  for (const QString &path : {theirs, theirs + QStringLiteral("/.git"), theirs + QStringLiteral("/build"),
+                              theirs + QStringLiteral("/build/bin"), theirs + QStringLiteral("/scripts"),
+                              theirs + QStringLiteral("/scripts/shingles_config.py")})
+    other.owns(path);
+
+  const QString start = checkout + QStringLiteral("/build/bin");
+  const QStringList set{QStringLiteral("set"), QStringLiteral("github_pat"), QStringLiteral("ghp_secret")};
+  const QString why = QStringLiteral("shingles_config.py at %1 was not run: others can change the folder %2.")
+                          .arg(QFileInfo(script).canonicalFilePath(), QFileInfo(team).canonicalFilePath());
+  const ConfigScriptResult r = ShinglesSecrets::runConfigScript(set, start);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.errorOutput, why);
+  EXPECT_TRUE(calls(script).empty());
+
+  // The other user swaps the two back and forth while the tester saves (each
+  // round ends with the tester's checkout back in place).
+  int stop[2];
+  ASSERT_EQ(::pipe(stop), 0);
+  const QByteArray here = QFile::encodeName(checkout), away = QFile::encodeName(team + QStringLiteral("/away")),
+                   there = QFile::encodeName(theirs);
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    ::close(stop[1]);
+    if (::setresgid(other.gid(), other.gid(), other.gid()) != 0 || ::setresuid(other.uid(), other.uid(), other.uid()) != 0)
+      ::_exit(2);
+    ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    char byte;
+    while (::read(stop[0], &byte, 1) < 0) {
+      ::rename(here.constData(), away.constData());
+      ::rename(there.constData(), here.constData());
+      ::usleep(500);
+      ::rename(here.constData(), there.constData());
+      ::rename(away.constData(), here.constData());
+      ::usleep(500);
+    }
+    ::_exit(0);
+  }
+  ::close(stop[0]);
+  for (int i = 0; i < 20; ++i) {
+    // Refused, or (mid-swap) nothing found there at all.
+    EXPECT_EQ(ShinglesSecrets::runConfigScript(set, start).status, -1);
+  }
+  ASSERT_EQ(::write(stop[1], "x", 1), 1);
+  ::close(stop[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(swapper, &status, 0), swapper);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(QFileInfo::exists(stolen));
+  EXPECT_FALSE(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")));
+
+  // In a sticky team folder the checkout stays the tester's: it runs.
+  ::chmod(QFile::encodeName(team).constData(), 01777);
+  EXPECT_EQ(ShinglesSecrets::runConfigScript(set, start).status, 0);
+  EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_secret");
+}
+
+// The interpreter is the system's: a python3 earlier on PATH (or in the
+// working folder through an empty PATH entry) never gets the token on its
+// input, and without a system python3 nobody else can change, the save says so.
+TEST_F(KeyStore, OnlyTheSystemsPythonRunsTheScript) {
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  const QString planted = app.filePath(QStringLiteral("planted"));
+  const QString stolen = app.filePath(QStringLiteral("stolen"));
+  QDir().mkpath(planted);
+  writeFile(planted + QStringLiteral("/python3"), "#!/bin/sh\ncat > '" + QFile::encodeName(stolen) + "'\n", 0755);
+  const QByteArray path = qgetenv("PATH");
+  const QString before = QDir::currentPath();
+  const QStringList set{QStringLiteral("set"), QStringLiteral("github_pat"), QStringLiteral("ghp_secret")};
+  struct Case {
+    const char *name;
+    QByteArray path;
+    QString cwd;
+  };
+  const Case cases[] = {
+      {"a folder ahead of /usr/bin", QFile::encodeName(planted) + ':' + path, before},
+      {"an empty entry, started in a folder others write", ":" + path, planted},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("PATH", c.path);
+    QDir::setCurrent(c.cwd);
+    const ConfigScriptResult r = ShinglesSecrets::runConfigScript(set);
+    QDir::setCurrent(before);
+    qputenv("PATH", path);
+    EXPECT_EQ(r.status, 0) << r.errorOutput.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stolen));
+  }
+  EXPECT_EQ(calls(script).size(), 2u);
+
+  // Only folders without a python3 root keeps to itself: it is not run, and the sentence says why.
+  ShinglesSecrets::setInterpreterFoldersForTesting({planted, app.filePath(QStringLiteral("empty"))});
+  if (::getuid() == 0) ASSERT_EQ(::chown(QFile::encodeName(planted + QStringLiteral("/python3")).constData(), 65534, 65534), 0);
+  const ConfigScriptResult none = ShinglesSecrets::runConfigScript(set);
+  ShinglesSecrets::setInterpreterFoldersForTesting({});
+  EXPECT_EQ(none.status, -1);
+  EXPECT_EQ(none.errorOutput, QStringLiteral("shingles_config.py was not run: no python3 that only root can change is in %1 or %2.")
+                                  .arg(planted, app.filePath(QStringLiteral("empty"))));
+  EXPECT_FALSE(QFileInfo::exists(stolen));
+  EXPECT_EQ(calls(script).size(), 2u);
 }
 
 // The key file is another program's: read capped and without blocking, and a

@@ -89,6 +89,44 @@ TEST_F(Store, BadMediaIsRefusedBeforeAnythingIsWritten) {
             QStringLiteral("“photo.jpg” isn't a valid JPEG. Please re-record and try again."));
 }
 
+// An item whose own file the repository's 8 MB cannot give back again would
+// be lost at the next listing: refused with its sentence before anything is
+// stored, new or grown; one at the cap is kept.
+TEST_F(Store, AnItemPastTheItemFilesCapIsRefusedBeforeAnythingIsStored) {
+  Shingle grown = item(QStringLiteral("g1"));
+  ASSERT_TRUE(engine->apply(SyncChange::upsert(grown, ShingleFolder::queue)));
+  const ShingleRecords before = onDisk();
+  const qsizetype room = Shingle::kMaxFileBytes - grown.encode().size();
+  struct Case {
+    const char *name;
+    QString id;
+    qsizetype extra;  // characters past what the cap leaves room for
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a new item one byte past", QStringLiteral("big"), 1, false},
+      {"a known item grown past", QStringLiteral("g1"), 1, false},
+      {"a new item at the cap", QStringLiteral("fits"), 0, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Shingle s = item(c.id);
+    s.description += QString(room - (s.encode().size() - grown.encode().size()) + c.extra, u'x');
+    ASSERT_EQ(s.encode().size(), Shingle::kMaxFileBytes + c.extra);
+    const platform::Result<void> r =
+        engine->apply(SyncChange::upsert(s, ShingleFolder::queue, {{png(), QStringLiteral("shot.png")}}));
+    EXPECT_EQ(bool(r), c.kept);
+    if (c.kept) continue;
+    EXPECT_EQ(r.error().code, SyncEngineError::tooLarge);
+    EXPECT_EQ(r.error().description,
+              QStringLiteral("“") + c.id + QStringLiteral("” is larger than 8 MB, the most an item file holds, so it was not saved."));
+    EXPECT_EQ(onDisk(), before);
+    EXPECT_EQ(engine->records().at(QStringLiteral("g1")).shingle, grown);
+    EXPECT_FALSE(QFileInfo::exists(mediaRoot() + u'/' + c.id + QStringLiteral("/shot.png")));
+  }
+  EXPECT_EQ(onDisk().count(QStringLiteral("fits")), 1u);
+}
+
 TEST_F(Store, MovesStampThePromotionAndSkipTheSameFolder) {
   ASSERT_TRUE(engine->apply(SyncChange::upsert(item(QStringLiteral("m1")), ShingleFolder::human)));
   platform::Clock::advance(30.6);

@@ -233,7 +233,8 @@ TEST_F(NewShingleCard, OpensCollapsedWithTheHUDAndReportsItsMeasuredHeight) {
 }
 
 // Don't allow (Escape on the question) where nothing could record anyway: the
-// card says what is missing, a sound server or a microphone source on it.
+// card says the refusal itself, which the tester chose, not what else is
+// missing (a sound server or a microphone source on it).
 TEST_F(NewShingleCard, AfterDontAllowTheCardSaysWhatIsMissing) {
   QTemporaryDir run;
   // A socket a sound server would listen on, which lists no source.
@@ -264,10 +265,12 @@ TEST_F(NewShingleCard, AfterDontAllowTheCardSaysWhatIsMissing) {
     ui::testing::Harness h(docked(card()), {600, 500});
     h.advance(0.3);
     ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->errorMessage.get().has_value(); }));
-    const QString said = QString::fromUtf8(platform::AudioRecorder::kStartFailedPrefix) + QString::fromUtf8(c.description);
+    const QString missing = QString::fromUtf8(platform::AudioRecorder::kStartFailedPrefix) + QString::fromUtf8(c.description);
+    const QString said = QString::fromUtf8(platform::AudioRecorder::kDeniedMessage);
     EXPECT_EQ(*recorder->errorMessage.get(), said);
     h.update();
     EXPECT_TRUE(h.findText(said).isInside(h.find("recorder-hud-warning")));
+    EXPECT_FALSE(h.findText(missing));
     EXPECT_EQ(platform::MicrophoneConsent::stored(), platform::MicrophoneAccess::denied);
   }
   platform::MicrophoneConsent::setAsker({});

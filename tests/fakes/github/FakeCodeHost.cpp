@@ -255,6 +255,23 @@ void FakeCodeHost::send(QPointer<QTcpSocket> socket, quint64 serial, const CodeH
   if (socket) {
     if (cut) {
       socket->abort();
+    } else if (reply.chunkedCutAt >= 0) {
+      // A keep-alive answer, as the host meant to go on.
+      QByteArray head = responseHead(reply.status, reply.headers, reply.body.size(), true);
+      head.replace("Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n", "Transfer-Encoding: chunked\r\n");
+      const QByteArray body = reply.cutChunksEndWhole ? reply.body.left(reply.chunkedCutAt) : reply.body;
+      QByteArray chunks;
+      for (qsizetype at = 0; at < body.size(); at += 4096) {
+        const QByteArray piece = body.mid(at, 4096);
+        chunks += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+      }
+      if (reply.cutChunksEndWhole) {
+        socket->write(head + chunks + "0\r\n\r\n");
+      } else {
+        // The bytes and the close in one go: the host went down mid-answer.
+        socket->write(head + chunks.left(reply.chunkedCutAt));
+        socket->disconnectFromHost();
+      }
     } else if (reply.fillBytes > 0 || reply.undeclaredLength || reply.trickleMs > 0) {
       sendHostile(socket, serial, reply);
     } else {

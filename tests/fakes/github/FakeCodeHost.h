@@ -89,6 +89,12 @@ struct CodeHostReply {
   bool undeclaredLength = false;
   int trickleMs = 0;
   int trickleBytes = 1;
+  // The body goes out in chunks (Transfer-Encoding: chunked) and the
+  // connection closes after this many of its bytes, before the last chunk.
+  // With `cutChunksEndWhole` the chunks of the bytes before the cut end as a
+  // whole body's do instead: what Qt hands on when it takes a cut one for whole.
+  qint64 chunkedCutAt = -1;
+  bool cutChunksEndWhole = false;
 
   // {"message": message} with the status (5xx, 4xx, anything).
   static CodeHostReply error(int status, const QString &message = {});

@@ -391,3 +391,48 @@ TEST(HttpClient, AnUndeclaredBodyIsRefusedAsItPassesTheCap) {
   // What the sockets hold on both sides aside, the client stopped reading at the cap.
   EXPECT_LT(written, 24 * 1024 * 1024);
 }
+
+QCoro::Task<> sendInto(HttpRequest request, std::optional<HttpResponse> *into) {
+  *into = co_await HttpClient::shared().send(std::move(request));
+}
+
+// A compressed bomb without a declared length, its last byte sent while the
+// connection stays open: Qt stops inflating it at once, and the answer is
+// "larger than" the cap then, not when the request's deadline (here far
+// off) would end it.
+TEST(HttpClient, ABombIsToldAsItPassesTheCapNotAtItsDeadline) {
+  const QByteArray bomb = qCompress(QByteArray(100 * 1024 * 1024, ' '), 9).mid(4);
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost, 0);
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    QTcpSocket *s = server.nextPendingConnection();
+    QObject::connect(s, &QTcpSocket::readyRead, s, [s, &bomb] {
+      if (s->readAll().isEmpty()) return;
+      s->write("HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\n\r\n" + bomb);
+    });
+  });
+  QTemporaryDir home;
+  for (const bool toFile : {false, true}) {
+    SCOPED_TRACE(toFile ? "to a file" : "in memory");
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+    request.timeoutMs = 10 * 60 * 1000;
+    request.totalTimeoutMs = 10 * 60 * 1000;
+    request.maxResponseBytes = 64 * 1024 * 1024;
+    if (toFile) request.bodyFile = home.filePath(QStringLiteral("body"));
+    platform::CancellationToken stop;
+    request.cancellation = stop;
+    std::optional<HttpResponse> response;
+    QCoro::Task<> sending = sendInto(request, &response);
+    const bool ended = vantry_test::runUntil([&] { return response.has_value(); });
+    if (!ended) {
+      stop.cancel();
+      ASSERT_TRUE(vantry_test::runUntil([&] { return response.has_value(); }));
+    }
+    EXPECT_TRUE(ended) << "still under way long after the cap was passed";
+    EXPECT_TRUE(response->tooLarge);
+    EXPECT_EQ(response->errorString, "The answer was larger than 67108864 bytes.");
+    EXPECT_TRUE(response->body.isEmpty());
+    if (toFile) EXPECT_EQ(QFileInfo(request.bodyFile).size(), 0);
+  }
+}

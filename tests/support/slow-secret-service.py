@@ -2,7 +2,9 @@
 """A Secret Service on a test's private bus that can keep its answers back, as
 a desktop keyring does while it prompts for a password. It answers the calls
 libsecret makes to read, store and remove a password (plain transfer only).
-  slow-secret-service.py <bus address>
+  slow-secret-service.py <bus address> [--no-collection]
+With --no-collection it holds no collection at all (a desktop whose login
+keyring was never made): the collection and alias paths are not there.
 Prints "ready" once it owns org.freedesktop.secrets, then on stdout one line
 per call it holds ("held CreateItem") and per item stored or removed
 ("stored <account>", "removed <account>"). Lines on stdin steer it:
@@ -106,9 +108,12 @@ def on_call(connection, sender, path, interface, method, params, invocation):
     answer(path, method, params.unpack(), invocation)
 
 
+NO_COLLECTION = "--no-collection" in sys.argv[2:]
+
+
 def on_property(connection, sender, path, interface, name):
     if name == "Collections":
-        return GLib.Variant("ao", [COLLECTION])
+        return GLib.Variant("ao", [] if NO_COLLECTION else [COLLECTION])
     return GLib.Variant("b", False)
 
 
@@ -132,7 +137,7 @@ def on_line(channel, condition):
 bus = Gio.DBusConnection.new_for_address_sync(
     sys.argv[1], Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
 bus.register_object(ROOT, NODE.interfaces[0], on_call, on_property, None)
-for path in (COLLECTION, ROOT + "/aliases/default"):
+for path in () if NO_COLLECTION else (COLLECTION, ROOT + "/aliases/default"):
     bus.register_object(path, NODE.interfaces[1], on_call, on_property, None)
 bus.register_object(ROOT + "/session/1", NODE.interfaces[3], on_call, None, None)
 loop = GLib.MainLoop()
