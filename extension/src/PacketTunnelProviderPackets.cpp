@@ -390,7 +390,8 @@ std::function<std::string()> PacketTunnelProvider::ownerAsker(ByteView packet, s
     const auto *address = reinterpret_cast<const std::uint8_t *>(source.data());
     const std::uint16_t port = std::uint16_t(address[source.size() - 2] << 8 | address[source.size() - 1]);
     const auto uid = owners->ownerOf(false, v6, address, port, server.data(), serverPort);
-    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : source;
+    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid)
+               : std::string(UpstreamForwarder::kUnknownOwner);
   };
 }
 
@@ -399,7 +400,8 @@ std::function<std::string()> PacketTunnelProvider::ownerAsker(const TcpDnsRespon
   return [owners, connection] {
     const auto uid = owners->ownerOf(true, connection.v6, connection.client.data(), connection.clientPort,
                                      connection.server.data(), 53);
-    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : ppd::querySource(connection);
+    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid)
+               : std::string(UpstreamForwarder::kUnknownOwner);
   };
 }
 

@@ -403,8 +403,8 @@ bool UpstreamForwarder::admit(const Request &r) const {
   const std::size_t free = freeIn(r.shareClass);
   if (free == 0) return false;
   if (Share::waiting(own.domains, r.domain) >= free || Share::waiting(own.sources, r.source) >= free) return false;
-  // Short of slots, queries whose owner is not known (asked before the
-  // shortage, or of a socket the kernel no longer knows) are one sender:
+  // Short of slots, queries whose owner was not asked (read before the
+  // shortage) are one sender, as are those whose socket the kernel no longer knows:
   // a thousand ports cannot take the last slots while owners are asked.
   if (!r.ownerKnown() && free < reserveOf(r.shareClass) / 4 && own.unowned >= free) return false;
   return std::all_of(r.zones.begin(), r.zones.end(),

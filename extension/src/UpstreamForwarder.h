@@ -68,6 +68,9 @@ class UpstreamForwarder {
   static constexpr std::size_t kDefaultMaxInFlight = 1024;
   // A `source` that names the asking socket's owner begins with this.
   static constexpr std::string_view kOwnerSource = "uid ";
+  // The `source` of every socket whose owner the kernel cannot tell (gone
+  // already, as a flood's sockets closed right after sending): one sender.
+  static constexpr std::string_view kUnknownOwner = "uid ?";
   struct Options {
     unsigned mark = 0;                  // 0: sockets are not marked
     std::size_t maxInFlight = kDefaultMaxInFlight;  // client queries waiting for an answer

@@ -81,5 +81,26 @@ TEST_F(NamespaceDaemon, AFloodFromManyPortsOfOneProgramNeverTurnsOthersAway) {
   stopCleanly(*daemon);
 }
 
+// A program whose sockets the kernel can no longer tell (each datagram from
+// a socket closed right after it was sent) gets the share of one sender: at
+// 10,000 and 20,000 a second the daemon keeps its core and another uid's
+// good names are answered, in known and new domains.
+TEST_F(NamespaceDaemon, AFloodFromSocketsAlreadyClosedTakesNoMoreThanOneSendersShare) {
+  writeBlockSet({QStringLiteral("blocked.example")});
+  upstream_->setSilentSuffix("silent");
+  auto daemon = startDaemon();
+  ASSERT_TRUE(daemon->started());
+  ASSERT_EQ(rcodeFor("good.example"), 0);
+  for (const char *rate : {"10000", "20000"}) {
+    auto flood = startFlood({QStringLiteral("fresh"), QStringLiteral("--rate"), QLatin1String(rate)}, asUid(4242));
+    long sent = 0;
+    double seconds = 0;
+    const Probed p = probeDuringFlood(*flood, sent, seconds);
+    EXPECT_GT(double(sent), seconds * std::atof(rate) / 2) << rate;
+    expectServed(p, std::string("a flood from closed sockets at ") + rate + " q/s");
+  }
+  stopCleanly(*daemon);
+}
+
 }  // namespace namespace_admission_test
 }  // namespace sievegate_test
