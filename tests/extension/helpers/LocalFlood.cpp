@@ -8,12 +8,14 @@
 // MODE: fresh (each datagram from a socket of its own, closed right after
 // it is sent), ports (P sockets in turn), tcp (C connections, each asking
 // again as soon as its reply comes). With --uids, N processes each take one
-// uid from U on and share the rate. It writes "flooding" once it sends, and
+// uid from U on and share the rate and the connections. It writes "flooding" once it sends, and
 // stops when its standard input closes (or after T seconds), then writes
 // "sent N".
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,7 +73,8 @@ std::string nameFor(const Settings &s, long i, unsigned who) {
 
 bool stopped(const std::atomic<bool> &stop, Clock::time_point end) { return stop.load() || Clock::now() >= end; }
 
-long floodUdp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Clock::time_point end) {
+long floodUdp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Clock::time_point end,
+              const std::function<void()> &ready) {
   const sockaddr_in to = server();
   std::vector<int> fds;
   if (s.mode == "ports")
@@ -78,6 +82,7 @@ long floodUdp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Cl
       const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
       if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) fds.push_back(fd);
     }
+  ready();
   // Paced in steps of a millisecond, the load's own pace.
   const double perStep = s.rate / 1000.0;
   double owed = 0;
@@ -105,7 +110,8 @@ long floodUdp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Cl
   return sent;
 }
 
-long floodTcp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Clock::time_point end) {
+long floodTcp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Clock::time_point end,
+              const std::function<void()> &ready) {
   const sockaddr_in to = server();
   struct Held {
     int fd = -1;
@@ -132,6 +138,7 @@ long floodTcp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Cl
   }
   std::vector<pollfd> polls;
   for (const Held &h : held) polls.push_back({h.fd, POLLIN, 0});
+  ready();
   while (!stopped(stop, end)) {
     if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
     for (std::size_t i = 0; i < polls.size(); ++i) {
@@ -148,7 +155,8 @@ long floodTcp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Cl
   return sent;
 }
 
-long flood(const Settings &s, unsigned who) {
+// `ready` once the sockets are open and the first queries sent.
+long flood(const Settings &s, unsigned who, const std::function<void()> &ready) {
   std::atomic<bool> stop{false};
   const auto end = Clock::now() + std::chrono::seconds(s.seconds);
   // Standard input closing is the test's word to stop.
@@ -159,7 +167,7 @@ long flood(const Settings &s, unsigned who) {
     stop = true;
   });
   watcher.detach();
-  return s.mode == "tcp" ? floodTcp(s, who, stop, end) : floodUdp(s, who, stop, end);
+  return s.mode == "tcp" ? floodTcp(s, who, stop, end, ready) : floodUdp(s, who, stop, end, ready);
 }
 
 }  // namespace
@@ -180,25 +188,33 @@ int main(int argc, char **argv) {
     else return 2;
   }
   if (s.mode != "fresh" && s.mode != "ports" && s.mode != "tcp") return 2;
-  if (s.uids <= 0) {
+  auto announce = [] {
     std::printf("flooding\n");
     std::fflush(stdout);
-    std::printf("sent %ld\n", flood(s, unsigned(::getuid())));
+  };
+  if (s.uids <= 0) {
+    std::printf("sent %ld\n", flood(s, unsigned(::getuid()), announce));
     return 0;
   }
   // One process per uid, each with its share of the rate and its own sockets.
   Settings each = s;
   each.rate = s.rate / s.uids;
+  each.connections = s.connections / s.uids;
   std::vector<pid_t> children;
-  int pipes[2];
-  if (::pipe(pipes) != 0) return 1;
+  int pipes[2], readies[2];
+  if (::pipe(pipes) != 0 || ::pipe(readies) != 0) return 1;
   for (int k = 0; k < s.uids; ++k) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(pipes[0]);
+      ::close(readies[0]);
       const unsigned uid = s.firstUid + unsigned(k);
+      if (::setgroups(0, nullptr) != 0 && errno != EPERM) _exit(3);
       if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) _exit(3);
-      const long sent = flood(each, uid);
+      const long sent = flood(each, uid, [&] {
+        [[maybe_unused]] auto w = ::write(readies[1], "r", 1);
+        ::close(readies[1]);
+      });
       const std::string line = std::to_string(sent) + "\n";
       [[maybe_unused]] auto w = ::write(pipes[1], line.data(), line.size());
       _exit(0);
@@ -206,8 +222,12 @@ int main(int argc, char **argv) {
     if (pid > 0) children.push_back(pid);
   }
   ::close(pipes[1]);
-  std::printf("flooding\n");
-  std::fflush(stdout);
+  ::close(readies[1]);
+  // Once every child sends (a child that failed closes its end unannounced).
+  char c;
+  while (::read(readies[0], &c, 1) > 0) {
+  }
+  announce();
   long total = 0;
   FILE *in = ::fdopen(pipes[0], "r");
   long n = 0;
