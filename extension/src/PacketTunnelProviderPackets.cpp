@@ -357,6 +357,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   attempt->domain = std::move(domain);
   attempt->source = senderOf(packet, view->ipHeaderLength);
   attempt->askOwner = ownerAsker(packet, view->ipHeaderLength);
+  attempt->socket = ppd::querySource(packet, view->ipHeaderLength);
   batch.forwards.push_back(std::move(attempt));
   event(std::move(name), Verdict::forwarded, std::move(detail));
 }
@@ -562,7 +563,7 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
           if (!carveIfNeeded(name, answer, deliver)) deliver();
         });
       },
-      false, std::move(domain), std::move(source), true, ownerAsker(connection));
+      false, std::move(domain), std::move(source), true, ownerAsker(connection), ppd::querySource(connection));
 }
 
 PacketTunnelProvider::AnswerScreen PacketTunnelProvider::screenAnswerNames(const QString &question,
