@@ -431,8 +431,8 @@ bool UpstreamForwarder::admit(const Request &r) const {
   // each has taken its first and leaves the rest.
   const std::size_t kept = std::max<std::size_t>(2, reserveOf(r.shareClass) / 16);
   if (bySource > 0 && free <= kept + own.owners) return false;
-  // So within an owner's share for its sockets: one program's sockets
-  // cannot take the lookups of the same owner's other programs. A socket
+  // The same within an owner's share, for its sockets: one program's
+  // sockets cannot take the lookups of the same owner's other programs. A socket
   // holding some leaves the last of the owner's share (a few, and one for
   // each of its sockets holding some); one holding none may go a few past it.
   if (r.ownerKnown() && r.source != kUnknownOwner && !r.socket.empty()) {
