@@ -20,7 +20,10 @@
 #    a domain and top-level zone of its own, and of both. Good names in known
 #    and in new domains at 100 q/s for 5 s each row. Goal: >= 99 % NOERROR,
 #    p99 <= 60 ms, in every row (the worst row is printed last).
-# 4. Ordinary TCP queries (20 a second, each on a connection of its own)
+# 4. Good names during floods of never-answered names spread over 1 (another
+#    uid), 4, 16 and 64 uids (16 ports each, 20,000 q/s in all), and from one
+#    socket of the good names' own uid. Goal: >= 99 % NOERROR in every row.
+# 5. Ordinary TCP queries (20 a second, each on a connection of its own)
 #    while two clients (bench/sievegate_tcp_churn, uid nobody) open and reset
 #    connections as fast as they can for 20 s, and during a burst of 2,000
 #    connects a second held idle for a second each. Goal: >= 99 % answered.
@@ -33,9 +36,9 @@
 # is pinned to, else 2), UPSTREAM_CPUS (the next two cores), DNSPERF_CPUS
 # (the four after them), FLOOD_RATE (20000), FORWARDED_RATE (40000),
 # SLOW_DELAY seconds (1.5), PORT_RATES ("1000 2000 10000 20000"), PORT_COUNTS
-# ("8 64 256 1024"), CHURN_RATE (each churning client's connects a second;
+# ("8 64 256 1024"), UID_SPREADS ("1 4 16 64"), SPREAD_RATE (20000), CHURN_RATE (each churning client's connects a second;
 # 0, the default: as fast as the daemon takes them), SECTIONS (the numbered parts to run: "flood save ports
-# tcp"), CHURN (the connect churn client; else bench/sievegate_tcp_churn of
+# spread tcp"), CHURN (the connect churn client; else bench/sievegate_tcp_churn of
 # the daemon's build).
 set -euo pipefail
 
@@ -125,7 +128,7 @@ probe() { ip netns exec "$ns" python3 "$here/bench/dns_probe.py" latency 10.13.3
 # The floods and the connect churn come from another program (uid nobody).
 chmod 755 "$work"
 as_other() { ip netns exec "$ns" setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
-section() { [[ " ${SECTIONS:-flood save ports tcp} " == *" $1 "* ]]; }
+section() { [[ " ${SECTIONS:-flood save ports spread tcp} " == *" $1 "* ]]; }
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sg_pid/stat"; }
 # "p50 p99 max unanswered servfail" of RATE a second for SECONDS: the share NOERROR, the p99.
 judged() {  # label, seconds, rate, probe output[, what counts: NOERROR]
@@ -226,6 +229,53 @@ if section ports; then
         if (!seen || p99 > slowest) slowest = p99
         seen = 1 }
       END { printf "many ports, worst row: %s domains: %.1f %% NOERROR, p99 %s ms\n", which, worst,
+        (slowest >= 1e9 ? "-" : slowest) }' "$rows"
+  done
+fi
+
+if section spread; then
+  echo "== good names during floods spread over many uids, and from a program of the same uid"
+  sleep 3  # the last section's load ends
+  chmod 644 "$work"/flood-*.queries
+  rows="$work/spread.rows"
+  : > "$rows"
+  spread_rate="${SPREAD_RATE:-20000}"
+  for uids in ${UID_SPREADS:-1 4 16 64} same; do
+    flooders=()
+    if [ "$uids" = same ]; then
+      # The probes' own uid (root), one socket flooding.
+      ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/flood-silent.queries" -l 8 -Q "$spread_rate" -c 1 -T 1 \
+        -q 40000 -t 2 > "$work/spread-0.log" 2>&1 &
+      flooders+=($!)
+      label="same uid as the good names (one socket, $spread_rate q/s)"
+    else
+      for k in $(seq 1 "$uids"); do
+        ip netns exec "$ns" setpriv --reuid=$((61000 + k)) --regid=$((61000 + k)) --clear-groups \
+          dnsperf -s 10.13.37.1 -d "$work/flood-silent.queries" -l 8 -Q $((spread_rate / uids)) -c 16 -T 1 \
+          -q 40000 -t 2 > "$work/spread-$k.log" 2>&1 &
+        flooders+=($!)
+      done
+      label="uid spread ($uids uids x 16 ports, $spread_rate q/s)"
+    fi
+    sleep 2
+    probe 5 100 > "$work/known.out" &
+    known_pid=$!
+    probe 5 100 new-domains > "$work/new.out"
+    wait "$known_pid"
+    wait "${flooders[@]}" || true
+    judged "$label: known domains" 5 100 "$(cat "$work/known.out")" | tee -a "$rows"
+    judged "$label: new domains" 5 100 "$(cat "$work/new.out")" | tee -a "$rows"
+    cat "$work"/spread-*.log | awk '/Queries sent:/ { sent += $3 } END { printf "  (the flood sent %d q/s)\n", sent / 8 }'
+    rm -f "$work"/spread-*.log
+  done
+  for which in known new; do
+    awk -v which="$which" '$0 ~ (": " which " domains: ") {
+        split($0, a, ": " which " domains: "); split(a[2], f, " ")
+        share = f[1] + 0; p99 = (f[5] == "-" ? 1e9 : f[5] + 0)
+        if (!seen || share < worst) worst = share
+        if (!seen || p99 > slowest) slowest = p99
+        seen = 1 }
+      END { printf "uid spreads, worst row: %s domains: %.1f %% NOERROR, p99 %s ms\n", which, worst,
         (slowest >= 1e9 ? "-" : slowest) }' "$rows"
   done
 fi

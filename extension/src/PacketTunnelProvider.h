@@ -247,6 +247,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     std::string domain;  // its registrable domain: its share of the queries in flight
     std::string source;  // who asked (address and port): another share
     std::function<std::string()> askOwner;  // the asking socket's owner as a source
+    std::string socket;  // the asking socket (address and port), within its owner's share
     std::size_t ipHeaderLength = 0, dnsOffset = 0;
     Bytes packet;
     int attempt = 0;

@@ -357,6 +357,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   attempt->domain = std::move(domain);
   attempt->source = senderOf(packet, view->ipHeaderLength);
   attempt->askOwner = ownerAsker(packet, view->ipHeaderLength);
+  attempt->socket = ppd::querySource(packet, view->ipHeaderLength);
   batch.forwards.push_back(std::move(attempt));
   event(std::move(name), Verdict::forwarded, std::move(detail));
 }
@@ -390,7 +391,8 @@ std::function<std::string()> PacketTunnelProvider::ownerAsker(ByteView packet, s
     const auto *address = reinterpret_cast<const std::uint8_t *>(source.data());
     const std::uint16_t port = std::uint16_t(address[source.size() - 2] << 8 | address[source.size() - 1]);
     const auto uid = owners->ownerOf(false, v6, address, port, server.data(), serverPort);
-    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : source;
+    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid)
+               : std::string(UpstreamForwarder::kUnknownOwner);
   };
 }
 
@@ -399,7 +401,8 @@ std::function<std::string()> PacketTunnelProvider::ownerAsker(const TcpDnsRespon
   return [owners, connection] {
     const auto uid = owners->ownerOf(true, connection.v6, connection.client.data(), connection.clientPort,
                                      connection.server.data(), 53);
-    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid) : ppd::querySource(connection);
+    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid)
+               : std::string(UpstreamForwarder::kUnknownOwner);
   };
 }
 
@@ -561,7 +564,7 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
           if (!carveIfNeeded(name, answer, deliver)) deliver();
         });
       },
-      false, std::move(domain), std::move(source), true, ownerAsker(connection));
+      false, std::move(domain), std::move(source), true, ownerAsker(connection), ppd::querySource(connection));
 }
 
 PacketTunnelProvider::AnswerScreen PacketTunnelProvider::screenAnswerNames(const QString &question,

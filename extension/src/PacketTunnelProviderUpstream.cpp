@@ -57,7 +57,7 @@ void PacketTunnelProvider::forwardQuery(std::shared_ptr<Attempt> attempt) {
                        }
                      });
                    },
-                   false, attempt->domain, attempt->source, false, attempt->askOwner);
+                   false, attempt->domain, attempt->source, false, attempt->askOwner, attempt->socket);
 }
 
 void PacketTunnelProvider::refuseOverloaded(const Attempt &attempt) {

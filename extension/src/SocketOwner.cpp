@@ -11,15 +11,6 @@
 #include <unistd.h>
 
 namespace vantry {
-namespace socket_owner_detail {
-
-// A port is soon another program's: an answer is kept this long, for at most this many sockets.
-constexpr auto kKeptFor = std::chrono::seconds(2);
-constexpr std::size_t kKept = 8192;
-
-}  // namespace socket_owner_detail
-
-namespace sod = socket_owner_detail;
 
 SocketOwner::SocketOwner() {
   fd_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
@@ -32,26 +23,32 @@ SocketOwner::~SocketOwner() {
 std::optional<std::uint32_t> SocketOwner::ownerOf(bool tcp, bool v6, const std::uint8_t *local,
                                                   std::uint16_t localPort, const std::uint8_t *remote,
                                                   std::uint16_t remotePort) {
-  const std::size_t length = v6 ? 16 : 4;
-  std::string key(1, char(tcp));
-  key.append(reinterpret_cast<const char *>(local), length);
-  key.append(reinterpret_cast<const char *>(&localPort), 2);
-  const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(mutex_);
   if (fd_ < 0) return std::nullopt;
-  if (const auto it = known_.find(key); it != known_.end() && now - it->second.at < sod::kKeptFor) return it->second.uid;
-  // TCP names a socket by its own address first; UDP, for historical
-  // reasons, by its peer's. Either way round, for kernels that differ.
-  auto uid = tcp ? ask(tcp, v6, local, localPort, remote, remotePort) : ask(tcp, v6, remote, remotePort, local, localPort);
-  if (!uid) uid = tcp ? ask(tcp, v6, remote, remotePort, local, localPort) : ask(tcp, v6, local, localPort, remote, remotePort);
-  if (known_.size() >= sod::kKept)
-    std::erase_if(known_, [&](const auto &entry) { return now - entry.second.at >= sod::kKeptFor; });
-  if (known_.size() < sod::kKept) known_[key] = Known{uid, now};
+  std::optional<std::uint32_t> uid;
+  if (tcp) {
+    // TCP names a socket by its own address first.
+    uid = ask(tcp, v6, local, localPort, remote, remotePort, localPort);
+    if (!uid) uid = ask(tcp, v6, remote, remotePort, local, localPort, localPort);
+  } else {
+    // UDP, for historical reasons, by its peer's; kernels differ, so both
+    // ways are tried until one has answered, then only that one.
+    const bool byPeer = udpByPeer_.value_or(true);
+    uid = byPeer ? ask(tcp, v6, remote, remotePort, local, localPort, localPort)
+                 : ask(tcp, v6, local, localPort, remote, remotePort, localPort);
+    if (uid) udpByPeer_ = byPeer;
+    else if (!udpByPeer_) {
+      uid = byPeer ? ask(tcp, v6, local, localPort, remote, remotePort, localPort)
+                   : ask(tcp, v6, remote, remotePort, local, localPort, localPort);
+      if (uid) udpByPeer_ = !byPeer;
+    }
+  }
   return uid;
 }
 
 std::optional<std::uint32_t> SocketOwner::ask(bool tcp, bool v6, const std::uint8_t *source, std::uint16_t sourcePort,
-                                              const std::uint8_t *destination, std::uint16_t destinationPort) {
+                                              const std::uint8_t *destination, std::uint16_t destinationPort,
+                                              std::uint16_t ownPort) {
   struct {
     nlmsghdr header;
     inet_diag_req_v2 request;
@@ -75,10 +72,13 @@ std::optional<std::uint32_t> SocketOwner::ask(bool tcp, bool v6, const std::uint
     return std::nullopt;
   alignas(nlmsghdr) std::uint8_t buffer[8192];
   for (;;) {
-    // The kernel answers at once; the wait only bounds a kernel that never does.
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) return std::nullopt;
-    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    // The kernel answers within the send; the wait only bounds a kernel that never does.
+    ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0 && errno == EAGAIN) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) return std::nullopt;
+      got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    }
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return std::nullopt;
     int n = int(got);
@@ -88,6 +88,9 @@ std::optional<std::uint32_t> SocketOwner::ask(bool tcp, bool v6, const std::uint
       if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) continue;
       inet_diag_msg found;
       std::memcpy(&found, NLMSG_DATA(h), sizeof found);
+      // Asked the wrong way round, the kernel may name another socket (one
+      // bound to the server's port on every address): only the client's counts.
+      if (found.id.idiag_sport != htons(ownPort)) return std::nullopt;
       return found.idiag_uid;
     }
   }

@@ -216,7 +216,8 @@ void TcpDnsResponder::finishIfDone(Connection &c, const std::function<void(ByteV
   c.weFinished = true;
 }
 
-bool TcpDnsResponder::makeRoom(Clock::time_point now, Connection &newcomer) {
+bool TcpDnsResponder::makeRoom(Clock::time_point now, Connection &newcomer,
+                               const std::function<void(ByteView)> &emit) {
   std::erase_if(connections_, [&](const auto &entry) { return now - entry.second.lastSeen > kIdleTimeout; });
   if (connections_.size() < kPressure) return true;
   // Short of places: who holds how many. An owner at its quarter takes a
@@ -258,6 +259,22 @@ bool TcpDnsResponder::makeRoom(Clock::time_point now, Connection &newcomer) {
       victim = it;
       best = order;
     }
+  }
+  if (victim == connections_.end() && owner && held[*owner] == 0 && !held.empty()) {
+    // An owner holding none is never locked out by owners whose queries
+    // nobody answers: the one holding the most gives up its longest-waiting.
+    std::size_t most = 0;
+    for (const auto &[uid, count] : held) most = std::max(most, count);
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+      const Connection &c = it->second;
+      if (!c.owner || held[*c.owner] != most) continue;
+      const auto since = c.repliesOwed > 0 ? c.waitingSince : c.lastSeen;
+      const auto best = victim == connections_.end()
+                            ? Clock::time_point::max()
+                            : (victim->second.repliesOwed > 0 ? victim->second.waitingSince : victim->second.lastSeen);
+      if (since < best) victim = it;
+    }
+    if (victim != connections_.end()) send(victim->second, tdd::kRst | tdd::kAck, victim->second.ourNext, {}, emit);
   }
   if (victim == connections_.end()) return false;
   connections_.erase(victim);
@@ -315,7 +332,7 @@ void TcpDnsResponder::handle(ByteView packet, Clock::time_point now, const std::
       c.mss = tdd::kCookieMss[*mssIndex];
       c.lastSeen = now;
       c.established = true;
-      if (!makeRoom(now, c)) return;  // its resend comes
+      if (!makeRoom(now, c, emit)) return;  // its resend comes
       found = connections_.emplace(key, std::move(c)).first;
     } else if (s->payload.empty() && !(s->flags & tdd::kSyn) && cookieValid(key, s->seq - 2, s->ack - 2, now)) {
       return;  // the last ACK of a close without a place
@@ -368,7 +385,7 @@ void TcpDnsResponder::handle(ByteView packet, Clock::time_point now, const std::
         if (c.received.size() - at - 2 < length) break;
         queries.push_back(Query{c.id, Bytes(c.received.begin() + std::ptrdiff_t(at + 2),
                                             c.received.begin() + std::ptrdiff_t(at + 2 + length))});
-        ++c.repliesOwed;
+        if (c.repliesOwed++ == 0) c.waitingSince = now;
         at += 2 + length;
       }
       c.received.erase(c.received.begin(), c.received.begin() + std::ptrdiff_t(at));
@@ -411,7 +428,9 @@ bool TcpDnsResponder::reply(const ConnectionId &connection, ByteView message,
   }
   c.unacknowledged.insert(c.unacknowledged.end(), framed.begin(), framed.end());
   c.spoken = true;
+  // (The next owed, if any, is counted from now: its own start is not kept.)
   if (c.repliesOwed > 0) --c.repliesOwed;
+  c.waitingSince = Clock::now();
   finishIfDone(c, emit);
   return true;
 }

@@ -14,7 +14,9 @@
 // that has yet to ask. A place is taken when the client first sends (or at
 // its ACK while the table has room), and when the table is short of places,
 // each is counted by the socket's owner on the machine: an owner holding a
-// quarter of them takes no other's place, and one holding none finds room.
+// quarter of them takes no other's place, and one holding none finds room,
+// if need be in the place of the longest-waiting query of the owner holding
+// the most (a few owners' queries nobody answers cannot lock everyone out).
 #include "SocketOwner.h"
 
 #pragma once
@@ -87,6 +89,7 @@ class TcpDnsResponder {
     bool established = false;  // the client acknowledged our SYN
     bool clientFinished = false, weFinished = false;
     int repliesOwed = 0;
+    Clock::time_point waitingSince;  // while replies are owed: since when the oldest is
     Clock::time_point lastSeen;
     std::optional<Clock::time_point> firstPartial;  // when `received` first began to fill
     bool spoken = false;              // either side has sent a byte
@@ -98,8 +101,9 @@ class TcpDnsResponder {
   void send(Connection &c, std::uint8_t flags, std::uint32_t seq, ByteView payload,
             const std::function<void(ByteView)> &emit, bool withMss = false) const;
   void finishIfDone(Connection &c, const std::function<void(ByteView)> &emit);
-  // Whether the newcomer may take a place, freeing one when it must; false when none may go.
-  bool makeRoom(Clock::time_point now, Connection &newcomer);
+  // Whether the newcomer may take a place, freeing one when it must (a
+  // connection pushed out with a query unanswered is reset); false when none may go.
+  bool makeRoom(Clock::time_point now, Connection &newcomer, const std::function<void(ByteView)> &emit);
   void learnOwner(Connection &c);
   // Our initial sequence number for a connection; the low bits carry the MSS.
   std::uint32_t cookieFor(const Key &key, std::uint32_t clientInitial, std::uint64_t slot, std::uint8_t mssIndex) const;

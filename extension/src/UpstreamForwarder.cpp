@@ -57,6 +57,10 @@ std::uint16_t idOf(const std::uint8_t *p) { return std::uint16_t(p[0] << 8 | p[1
 // A domain the upstream answered counts as answered for this long; at most
 // this many are remembered (the least recent go first).
 constexpr auto kAnsweredFor = std::chrono::minutes(10);
+// Once slots ran short, senders are told by their owners this long after:
+// a flood's slots all coming free at its time-out would otherwise let its
+// thousand ports in again as strangers, each time.
+constexpr auto kPressureLasts = std::chrono::seconds(10);
 constexpr std::size_t kAnsweredDomains = 16384;
 // An answer within this long makes its domain one that answers quickly.
 constexpr auto kQuickAnswer = std::chrono::milliseconds(500);
@@ -88,6 +92,7 @@ struct UpstreamForwarder::Request {
   std::size_t written = 0;  // over TCP: bytes of the framed query sent so far
   Bytes received;           // over TCP: the framed answer so far
   std::string domain, source;
+  std::string socket;  // the asking socket's address and port, when known
   std::function<std::string()> askOwner;  // the owner as a source, when source is an address and port
   std::vector<std::string> zones;  // new domains: the zone above and the top-level zone
   bool ownerKnown() const { return source.starts_with(kOwnerSource); }
@@ -169,7 +174,7 @@ bool UpstreamForwarder::turnsAway(const std::string &domain) const {
 void UpstreamForwarder::query(const std::string &address, std::uint16_t port, Bytes message,
                               std::chrono::milliseconds timeout, QueryCompletion done, bool ownQuery,
                               std::string domain, std::string source, bool overTcp,
-                              std::function<std::string()> askOwner) {
+                              std::function<std::string()> askOwner, std::string socket) {
   if (!ownQuery) {
     // The queue to the thread is bounded too (a burst of a few times the cap fits).
     std::unique_lock lock(mutex_);
@@ -187,6 +192,7 @@ void UpstreamForwarder::query(const std::string &address, std::uint16_t port, By
   r->domain = std::move(domain);
   r->source = std::move(source);
   r->askOwner = std::move(askOwner);
+  r->socket = std::move(socket);
   r->address = address;
   r->port = port;
   r->message = std::move(message);
@@ -221,7 +227,8 @@ void UpstreamForwarder::Share::add(const Request &r) {
   const std::size_t had = domains[r.domain]++;
   if (had) domainRank.erase({had, r.domain});
   domainRank.emplace(had + 1, r.domain);
-  ++sources[r.source];
+  if (sources[r.source]++ == 0 && r.ownerKnown()) ++owners;
+  if (r.ownerKnown() && !r.socket.empty() && sockets[socketKey(r)]++ == 0) ++ownerSockets[r.source];
   if (!r.ownerKnown()) ++unowned;
   // A zone counts the domains under it that have queries waiting.
   if (had == 0)
@@ -240,11 +247,14 @@ void UpstreamForwarder::Share::remove(const Request &r) {
   const std::size_t had = leave(domains, r.domain);
   domainRank.erase({had, r.domain});
   if (had > 1) domainRank.emplace(had - 1, r.domain);
-  leave(sources, r.source);
+  if (leave(sources, r.source) == 1 && r.ownerKnown()) --owners;
+  if (r.ownerKnown() && !r.socket.empty() && leave(sockets, socketKey(r)) == 1) leave(ownerSockets, r.source);
   if (!r.ownerKnown()) --unowned;
   if (had == 1)
     for (const std::string &zone : r.zones) leave(suffixes, zone);
 }
+
+std::string UpstreamForwarder::Share::socketKey(const Request &r) { return r.source + '@' + r.socket; }
 
 std::size_t UpstreamForwarder::Share::waiting(const std::unordered_map<std::string, std::size_t> &groups,
                                               const std::string &key) {
@@ -315,19 +325,31 @@ void UpstreamForwarder::updateCounts() {
   for (std::size_t c = 0; c < kShareClasses; ++c) {
     const Share &share = shares_[c];
     const std::size_t free = freeIn(c);
-    // Short of slots: fewer than a quarter of the class's own free.
-    if (free < reserveOf(c) / 4) pressed = true;
+    if (shortOf(c, free)) pressed = true;
     if (share.domainRank.empty()) continue;
     const auto &[count, domain] = *share.domainRank.rbegin();
     if (waitingFor(domain) >= domainLimit()) atLimit = domain;
     if (count >= std::max<std::size_t>(1, free) && classOf(domain) == c) turnedAway[c] = domain;
   }
+  if (pressed) lastPressed_ = ufd::SteadyClock::now();
   std::lock_guard lock(mutex_);
   openCount_ = sockets_.size() + probes_.size() + streams_.size();
   inFlightCount_ = pending;
   for (std::size_t c = 0; c < kShareClasses; ++c) turnedAway_[c].swap(turnedAway[c]);
   atDomainLimit_.swap(atLimit);
-  underPressure_ = pressed;
+  underPressure_ = pressed || pressedRecently();
+}
+
+bool UpstreamForwarder::shortOf(std::size_t shareClass, std::size_t free) const {
+  // A quarter of the class's own share held, or fewer than half of it
+  // free: from here on a flood's ports are told by their owner, before
+  // they could hold much as strangers (each port one sender) and keep it
+  // until their time-out.
+  return shares_[shareClass].held >= reserveOf(shareClass) / 4 || free < reserveOf(shareClass) / 2;
+}
+
+bool UpstreamForwarder::pressedRecently() const {
+  return lastPressed_ != ufd::SteadyClock::time_point{} && ufd::SteadyClock::now() - lastPressed_ < ufd::kPressureLasts;
 }
 
 void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
@@ -402,11 +424,31 @@ bool UpstreamForwarder::admit(const Request &r) const {
   const Share &own = shares_[r.shareClass];
   const std::size_t free = freeIn(r.shareClass);
   if (free == 0) return false;
-  if (Share::waiting(own.domains, r.domain) >= free || Share::waiting(own.sources, r.source) >= free) return false;
-  // Short of slots, queries whose owner is not known (asked before the
-  // shortage, or of a socket the kernel no longer knows) are one sender:
+  const std::size_t bySource = Share::waiting(own.sources, r.source);
+  if (Share::waiting(own.domains, r.domain) >= free) return false;
+  // The last slots wait for senders holding none, a few and one more for
+  // each owner holding some: however many owners a flood spreads over,
+  // each has taken its first and leaves the rest.
+  const std::size_t kept = std::max<std::size_t>(2, reserveOf(r.shareClass) / 16);
+  if (bySource > 0 && free <= kept + own.owners) return false;
+  // The same within an owner's share, for its sockets: one program's
+  // sockets cannot take the lookups of the same owner's other programs. A socket
+  // holding some leaves the last of the owner's share (a few, and one for
+  // each of its sockets holding some); one holding none may go a few past it.
+  if (r.ownerKnown() && r.source != kUnknownOwner && !r.socket.empty()) {
+    if (Share::waiting(own.sockets, Share::socketKey(r)) == 0) return bySource < free + kept && zonesAdmit(r, free);
+    if (bySource + 2 + Share::waiting(own.ownerSockets, r.source) >= free) return false;
+  }
+  if (bySource >= free) return false;
+  // Short of slots, queries whose owner was not asked (read before the
+  // shortage) are one sender, as are those whose socket the kernel no longer knows:
   // a thousand ports cannot take the last slots while owners are asked.
   if (!r.ownerKnown() && free < reserveOf(r.shareClass) / 4 && own.unowned >= free) return false;
+  return zonesAdmit(r, free);
+}
+
+bool UpstreamForwarder::zonesAdmit(const Request &r, std::size_t free) const {
+  const Share &own = shares_[r.shareClass];
   return std::all_of(r.zones.begin(), r.zones.end(),
                      [&](const std::string &zone) { return Share::waiting(own.suffixes, zone) < free; });
 }
@@ -433,7 +475,8 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
     // the door sees it later): the owner is asked now, or one program's
     // thousand ports would count as strangers and another program's query,
     // unowned for the same reason, be turned away with them.
-    if (!r->ownerKnown() && r->askOwner && freeIn(r->shareClass) < reserveOf(r->shareClass) / 4)
+    if (!r->ownerKnown() && r->askOwner &&
+        (shortOf(r->shareClass, freeIn(r->shareClass)) || pressedRecently()))
       r->source = r->askOwner();
   }
   if (!admit(*r)) {

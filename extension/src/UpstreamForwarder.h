@@ -25,6 +25,11 @@
 //    spans. A sender is an address and port, and while slots run short the
 //    owner of the local socket (see `underPressure`): a program's thousand
 //    ports are one sender;
+//  - the last free slots of a class (a few, and one for each owner holding
+//    some) are kept for senders holding none of its queries, and so the last
+//    of an owner's share for its sockets holding none: however many owners a flood spreads over, and whichever
+//    of an owner's sockets floods, a sender or socket that asks now and
+//    then still finds a slot;
 //  - a domain holding a quarter of the slots (at least 64) is turned away
 //    even while slots are free.
 // Queries that came over TCP go over TCP too, each on a connection of its
@@ -68,6 +73,9 @@ class UpstreamForwarder {
   static constexpr std::size_t kDefaultMaxInFlight = 1024;
   // A `source` that names the asking socket's owner begins with this.
   static constexpr std::string_view kOwnerSource = "uid ";
+  // The `source` of every socket whose owner the kernel cannot tell (gone
+  // already, as a flood's sockets closed right after sending): one sender.
+  static constexpr std::string_view kUnknownOwner = "uid ?";
   struct Options {
     unsigned mark = 0;                  // 0: sockets are not marked
     std::size_t maxInFlight = kDefaultMaxInFlight;  // client queries waiting for an answer
@@ -90,9 +98,10 @@ class UpstreamForwarder {
   // `overTcp`: asked on a TCP connection of its own (the message as it is).
   // `askOwner`: the asking socket's owner as a `source`, asked at the door when
   // slots have run short since `source` was taken as an address and port.
+  // `socket`: the asking socket (its address and port), told apart within its owner's share.
   void query(const std::string &address, std::uint16_t port, Bytes message, std::chrono::milliseconds timeout,
              QueryCompletion done, bool ownQuery = false, std::string domain = {}, std::string source = {},
-             bool overTcp = false, std::function<std::string()> askOwner = {});
+             bool overTcp = false, std::function<std::string()> askOwner = {}, std::string socket = {});
   // Whether a TCP connection to address:port opens within the time-out.
   void probe(const std::string &address, std::uint16_t port, std::chrono::milliseconds timeout,
              ProbeCompletion done);
@@ -103,8 +112,9 @@ class UpstreamForwarder {
   // thread without a hand-over per query; the thread still decides the rest.
   bool turnsAway(const std::string &domain) const;
 
-  // Whether some class of queries has fewer than a quarter of its slots
-  // free: only then is a sender worth telling apart by more than its port.
+  // Whether some class of queries holds a quarter of its share or has
+  // fewer than half of it free, or did in the last 10 s: only then is a sender worth telling apart
+  // by more than its port.
   bool underPressure() const;
 
   // Descriptors the forwarder holds now (pooled sockets and probes).
@@ -120,11 +130,16 @@ class UpstreamForwarder {
   struct Share {
     std::size_t held = 0;
     std::size_t unowned = 0;  // of them, those whose sender is no socket owner
+    std::size_t owners = 0;   // senders that are socket owners, holding some
     std::unordered_map<std::string, std::size_t> domains, sources, suffixes;
+    // Of queries whose source is an owner: by owner and socket, and each
+    // owner's sockets holding some.
+    std::unordered_map<std::string, std::size_t> sockets, ownerSockets;
     std::set<std::pair<std::size_t, std::string>> domainRank;  // (waiting, domain)
     void add(const Request &r);
     void remove(const Request &r);
     static std::size_t waiting(const std::unordered_map<std::string, std::size_t> &groups, const std::string &key);
+    static std::string socketKey(const Request &r);
   };
   enum ShareClass : std::size_t { newDomains = 0, slowDomains = 1, quickDomains = 2 };
   static constexpr std::size_t kShareClasses = 3;
@@ -132,6 +147,8 @@ class UpstreamForwarder {
   void run();
   void begin(std::unique_ptr<Request> request);
   bool admit(const Request &request) const;
+  // No zone above the query's domain holds as many domains as its class has free.
+  bool zonesAdmit(const Request &request, std::size_t free) const;
   std::size_t freeIn(std::size_t shareClass) const;
   std::size_t classOf(const std::string &domain) const;
   void noteAnswered(const Request &request, const Bytes &answer);
@@ -152,6 +169,8 @@ class UpstreamForwarder {
   void probeDone(int fd, bool reachable);
   void expire();
   void updateCounts();
+  bool pressedRecently() const;
+  bool shortOf(std::size_t shareClass, std::size_t free) const;
 
   Options options_;
   int epollFd_ = -1;
@@ -175,6 +194,7 @@ class UpstreamForwarder {
     bool quick = false;
   };
   std::unordered_map<std::string, Answered> answered_;
+  std::chrono::steady_clock::time_point lastPressed_{};  // when a class last ran short
   // No query's deadline comes before this (the expiry pass moves it on).
   std::chrono::steady_clock::time_point nextDeadline_ = std::chrono::steady_clock::time_point::max();
   std::thread thread_;

@@ -3,6 +3,11 @@
 // ports, and names each in a domain and top-level zone of their own.
 #include "NamespaceDaemon.h"
 
+#include <QFile>
+#include <QStandardPaths>
+
+#include <pwd.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -79,6 +84,125 @@ TEST_F(NamespaceDaemon, AFloodFromManyPortsOfOneProgramNeverTurnsOthersAway) {
   for (const std::string kind : {"new", "known"})
     EXPECT_EQ(wrong[kind], 0) << kind << " of " << total[kind] << ", the first answered:" << codes[kind];
   stopCleanly(*daemon);
+}
+
+// The daemon with names under "silent" never answered and good.example
+// known, and local programs' floods started against it.
+class NamespaceFlood : public NamespaceDaemon {
+ protected:
+  void startForFloods() {
+    writeBlockSet({QStringLiteral("blocked.example")});
+    upstream_->setSilentSuffix("silent");
+    daemon_ = startDaemon();
+    ASSERT_TRUE(daemon_->started());
+    ASSERT_EQ(rcodeFor("good.example"), 0);
+  }
+  // Runs the flood (`before` in front of it) at `rate` q/s; this test's
+  // good names (uid 0, a socket each lookup) must be answered meanwhile.
+  void expectServedDuring(const QStringList &flood, const QStringList &before, const QString &rate,
+                          const std::string &what) {
+    auto process = startFlood(flood + QStringList{QStringLiteral("--rate"), rate}, before);
+    long sent = 0;
+    double seconds = 0;
+    const Probed p = probeDuringFlood(*process, sent, seconds);
+    EXPECT_GT(double(sent), seconds * rate.toDouble() / 2) << what << ": the flood did not send";
+    expectServed(p, what + " at " + rate.toStdString() + " q/s");
+  }
+  void TearDown() override {
+    if (daemon_) stopCleanly(*daemon_);
+    NamespaceDaemon::TearDown();
+  }
+  std::unique_ptr<DaemonProcess> daemon_;
+};
+
+// A program whose sockets the kernel can no longer tell (each datagram from
+// a socket closed right after it was sent) gets the share of one sender: at
+// 10,000 and 20,000 a second the daemon keeps its core and another uid's
+// good names are answered, in known and new domains (the lookups' own
+// sockets take the ports the flood frees).
+TEST_F(NamespaceFlood, AFloodFromSocketsAlreadyClosedTakesNoMoreThanOneSendersShare) {
+  startForFloods();
+  for (const char *rate : {"10000", "20000"})
+    expectServedDuring({QStringLiteral("fresh")}, asUid(4242), QLatin1String(rate), "a flood from closed sockets");
+}
+
+// A program of the test's own uid floods from one socket (and from eight):
+// another program of the same uid (this test's lookups) still has its new
+// names answered.
+TEST_F(NamespaceFlood, AFloodingProgramLeavesTheSameUidsOtherProgramsTheirLookups) {
+  startForFloods();
+  struct Row {
+    const char *ports, *rate;
+  };
+  for (const Row row : {Row{"1", "200"}, Row{"1", "2000"}, Row{"1", "20000"}, Row{"8", "20000"}})
+    expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QLatin1String(row.ports)}, {},
+                       QLatin1String(row.rate), std::string("a flood of the same uid from ") + row.ports + " socket(s)");
+}
+
+// A flood spread over 64 uids of 16 ports each (never-answered names, each
+// in a domain and top-level zone of its own, 20,000 a second): another
+// uid's good names are answered, in known and new domains.
+TEST_F(NamespaceFlood, AFloodSpreadOverManyUidsNeverTurnsAnotherUidAway) {
+  startForFloods();
+  expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
+                      QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("6000")},
+                     {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports");
+}
+
+// An unprivileged account with at least `count` subordinate uids and gids,
+// as Debian gives each account it makes; empty when there is none.
+QString accountWithSubordinateIds(long count) {
+  auto holders = [count](const char *path) {
+    QStringList names;
+    QFile f(QString::fromLatin1(path));
+    if (!f.open(QIODevice::ReadOnly)) return names;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.trimmed().split(':');
+      if (fields.size() == 3 && fields[2].toLong() >= count) names << QString::fromLocal8Bit(fields[0]);
+    }
+    return names;
+  };
+  const QStringList gids = holders("/etc/subgid");
+  for (const QString &name : holders("/etc/subuid")) {
+    const passwd *account = ::getpwnam(name.toLocal8Bit().constData());
+    if (account && account->pw_uid != 0 && gids.contains(name)) return name;
+  }
+  return {};
+}
+
+// One unprivileged account alone spreads the flood over 64 of its
+// subordinate uids (unshare --map-auto): another uid is still answered.
+// Without such an account here, nobody gets a range for the flood's run
+// only, in a mount namespace of its own over /etc/subuid and /etc/subgid.
+TEST_F(NamespaceFlood, OneAccountsSubordinateUidsTurnNobodyAway) {
+  if (QStandardPaths::findExecutable(QStringLiteral("newuidmap")).isEmpty()) GTEST_SKIP() << "needs uidmap";
+  QString account = accountWithSubordinateIds(65);
+  QStringList before;
+  if (account.isEmpty()) {
+    account = QStringLiteral("nobody");
+    for (const char *file : {"subuid", "subgid"}) {
+      QFile f(dir_.filePath(QLatin1String(file)));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("nobody:300000:65536\n");
+    }
+    before = {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+              QStringLiteral("mount --bind \"$0/subuid\" /etc/subuid && mount --bind \"$0/subgid\" /etc/subgid && "
+                             "exec \"$@\""),
+              dir_.path()};
+  }
+  const passwd *pw = ::getpwnam(account.toLocal8Bit().constData());
+  ASSERT_NE(pw, nullptr);
+  startForFloods();
+  // Root inside the account's namespace is its first subordinate uid; the
+  // flood's processes take the next 64.
+  before << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(pw->pw_uid)
+         << QStringLiteral("--regid=%1").arg(pw->pw_gid) << QStringLiteral("--clear-groups") << QStringLiteral("unshare")
+         << QStringLiteral("--user") << QStringLiteral("--map-auto") << QStringLiteral("--setuid") << QStringLiteral("0")
+         << QStringLiteral("--setgid") << QStringLiteral("0") << QStringLiteral("--");
+  expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
+                      QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("1")},
+                     before, QStringLiteral("20000"), "a flood from 64 subordinate uids of one account");
 }
 
 }  // namespace namespace_admission_test

@@ -198,6 +198,73 @@ int NamespaceDaemon::rcodeFor(const std::string &name) {
   return reply ? (*reply)[3] & 0x0F : -1;
 }
 
+std::unique_ptr<QProcess> NamespaceDaemon::startFlood(const QStringList &arguments, const QStringList &before) {
+  auto flood = std::make_unique<QProcess>();
+  flood->setProcessChannelMode(QProcess::SeparateChannels);
+  flood->start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns_} + before +
+                                         QStringList{QStringLiteral(LOCAL_FLOOD_BINARY)} + arguments);
+  EXPECT_TRUE(flood->waitForStarted(10000));
+  while (!flood->canReadLine() && flood->waitForReadyRead(20000)) {
+  }
+  EXPECT_EQ(flood->readLine().trimmed(), QByteArray("flooding")) << flood->readAllStandardError().toStdString();
+  return flood;
+}
+
+long NamespaceDaemon::finishFlood(QProcess &flood) {
+  flood.closeWriteChannel();
+  if (!flood.waitForFinished(30000)) {
+    flood.kill();
+    flood.waitForFinished();
+    return -1;
+  }
+  const QByteArray out = flood.readAllStandardOutput().trimmed();
+  if (flood.exitStatus() != QProcess::NormalExit || flood.exitCode() != 0 || !out.startsWith("sent ")) return -1;
+  return out.mid(5).toLong();
+}
+
+QStringList NamespaceDaemon::asUid(unsigned uid) {
+  return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+          QStringLiteral("--clear-groups"), QStringLiteral("--")};
+}
+
+Probed NamespaceDaemon::probeGoodNames(const std::function<bool(const Probed &)> &going) {
+  Probed p;
+  static std::atomic<int> site{0};
+  while (going(p))
+    for (int kind = 0; kind < 2; ++kind) {
+      const std::string name = kind == 0 ? "www.site" + std::to_string(site++) + ".example" : "good.example";
+      const int fd = clientSocket();
+      const auto reply = askWithRetries(fd, dnsQuery(name, {.id = std::uint16_t(0x5000 + p.asked[kind])}), 2);
+      ::close(fd);
+      ++p.asked[kind];
+      const int code = reply ? (*reply)[3] & 0x0F : -1;
+      if (code == 0) ++p.answered[kind];
+      else if (p.asked[kind] - p.answered[kind] <= 10) p.firstCodes[kind] += " " + std::to_string(code);
+    }
+  return p;
+}
+
+Probed NamespaceDaemon::probeDuringFlood(QProcess &flood, long &sent, double &seconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const Probed p = probeGoodNames([&](const Probed &sofar) {
+    const auto elapsed = Clock::now() - start;
+    return elapsed < std::chrono::seconds(20) && (elapsed < std::chrono::seconds(4) || sofar.asked[0] < 300);
+  });
+  seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  sent = finishFlood(flood);
+  return p;
+}
+
+void expectServed(const Probed &p, const std::string &during) {
+  for (int kind = 0; kind < 2; ++kind) {
+    EXPECT_GE(p.asked[kind], 50) << during;
+    EXPECT_GE(p.answered[kind] * 100, p.asked[kind] * 99)
+        << (kind ? "known" : "new") << " domains during " << during << ": " << p.answered[kind] << " of "
+        << p.asked[kind] << " answered within 2 s; the first others:" << p.firstCodes[kind];
+  }
+}
+
 void NamespaceDaemon::stopCleanly(DaemonProcess &daemon) {
   daemon.signal(SIGTERM);
   EXPECT_EQ(daemon.waitExit(), std::optional<int>(0));

@@ -9,6 +9,7 @@
 #include "support/DnsTestPackets.h"
 #include "support/FakeUpstream.h"
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -20,6 +21,14 @@
 #include <optional>
 
 namespace sievegate_test {
+
+// Good names asked during a flood: of new domains [0] and a known one [1].
+struct Probed {
+  int asked[2] = {0, 0}, answered[2] = {0, 0};
+  std::string firstCodes[2];  // the first replies that were no NOERROR (-1: none)
+};
+// At least 99 % of each kind answered, with enough asked to tell.
+void expectServed(const Probed &p, const std::string &during);
 
 class NamespaceDaemon : public ::testing::Test {
  public:
@@ -60,6 +69,20 @@ class NamespaceDaemon : public ::testing::Test {
   Bytes askOverTcp(const Bytes &query);
   // The rcode a fresh client gets for the name (-1: no reply).
   int rcodeFor(const std::string &name);
+  // A local program's flood (tests/extension/helpers/LocalFlood.cpp) inside
+  // the namespace, with `before` in front of it (setpriv, unshare); once it
+  // says it sends. finishFlood stops it and gives how many it sent (-1: it failed).
+  std::unique_ptr<QProcess> startFlood(const QStringList &arguments, const QStringList &before);
+  static long finishFlood(QProcess &flood);
+  // setpriv's arguments that run a program as uid (and gid) `uid` without groups.
+  static QStringList asUid(unsigned uid);
+  // Good names asked while `going` (given the count so far) holds, a fresh client each, one of a new
+  // domain then the known "good.example" in turn: how many of each kind got
+  // NOERROR within 2 s (asked again after 1 s, as a stub resolver does).
+  Probed probeGoodNames(const std::function<bool(const Probed &)> &going);
+  // Good names probed during the flood (300 of each kind, at least 4 s, at
+  // most 20 s); then the flood is stopped: how many it sent, over how long.
+  Probed probeDuringFlood(QProcess &flood, long &sent, double &seconds);
   // SIGTERM, and the daemon must end cleanly.
   static void stopCleanly(DaemonProcess &daemon);
   // The rules and the routing table the daemon manages, as `ip` prints them.

@@ -159,5 +159,43 @@ TEST_F(NamespaceTcp, OneOwnersWaitingQueriesLeaveRoomForOthers) {
   stopCleanly(*daemon);
 }
 
+// A few owners (4 × 70 connections, 8 × 40) each ask names nobody answers
+// on every connection, asking again as soon as the SERVFAIL comes back: a
+// program of another owner still has its TCP lookups answered.
+TEST_F(NamespaceTcp, AFewOwnersWaitingOnEveryPlaceLockNobodyOut) {
+  writeBlockSet({QStringLiteral("blocked.example")});
+  upstream_->setSilentSuffix(".silent");
+  auto daemon = startDaemon();
+  ASSERT_TRUE(daemon->started());
+  struct Spread {
+    unsigned owners;
+    int connections;
+  };
+  for (const Spread spread : {Spread{4, 70}, Spread{8, 40}}) {
+    const int before = upstream_->tcpQueries();
+    std::vector<std::unique_ptr<QProcess>> floods;
+    for (unsigned k = 0; k < spread.owners; ++k)
+      floods.push_back(startFlood({QStringLiteral("tcp"), QStringLiteral("--connections"),
+                                   QString::number(spread.connections), QStringLiteral("--suffix"), QStringLiteral(".silent")},
+                                  asUid(5000 + k)));
+    // The places are taken once the queries reach the upstream.
+    ASSERT_TRUE(upstream_->waitForTcpQueries(before + 240, std::chrono::seconds(30)))
+        << upstream_->tcpQueries() - before << " held queries reached the upstream";
+    int asked = 0, answered = 0;
+    // Over more than one round of the holders' 4-s time-outs.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(9);
+    while (std::chrono::steady_clock::now() < end) {
+      const Bytes reply = askOverTcp(dnsQuery("good.example", {.id = std::uint16_t(0x4700 + asked)}));
+      ++asked;
+      if (reply.size() >= 12 && rcode(reply) == 0) ++answered;
+    }
+    for (auto &flood : floods) EXPECT_GT(finishFlood(*flood), 0);
+    EXPECT_GE(asked, 5);
+    EXPECT_EQ(answered, asked) << spread.owners << " owners × " << spread.connections
+                               << " connections: another owner's TCP lookups went unanswered";
+  }
+  stopCleanly(*daemon);
+}
+
 }  // namespace namespace_tcp_test
 }  // namespace sievegate_test

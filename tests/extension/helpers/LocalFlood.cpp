@@ -1,0 +1,243 @@
+// A local program flooding the tunnel's DNS address with names nobody
+// answers, run by the namespace tests under the uid they choose (setpriv, or
+// an account's subordinate uids): the daemon sees it as any program would.
+//
+//   sievegate-local-flood MODE [--rate Q] [--ports P] [--connections C]
+//                         [--uids N --first-uid U] [--suffix S] [--seconds T]
+//
+// MODE: fresh (each datagram from a socket of its own, closed right after
+// it is sent), ports (P sockets in turn), tcp (C connections, each asking
+// again as soon as its reply comes). With --uids, N processes each take one
+// uid from U on and share the rate and the connections. It writes "flooding" once it sends, and
+// stops when its standard input closes (or after T seconds), then writes
+// "sent N".
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+  std::string mode;
+  double rate = 10000;
+  int ports = 16, connections = 64, uids = 0;
+  unsigned firstUid = 0;
+  std::string suffix = "silent";
+  int seconds = 60;
+};
+
+std::vector<std::uint8_t> query(const std::string &name, std::uint16_t id) {
+  std::vector<std::uint8_t> q = {std::uint8_t(id >> 8), std::uint8_t(id), 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0};
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t dot = std::min(name.find('.', start), name.size());
+    q.push_back(std::uint8_t(dot - start));
+    q.insert(q.end(), name.begin() + std::ptrdiff_t(start), name.begin() + std::ptrdiff_t(dot));
+    start = dot + 1;
+  }
+  q.insert(q.end(), {0, 0, 1, 0, 1});
+  return q;
+}
+
+sockaddr_in server() {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(53);
+  ::inet_pton(AF_INET, "10.13.37.1", &a.sin_addr);
+  return a;
+}
+
+// Each query a name of its own, in a domain and top-level zone of its own.
+std::string nameFor(const Settings &s, long i, unsigned who) {
+  const std::string n = std::to_string(who) + "x" + std::to_string(i);
+  return "n.d" + n + ".t" + n + s.suffix;
+}
+
+bool stopped(const std::atomic<bool> &stop, Clock::time_point end) { return stop.load() || Clock::now() >= end; }
+
+long floodUdp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Clock::time_point end,
+              const std::function<void()> &ready) {
+  const sockaddr_in to = server();
+  std::vector<int> fds;
+  if (s.mode == "ports")
+    for (int i = 0; i < s.ports; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) fds.push_back(fd);
+    }
+  ready();
+  // Paced in steps of a millisecond, the load's own pace.
+  const double perStep = s.rate / 1000.0;
+  double owed = 0;
+  long sent = 0;
+  auto next = Clock::now();
+  std::uint8_t drain[512];
+  while (!stopped(stop, end)) {
+    for (owed += perStep; owed >= 1; owed -= 1, ++sent) {
+      const auto q = query(nameFor(s, sent, who), std::uint16_t(sent));
+      if (fds.empty()) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ::sendto(fd, q.data(), q.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        ::close(fd);
+      } else {
+        const int fd = fds[std::size_t(sent) % fds.size()];
+        while (::recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+        ::send(fd, q.data(), q.size(), MSG_DONTWAIT);
+      }
+    }
+    next += std::chrono::milliseconds(1);
+    std::this_thread::sleep_until(next);
+  }
+  for (int fd : fds) ::close(fd);
+  return sent;
+}
+
+long floodTcp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Clock::time_point end,
+              const std::function<void()> &ready) {
+  const sockaddr_in to = server();
+  struct Held {
+    int fd = -1;
+    std::size_t got = 0;
+  };
+  std::vector<Held> held;
+  long sent = 0;
+  auto ask = [&](Held &h) {
+    auto q = query(nameFor(s, sent, who), std::uint16_t(sent));
+    q.insert(q.begin(), {std::uint8_t(q.size() >> 8), std::uint8_t(q.size())});
+    if (::send(h.fd, q.data(), q.size(), MSG_NOSIGNAL) == ssize_t(q.size())) ++sent;
+    h.got = 0;
+  };
+  for (int i = 0; i < s.connections && !stopped(stop, end); ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
+      ::close(fd);
+      continue;
+    }
+    held.push_back({fd});
+    ask(held.back());
+  }
+  std::vector<pollfd> polls;
+  for (const Held &h : held) polls.push_back({h.fd, POLLIN, 0});
+  ready();
+  while (!stopped(stop, end)) {
+    if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+      if (!(polls[i].revents & POLLIN)) continue;
+      std::uint8_t buffer[4096];
+      const ssize_t n = ::recv(held[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) continue;
+      // Any reply (a SERVFAIL after the upstream's time-out) and it asks again.
+      held[i].got += std::size_t(n);
+      ask(held[i]);
+    }
+  }
+  for (const Held &h : held) ::close(h.fd);
+  return sent;
+}
+
+// `ready` once the sockets are open and the first queries sent.
+long flood(const Settings &s, unsigned who, const std::function<void()> &ready) {
+  std::atomic<bool> stop{false};
+  const auto end = Clock::now() + std::chrono::seconds(s.seconds);
+  // Standard input closing is the test's word to stop.
+  std::thread watcher([&] {
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+    stop = true;
+  });
+  watcher.detach();
+  return s.mode == "tcp" ? floodTcp(s, who, stop, end, ready) : floodUdp(s, who, stop, end, ready);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Settings s;
+  if (argc < 2) return 2;
+  s.mode = argv[1];
+  for (int i = 2; i + 1 < argc; i += 2) {
+    const std::string key = argv[i], value = argv[i + 1];
+    if (key == "--rate") s.rate = std::atof(value.c_str());
+    else if (key == "--ports") s.ports = std::atoi(value.c_str());
+    else if (key == "--connections") s.connections = std::atoi(value.c_str());
+    else if (key == "--uids") s.uids = std::atoi(value.c_str());
+    else if (key == "--first-uid") s.firstUid = unsigned(std::strtoul(value.c_str(), nullptr, 10));
+    else if (key == "--suffix") s.suffix = value;
+    else if (key == "--seconds") s.seconds = std::atoi(value.c_str());
+    else return 2;
+  }
+  if (s.mode != "fresh" && s.mode != "ports" && s.mode != "tcp") return 2;
+  auto announce = [] {
+    std::printf("flooding\n");
+    std::fflush(stdout);
+  };
+  if (s.uids <= 0) {
+    std::printf("sent %ld\n", flood(s, unsigned(::getuid()), announce));
+    return 0;
+  }
+  // One process per uid, each with its share of the rate and its own sockets.
+  Settings each = s;
+  each.rate = s.rate / s.uids;
+  each.connections = s.connections / s.uids;
+  std::vector<pid_t> children;
+  int pipes[2], readies[2];
+  if (::pipe(pipes) != 0 || ::pipe(readies) != 0) return 1;
+  for (int k = 0; k < s.uids; ++k) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipes[0]);
+      ::close(readies[0]);
+      const unsigned uid = s.firstUid + unsigned(k);
+      if (::setgroups(0, nullptr) != 0 && errno != EPERM) _exit(3);
+      if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) _exit(3);
+      const long sent = flood(each, uid, [&] {
+        [[maybe_unused]] auto w = ::write(readies[1], "r", 1);
+        ::close(readies[1]);
+      });
+      const std::string line = std::to_string(sent) + "\n";
+      [[maybe_unused]] auto w = ::write(pipes[1], line.data(), line.size());
+      _exit(0);
+    }
+    if (pid > 0) children.push_back(pid);
+  }
+  ::close(pipes[1]);
+  ::close(readies[1]);
+  // Once every child sends (a child that failed closes its end unannounced).
+  char c;
+  while (::read(readies[0], &c, 1) > 0) {
+  }
+  announce();
+  long total = 0;
+  FILE *in = ::fdopen(pipes[0], "r");
+  long n = 0;
+  while (in && std::fscanf(in, "%ld", &n) == 1) total += n;
+  int failed = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+  }
+  std::printf("sent %ld\n", total);
+  return failed ? 1 : 0;
+}
