@@ -2,6 +2,8 @@
 
 #include "FilterAccount.h"
 
+#include "Backend/ServerReachability.h"
+
 #include "platform/core/Async.h"
 #include "platform/core/Log.h"
 #include "platform/core/RealtimeClient.h"
@@ -70,6 +72,7 @@ platform::RealtimeClient &FilterStatusRealtime::client() {
     options.url = platform::RealtimeClient::websocketURL(realtimeBaseURL(), account.anonKey);
     options.apiKey = account.anonKey;
     options.accessToken = [] { return FilterAccount::validAccessToken(); };
+    options.connectionChanged = [](bool open) { ServerReachability::shared().noteRealtime(open); };
     c.client = std::make_unique<platform::RealtimeClient>(std::move(options));
     // Channels belong to the account that opened them: a sign-out or another
     // user's sign-in leaves them all, and a refreshed token reaches them.

@@ -164,7 +164,13 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
                                                                  .background(ui::Capsule().fill(
                                                                      ui::Color::accentColor().opacity(0.14))));
                                            }};
+  // Nothing read while the server is out of reach: nothing is known, so
+  // neither the lists nor an empty state are claimed.
   const ui::View column =
+      !loaded && unreachable
+          ? ui::View(ui::VStack(ui::HorizontalAlignment::leading(), 26.0, {serverUnreachableLine()})
+                         .padding(ui::EdgeInsets(20, 20, 160, 20)))
+          :
       ui::VStack(
           ui::HorizontalAlignment::leading(), 26.0,
           {ui::when(unreachable, [] { return serverUnreachableLine(); }),

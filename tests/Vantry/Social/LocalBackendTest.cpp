@@ -10,8 +10,18 @@
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/UserHabit.h"
+#include "Backend/ServerReachability.h"
 #include "Shell/SessionHooks.h"
+#include "Social/FriendContractService.h"
 #include "Social/PokeService.h"
+#include "Social/Screens/FriendChatPage.h"
+#include "Social/Screens/FriendContractsPage.h"
+#include "Social/Screens/FriendsPageModel.h"
+#include "Social/Screens/SharedWithMeView.h"
+
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -116,8 +126,35 @@ class LocalBackendTest : public BackendTest {
     ASSERT_TRUE(waitForBackgroundWork());
   }
 
+  // Ann's app with its channels open, as a signed-in start leaves it, and Bob
+  // her friend (he accepted her request in his app).
+  void friendsWithChannelsOpen() {
+    signUpAnnAndBob();
+    SessionHooks::firstAppearance(channelsOnly);
+    ASSERT_TRUE(realtime->waitUntil([&] { return realtime->joinedCount("friends:" + ann) == 1; }));
+    ASSERT_TRUE(await(sharing().sendFriendRequest(QStringLiteral("bob@vantry.test"))).ok());
+    const QJsonArray incoming = asBob("GET", "/rest/v1/friend_requests?to_user=eq." + bob).array();
+    ASSERT_EQ(incoming.size(), 1);
+    asBob("POST", "/rest/v1/rpc/accept_friend_request",
+          QJsonDocument(QJsonObject{{"request_id", incoming[0].toObject().value("id")}}).toJson());
+    ASSERT_TRUE(vantry_test::runUntil([] { return SharingService::shared().friends.get().size() == 1; }));
+    friendship = sharing().friends.get()[0].id;
+  }
+  // Until every harness shows `identifier` (or none does, with `shown` false).
+  static bool allShow(std::vector<ui::testing::Harness *> pages, const QString &identifier, bool shown = true) {
+    return vantry_test::runUntil([&] {
+      for (ui::testing::Harness *h : pages) {
+        h->update();
+        if (h->find(identifier).exists() != shown) return false;
+      }
+      return true;
+    });
+  }
+
   std::unique_ptr<fake::FakeBackend> local;
   std::unique_ptr<fake::FakeRealtime> realtime;
+  ChannelsOnlyServices channelsOnly;
+  QString friendship;
   QNetworkAccessManager network;
   QString bobToken, ann, bob;
 };
@@ -273,6 +310,51 @@ TEST_F(LocalBackendTest, FilterUploadsAndANewCatalogueAreBroadcastAsTheBackendDo
   EXPECT_TRUE(local->waitForAnswers("GET", QStringLiteral("/rest/v1/filter_catalog"), 1));
   EXPECT_EQ(asBob("GET", "/rest/v1/filter_catalog?select=version&order=version.desc&limit=1").array(),
             (QJsonArray{QJsonObject{{"version", 7}}}));
+}
+
+// The backend stops while nothing is being sent: the open chat and the
+// Friends page say so at once, from the realtime socket's loss; the contracts
+// page, first opened then, shows that line alone, claiming no empty list; and
+// the line goes when the backend is back.
+TEST_F(LocalBackendTest, AStoppedBackendIsSaidAtOnceAndTheLineGoesWhenItIsBack) {
+  friendsWithChannelsOpen();
+  ui::testing::Harness chat(ui::NavigationStack(ui::View(FriendChatPage{{}, friendship, {}, std::nullopt})),
+                            QSizeF(420, 760));
+  SharedWithMeView friendsView;
+  friendsView.model = std::make_shared<FriendsPageModel>();
+  ui::testing::Harness friendsPage{ui::View(friendsView)};
+  // Both loaded, and nothing more on its way.
+  for (int pass = 0; pass < 2; ++pass) {
+    chat.update();
+    friendsPage.update();
+    ASSERT_TRUE(waitForBackgroundWork());
+  }
+  const QString line = QStringLiteral("server-unreachable");
+  EXPECT_TRUE(allShow({&chat, &friendsPage}, line, false));
+
+  const quint16 port = quint16(QUrl(local->url()).port());
+  const qint64 failedBefore = ServerReachability::shared().failures();
+  realtime.reset();
+  local.reset();
+  EXPECT_TRUE(allShow({&chat, &friendsPage}, line)) << "the loss was not said";
+  EXPECT_EQ(ServerReachability::shared().failures(), failedBefore) << "said only once a request failed";
+
+  // The contracts as an app that never read them opens them now.
+  FriendContractService::resetSharedForTesting();
+  ui::testing::Harness contracts(ui::NavigationStack(ui::View(FriendContractsPage{})), QSizeF(420, 700));
+  contracts.update();
+  ASSERT_TRUE(waitForBackgroundWork());
+  contracts.advance(0.5);
+  EXPECT_TRUE(contracts.find(line).exists());
+  EXPECT_FALSE(FriendContractService::shared().loadedMine());
+  for (const char *claim : {"You haven't made a contract with anyone yet.", "No habit of yours has money on it right now.",
+                            "Reading your contracts…"})
+    EXPECT_FALSE(contracts.findText(QString::fromUtf8(claim)).exists()) << claim;
+  EXPECT_TRUE(vantry_testing::matchesReference(contracts, "contracts-never-read-unreachable"));
+
+  start(port);
+  EXPECT_TRUE(allShow({&chat, &friendsPage}, line, false)) << "the line stayed after the backend came back";
+  EXPECT_FALSE(ServerReachability::shared().unreachable.get());
 }
 
 }  // namespace
