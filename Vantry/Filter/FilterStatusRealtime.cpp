@@ -190,10 +190,13 @@ QCoro::Task<> FilterStatusRealtime::openFriends(QString userId) {
     const QJsonValue payload = message.value(QStringLiteral("payload"));
     const QJsonObject about = payload.isObject() ? payload.toObject() : message;
     const QJsonValue table = about.value(QStringLiteral("table"));
-    if (table.isString() && table.toString() == u"pokes")
+    const QString name = table.toString();
+    if (name == u"pokes")
       pokesSeq = pokesSeq + 1;
-    else
+    else if (!table.isString() || name == u"friends" || name == u"friend_requests")
       friendsSeq = friendsSeq + 1;
+    else
+      friendsDataSeq = friendsDataSeq + 1;
   });
   co_await rt.subscribe(channel);
 }

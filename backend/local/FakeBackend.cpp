@@ -476,6 +476,53 @@ void FakeBackend::defineStandardSchema() {
   installPokeTables(*this);
   installFeedbackTables(*this);
   installUserHabitTables(*this);
+  announceFriendsData();
+}
+
+// What friends do together reaches both parties the same way (0007's triggers):
+// a contract and its lines, signatures and exceptions, a delay waiver, and a
+// habit's completion to its owner's friends.
+void FakeBackend::announceFriendsData() {
+  const auto announce = [this](const QString &table, const QStringList &parties) {
+    for (const QString &userId : parties)
+      if (!userId.isEmpty())
+        broadcast(QStringLiteral("friends:") + userId, QStringLiteral("changed"), QJsonObject{{QStringLiteral("table"), table}});
+  };
+  const auto text = [](const QJsonObject &row, const char *column) { return row.value(QLatin1String(column)).toString(); };
+  const auto contractParties = [this, text](const QString &contractId) -> QStringList {
+    for (const QJsonObject &c : tables_.rows(QStringLiteral("friend_contracts")))
+      if (text(c, "id") == contractId) return {text(c, "proposer_id"), text(c, "signer_id")};
+    return {};
+  };
+  tables_.find(QStringLiteral("friend_contracts"))->afterChange = [announce, text](const QJsonObject &row) {
+    announce(QStringLiteral("friend_contracts"), {text(row, "proposer_id"), text(row, "signer_id")});
+  };
+  for (const char *table : {"friend_contract_lines", "friend_contract_signatures", "friend_contract_exceptions"})
+    tables_.find(QLatin1String(table))->afterChange = [announce, text, contractParties, table](const QJsonObject &row) {
+      announce(QLatin1String(table), contractParties(text(row, "contract_id")));
+    };
+  tables_.find(QStringLiteral("delay_waivers"))->afterChange = [announce, text](const QJsonObject &row) {
+    announce(QStringLiteral("delay_waivers"), {text(row, "from_user_id"), text(row, "to_user_id")});
+  };
+  // Water, supplements and settings change habits all day: only a completion
+  // (a change of its done flag or day, as last seen here) is announced.
+  auto completions = std::make_shared<std::map<QString, QString>>();
+  tables_.find(QStringLiteral("habits"))->afterChange = [this, announce, text, completions](const QJsonObject &row) {
+    const QString completion = row.value(QStringLiteral("is_completed_today")).toBool()
+                                   ? QStringLiteral("done ") + text(row, "last_completed_date")
+                                   : QStringLiteral("open ") + text(row, "last_completed_date");
+    const auto seen = completions->find(text(row, "id"));
+    const bool changed = seen == completions->end() ? completion.startsWith(u"done") : seen->second != completion;
+    (*completions)[text(row, "id")] = completion;
+    if (!changed) return;
+    const QString owner = text(row, "user_id");
+    QStringList friends;
+    for (const QJsonObject &f : tables_.rows(QStringLiteral("friends"))) {
+      if (text(f, "user_id") == owner) friends << text(f, "friend_id");
+      else if (text(f, "friend_id") == owner) friends << text(f, "user_id");
+    }
+    announce(QStringLiteral("habits"), friends);
+  };
 }
 
 }  // namespace fake

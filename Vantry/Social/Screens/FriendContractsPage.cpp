@@ -3,6 +3,7 @@
 #include "Art/ClayHabitIcon.h"
 #include "Art/HabitObjectKind.h"
 #include "Backend/ServerReachability.h"
+#include "Filter/FilterStatusRealtime.h"
 #include "Social/Friend.h"
 #include "Social/SharingService.h"
 #include "Habits/HabitController.h"
@@ -102,6 +103,7 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
   ctx.observe(SharingService::shared());
   ctx.observe(HabitController::shared());
   const bool unreachable = ctx.observe(ServerReachability::shared()).unreachable.get();
+  const qint64 friendsData = ctx.observe(FilterStatusRealtime::shared()).friendsDataSeq.get();
   const std::vector<FriendContract> mine = service.mine();
   const bool loaded = service.loadedMine();
   const std::optional<QString> me = FriendContractService::currentUserId();
@@ -194,6 +196,9 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
                  VTRefreshMenu{{}, QStringLiteral("contracts-more")})
       .task(&loadContractsList)
       .refreshable(&refreshContractsList)
+      .onChange(friendsData, [](const qint64 &, const qint64 &) {
+        platform::detach(FriendContractService::shared().fetchMine());
+      })
       .accessibilityIdentifier(QStringLiteral("contracts-page"));
 }
 

@@ -15,10 +15,12 @@
 #include "Social/FriendContractService.h"
 #include "Social/PokeService.h"
 #include "Social/Screens/FriendChatPage.h"
+#include "Social/Screens/FriendContractPage.h"
 #include "Social/Screens/FriendContractsPage.h"
 #include "Social/Screens/FriendsPageModel.h"
 #include "Social/Screens/SharedWithMeView.h"
 
+#include "platform/core/Calendar.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
@@ -355,6 +357,108 @@ TEST_F(LocalBackendTest, AStoppedBackendIsSaidAtOnceAndTheLineGoesWhenItIsBack) 
   start(port);
   EXPECT_TRUE(allShow({&chat, &friendsPage}, line, false)) << "the line stayed after the backend came back";
   EXPECT_FALSE(ServerReachability::shared().unreachable.get());
+}
+
+// What Bob does in his app reaches Ann's open pages while hers runs, with no
+// refresh: his signature turns her contract page from "waiting on" to live,
+// his proposal and his day-off request show in her open chat, and his
+// completed habit reloads her Friends page. Her refresh reloads the contract
+// page she is on.
+TEST_F(LocalBackendTest, WhatAFriendDoesReachesTheOtherSidesOpenPages) {
+  friendsWithChannelsOpen();
+  const platform::Date today = platform::Date::now();
+  FriendContractService &contracts = FriendContractService::shared();
+  const FriendContractService::DraftLine line{ann, std::nullopt, QStringLiteral("Read"), std::nullopt, std::nullopt, 150,
+                                              std::nullopt};
+  const auto proposed = await(contracts.propose(bob, {line}, today, platform::Calendar::addingDays(today, 6),
+                                                QStringLiteral("Deal"), FriendContractService::newProposalId()));
+  ASSERT_TRUE(proposed.ok());
+  ASSERT_TRUE(await(contracts.sign(*proposed, {{{0.1, 0.2}}})).ok());
+  ASSERT_TRUE(await(contracts.hold(*proposed)).ok());
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+
+  ui::testing::Harness contractPage(
+      ui::NavigationStack(ui::View(FriendContractPage(QStringLiteral("Bob"), *proposed))), QSizeF(420, 900));
+  ui::testing::Harness chat(ui::NavigationStack(ui::View(FriendChatPage{{}, friendship, {}, std::nullopt})),
+                            QSizeF(420, 2600));
+  SharedWithMeView friendsView;
+  friendsView.model = std::make_shared<FriendsPageModel>();
+  ui::testing::Harness friendsPage{ui::View(friendsView)};
+  for (ui::testing::Harness *h : {&contractPage, &chat, &friendsPage}) h->update();
+  ASSERT_TRUE(waitForBackgroundWork());
+  ASSERT_TRUE(allShow({&contractPage}, QStringLiteral("contract-end"))) << "Ann's side offers to withdraw";
+
+  struct Row {
+    const char *name;
+    std::function<void()> bobDoes;
+    std::function<bool()> annSees;
+  };
+  QString bobsContract = newUuid();
+  const QString habit = newUuid();
+  asBob("POST", "/rest/v1/habits", QJsonDocument(QJsonObject{{"id", habit}, {"user_id", bob}, {"template_name", "Walk"}}).toJson());
+  ASSERT_TRUE(waitForBackgroundWork());
+  const int passesBefore = friendsView.model->completedPasses();
+  const std::vector<Row> rows{
+      {"his signature makes her contract live",
+       [&] {
+         asBob("POST", "/rest/v1/friend_contract_signatures",
+               QJsonDocument(QJsonObject{{"contract_id", proposed->id()}, {"user_id", bob}, {"strokes", QJsonArray()},
+                                         {"signed_at", stamp}, {"held_at", stamp}})
+                   .toJson());
+       },
+       [&] { return allShow({&contractPage}, QStringLiteral("contract-end"), false); }},
+      {"his proposal shows in her open chat",
+       [&] {
+         asBob("POST", "/rest/v1/friend_contracts",
+               QJsonDocument(QJsonObject{{"id", bobsContract}, {"proposer_id", bob}, {"signer_id", ann},
+                                         {"proposer_username", "bob@vantry.test"},
+                                         {"period_start", proposed->row.periodStart},
+                                         {"period_end", proposed->row.periodEnd}})
+                   .toJson());
+       },
+       [&] { return allShow({&chat}, QStringLiteral("friend-chat-contract-") + bobsContract); }},
+      {"his day-off request shows in her open chat",
+       [&] {
+         asBob("POST", "/rest/v1/friend_contract_exceptions",
+               QJsonDocument(QJsonObject{{"contract_id", proposed->id()}, {"asker_id", bob},
+                                         {"asker_username", "bob@vantry.test"},
+                                         {"day", proposed->row.periodStart}})
+                   .toJson());
+       },
+       [&] {
+         return vantry_test::runUntil([&] {
+           chat.update();
+           return chat.findText(QStringLiteral("Give the day")).exists();
+         });
+       }},
+      {"his completed habit reloads her Friends page",
+       [&] {
+         asBob("PATCH", "/rest/v1/habits?id=eq." + habit,
+               QJsonDocument(QJsonObject{{"is_completed_today", true}, {"last_completed_date", stamp}}).toJson());
+       },
+       [&] {
+         return vantry_test::runUntil([&] {
+           friendsPage.update();
+           return friendsView.model->completedPasses() > passesBefore;
+         });
+       }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    row.bobDoes();
+    EXPECT_TRUE(row.annSees());
+  }
+
+  // A change no broadcast told of: her refresh (Ctrl+R) reloads the contract page she is on.
+  const qint64 heard = FilterStatusRealtime::shared().friendsDataSeq.get();
+  for (QJsonObject &c : local->tables().rows(QStringLiteral("friend_contracts")))
+    if (c.value("id").toString() == proposed->id()) c.insert(QStringLiteral("withdrawn_at"), stamp);
+  contractPage.key(Qt::Key_R, Qt::ControlModifier);
+  EXPECT_TRUE(vantry_test::runUntil([&] {
+    contractPage.update();
+    return contractPage.findText(QStringLiteral("Withdrawn")).exists();
+  })) << qPrintable(contractPage.dump());
+  EXPECT_EQ(FilterStatusRealtime::shared().friendsDataSeq.get(), heard);
 }
 
 }  // namespace
