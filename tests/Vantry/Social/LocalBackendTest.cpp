@@ -11,6 +11,7 @@
 #include "Filter/NetworkFilterController.h"
 #include "Habits/UserHabit.h"
 #include "Backend/ServerReachability.h"
+#include "Habits/DelayWaiverService.h"
 #include "Shell/SessionHooks.h"
 #include "Social/FriendContractService.h"
 #include "Social/PokeService.h"
@@ -361,7 +362,8 @@ TEST_F(LocalBackendTest, AStoppedBackendIsSaidAtOnceAndTheLineGoesWhenItIsBack) 
 
 // What Bob does in his app reaches Ann's open pages while hers runs, with no
 // refresh: his signature turns her contract page from "waiting on" to live,
-// his proposal and his day-off request show in her open chat, and his
+// his proposal, his day-off request and his ask to skip a delay show in her
+// open chat, and his
 // completed habit reloads her Friends page. Her refresh reloads the contract
 // page she is on.
 TEST_F(LocalBackendTest, WhatAFriendDoesReachesTheOtherSidesOpenPages) {
@@ -431,6 +433,20 @@ TEST_F(LocalBackendTest, WhatAFriendDoesReachesTheOtherSidesOpenPages) {
            return chat.findText(QStringLiteral("Give the day")).exists();
          });
        }},
+      {"his ask to skip a delay shows in her open chat",
+       [&] {
+         asBob("POST", "/rest/v1/delay_waivers",
+               QJsonDocument(QJsonObject{{"from_user_id", bob}, {"to_user_id", ann}, {"from_username", "bob@vantry.test"},
+                                         {"target", "habit.edit:" + habit + ":goal"},
+                                         {"subject", "Change Walk's goal"}, {"approved", false}})
+                   .toJson());
+       },
+       [&] {
+         return vantry_test::runUntil([&] {
+           chat.update();
+           return chat.findText(QStringLiteral("Let it through")).exists();
+         });
+       }},
       {"his completed habit reloads her Friends page",
        [&] {
          asBob("PATCH", "/rest/v1/habits?id=eq." + habit,
@@ -459,6 +475,23 @@ TEST_F(LocalBackendTest, WhatAFriendDoesReachesTheOtherSidesOpenPages) {
     return contractPage.findText(QStringLiteral("Withdrawn")).exists();
   })) << qPrintable(contractPage.dump());
   EXPECT_EQ(FilterStatusRealtime::shared().friendsDataSeq.get(), heard);
+}
+
+// An ask to skip a delay reaches the asked friend while her app runs on any
+// page, as her next refresh would bring it (and its notice): "They'll see it
+// now if their app is open".
+TEST_F(LocalBackendTest, AnAskToSkipADelayReachesTheAskedFriendsRunningApp) {
+  friendsWithChannelsOpen();
+  DelayWaiverService &waivers = DelayWaiverService::shared();
+  ASSERT_TRUE(waitForBackgroundWork());
+  ASSERT_TRUE(waivers.arrivals.get().empty());
+  asBob("POST", "/rest/v1/delay_waivers",
+        QJsonDocument(QJsonObject{{"from_user_id", bob}, {"to_user_id", ann}, {"from_username", "bob@vantry.test"},
+                                  {"target", "habit.edit:" + newUuid() + ":goal"}, {"subject", "Change Walk's goal"},
+                                  {"approved", false}})
+            .toJson());
+  ASSERT_TRUE(vantry_test::runUntil([&] { return waivers.arrivals.get().size() == 1; }));
+  EXPECT_EQ(waivers.arrivals.get()[0].waiver.subject, QStringLiteral("Change Walk's goal"));
 }
 
 }  // namespace
