@@ -4,6 +4,7 @@
 #include "platform/core/UserDefaults.h"
 
 #include "platform/core/HttpClient.h"
+#include <QHostAddress>
 #include <QUrl>
 
 namespace vantry {
@@ -36,6 +37,14 @@ BackendSettings BackendSettings::current() {
     platform::logOnce(QStringLiteral("backend-unset"),
                       QStringLiteral("no backend configured: set VANTRY_BACKEND_URL and VANTRY_BACKEND_ANON_KEY"));
   return s;
+}
+
+bool BackendSettings::isOnThisComputer() const {
+  const QString host = QUrl(projectURL).host();
+  if (host.isEmpty()) return false;
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress address(host);
+  return !address.isNull() && address.isLoopback();
 }
 
 }  // namespace vantry

@@ -1,7 +1,8 @@
 // Whether the backend answered lately: a request that got no HTTP answer at
-// all (refused, timed out, broken off) marks it unreachable, any answer marks
-// it reachable again. Pages that show what the server sent say so while it is
-// unreachable, instead of passing stale or empty lists off as current.
+// all (refused, timed out, broken off) or the realtime socket's loss marks it
+// unreachable, any answer (or the socket open again) marks it reachable
+// again. Pages that show what the server sent say so while it is unreachable,
+// instead of passing stale or empty lists off as current.
 #pragma once
 
 #include "platform/core/HttpClient.h"
@@ -17,6 +18,12 @@ class ServerReachability : public platform::ObservableObject {
 
   // The outcome of one request; a cancelled one says nothing about the server.
   void note(const platform::HttpResponse &reply);
+  // The realtime socket: its loss or a failed reconnect says the server is
+  // gone before any request fails, and its opening is an answer. What a page
+  // keeps is its own reads' business.
+  void noteRealtime(bool connected) {
+    if (unreachable.get() == connected) unreachable = !connected;
+  }
   void reset() { unreachable = false; }
 };
 

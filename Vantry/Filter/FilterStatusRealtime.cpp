@@ -2,6 +2,8 @@
 
 #include "FilterAccount.h"
 
+#include "Backend/ServerReachability.h"
+
 #include "platform/core/Async.h"
 #include "platform/core/Log.h"
 #include "platform/core/RealtimeClient.h"
@@ -70,6 +72,7 @@ platform::RealtimeClient &FilterStatusRealtime::client() {
     options.url = platform::RealtimeClient::websocketURL(realtimeBaseURL(), account.anonKey);
     options.apiKey = account.anonKey;
     options.accessToken = [] { return FilterAccount::validAccessToken(); };
+    options.connectionChanged = [](bool open) { ServerReachability::shared().noteRealtime(open); };
     c.client = std::make_unique<platform::RealtimeClient>(std::move(options));
     // Channels belong to the account that opened them: a sign-out or another
     // user's sign-in leaves them all, and a refreshed token reaches them.
@@ -187,10 +190,13 @@ QCoro::Task<> FilterStatusRealtime::openFriends(QString userId) {
     const QJsonValue payload = message.value(QStringLiteral("payload"));
     const QJsonObject about = payload.isObject() ? payload.toObject() : message;
     const QJsonValue table = about.value(QStringLiteral("table"));
-    if (table.isString() && table.toString() == u"pokes")
+    const QString name = table.toString();
+    if (name == u"pokes")
       pokesSeq = pokesSeq + 1;
-    else
+    else if (!table.isString() || name == u"friends" || name == u"friend_requests")
       friendsSeq = friendsSeq + 1;
+    else
+      friendsDataSeq = friendsDataSeq + 1;
   });
   co_await rt.subscribe(channel);
 }

@@ -37,9 +37,12 @@ class FilterStatusRealtime : public platform::ObservableObject {
   // "updated" broadcasts on the catalogue channel.
   platform::Published<qint64> catalogSeq{this, 0};
   // Grows by one for each "changed" event on the watched user's friends channel
-  // (friendships and requests); pokes raise pokesSeq instead.
+  // (friendships and requests); pokes raise pokesSeq, and what friends do
+  // together (contracts and their parts, waivers, a friend's completed habit)
+  // raises friendsDataSeq instead.
   platform::Published<qint64> friendsSeq{this, 0};
   platform::Published<qint64> pokesSeq{this, 0};
+  platform::Published<qint64> friendsDataSeq{this, 0};
 
   // Open "filter:<owner>", "catalog" and "friends:<user>"; each is a no-op when already open.
   QCoro::Task<> watch(QString ownerId);

@@ -6,11 +6,13 @@
 #include "Backend/PostgrestQuery.h"
 #include "Backend/RowDecoding.h"
 #include "Habits/HabitSeams.h"
+#include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/DisplayNameFromEmail.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 
+#include "platform/core/Async.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
@@ -155,12 +157,34 @@ class Posted {
 };
 }  // namespace
 
+namespace {
+// Asks first, then answers, as the session's refresh reads them.
+QCoro::Task<> refreshAfterBroadcast() {
+  co_await DelayWaiverService::shared().refreshArrivals();
+  co_await DelayWaiverService::shared().refreshDecisions();
+}
+}  // namespace
+
 DelayWaiverService &DelayWaiverService::shared() {
   auto &p = sharedDelayWaiverService();
   if (!p) p = std::make_unique<DelayWaiverService>();
   return *p;
 }
 void DelayWaiverService::resetSharedForTesting() { sharedDelayWaiverService().reset(); }
+
+DelayWaiverService::DelayWaiverService() {
+  FilterStatusRealtime &hub = FilterStatusRealtime::shared();
+  heardSeq_ = hub.friendsDataSeq.get();
+  hubCore_ = hub.observableCore();
+  hubToken_ = hub.subscribe([this, &hub] {
+    const qint64 seq = hub.friendsDataSeq.get();
+    if (seq == heardSeq_) return;
+    heardSeq_ = seq;
+    platform::detach(refreshAfterBroadcast());
+  });
+}
+
+DelayWaiverService::~DelayWaiverService() { hubCore_->listeners.erase(hubToken_); }
 
 void DelayWaiverService::resetForSignOut() {
   mine.set({});

@@ -23,6 +23,8 @@ class DelayWaiverService : public platform::ObservableObject {
  public:
   static DelayWaiverService &shared();
   static void resetSharedForTesting();
+  DelayWaiverService();
+  ~DelayWaiverService() override;
 
   platform::Published<std::vector<DelayWaiver>> mine{this};                // newest first
   platform::Published<std::vector<DelayWaiverArrival>> arrivals{this};     // newest first
@@ -65,6 +67,11 @@ class DelayWaiverService : public platform::ObservableObject {
   static constexpr int kRememberedIds = 300;
 
  private:
+  // The realtime hub's friends channel: a waiver asked or answered reaches us
+  // while the app runs, not only at the next refresh.
+  std::shared_ptr<platform::detail::ObservableCore> hubCore_;
+  int hubToken_ = 0;
+  qint64 heardSeq_ = 0;
   QString askerName(const DelayWaiver &waiver) const;
   QCoro::Task<bool> applyApprovedWaiver(DelayWaiverTarget target);
   QCoro::Task<> post(QString identifier, QString title, QString body);

@@ -177,7 +177,9 @@ QCoro::Task<> FriendContractService::fetchMine() {
                          {QStringLiteral("order"), QStringLiteral("created_at.desc")},
                          {QStringLiteral("limit"), QStringLiteral("200")}};
   const auto read = co_await readContracts(query);
-  if (read) mine = *read;
+  // A failed read tells nothing: a list never read stays unknown, not empty.
+  if (!read) co_return;
+  mine = *read;
   loadedMine = true;
 }
 

@@ -26,6 +26,7 @@ class FriendContractService : public platform::ObservableObject {
   static void resetSharedForTesting();
 
   platform::Published<std::vector<FriendContract>> mine{this};  // newest first
+  // True once a read of `mine` succeeded (or no one is signed in).
   platform::Published<bool> loadedMine{this, false};
 
   // One habit line of a contract being proposed.

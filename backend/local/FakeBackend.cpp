@@ -479,6 +479,62 @@ void FakeBackend::defineStandardSchema() {
   installUserHabitTables(*this);
   installGradingVerdicts(*this);
   installTableLimits(*this);
+  announceFriendsData();
+}
+
+// What friends do together reaches both parties the same way (0007's triggers):
+// a contract and its lines, signatures and exceptions, a delay waiver, and a
+// habit's completion to its owner's friends.
+void FakeBackend::announceFriendsData() {
+  const auto announce = [this](const QString &table, const QStringList &parties) {
+    for (const QString &userId : parties)
+      if (!userId.isEmpty())
+        broadcast(QStringLiteral("friends:") + userId, QStringLiteral("changed"), QJsonObject{{QStringLiteral("table"), table}});
+  };
+  const auto text = [](const QJsonObject &row, const char *column) { return row.value(QLatin1String(column)).toString(); };
+  // Added after what a table already does on a change (a line's change takes
+  // back the signer's hold), never instead of it.
+  const auto also = [this](const QString &table, std::function<void(const QJsonObject &)> then) {
+    FakeTable *t = tables_.find(table);
+    t->afterChange = [before = std::move(t->afterChange), then = std::move(then)](const QJsonObject &row) {
+      if (before) before(row);
+      then(row);
+    };
+  };
+  const auto contractParties = [this, text](const QString &contractId) -> QStringList {
+    for (const QJsonObject &c : tables_.rows(QStringLiteral("friend_contracts")))
+      if (text(c, "id") == contractId) return {text(c, "proposer_id"), text(c, "signer_id")};
+    return {};
+  };
+  also(QStringLiteral("friend_contracts"), [announce, text](const QJsonObject &row) {
+    announce(QStringLiteral("friend_contracts"), {text(row, "proposer_id"), text(row, "signer_id")});
+  });
+  for (const char *table : {"friend_contract_lines", "friend_contract_signatures", "friend_contract_exceptions"})
+    also(QLatin1String(table), [announce, text, contractParties, table](const QJsonObject &row) {
+      announce(QLatin1String(table), contractParties(text(row, "contract_id")));
+    });
+  also(QStringLiteral("delay_waivers"), [announce, text](const QJsonObject &row) {
+    announce(QStringLiteral("delay_waivers"), {text(row, "from_user_id"), text(row, "to_user_id")});
+  });
+  // Water, supplements and settings change habits all day: only a completion
+  // (a change of its done flag or day, as last seen here) is announced.
+  auto completions = std::make_shared<std::map<QString, QString>>();
+  also(QStringLiteral("habits"), [this, announce, text, completions](const QJsonObject &row) {
+    const QString completion = row.value(QStringLiteral("is_completed_today")).toBool()
+                                   ? QStringLiteral("done ") + text(row, "last_completed_date")
+                                   : QStringLiteral("open ") + text(row, "last_completed_date");
+    const auto seen = completions->find(text(row, "id"));
+    const bool changed = seen == completions->end() ? completion.startsWith(u"done") : seen->second != completion;
+    (*completions)[text(row, "id")] = completion;
+    if (!changed) return;
+    const QString owner = text(row, "user_id");
+    QStringList friends;
+    for (const QJsonObject &f : tables_.rows(QStringLiteral("friends"))) {
+      if (text(f, "user_id") == owner) friends << text(f, "friend_id");
+      else if (text(f, "friend_id") == owner) friends << text(f, "user_id");
+    }
+    announce(QStringLiteral("habits"), friends);
+  });
 }
 
 }  // namespace fake

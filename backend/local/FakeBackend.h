@@ -226,6 +226,7 @@ class FakeBackend : public QObject {
   void defineStandardSchema();
 
  private:
+  void announceFriendsData();
   struct Scripted {
     QByteArray method;
     QString pathPrefix;

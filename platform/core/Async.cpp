@@ -5,6 +5,7 @@
 
 #include <QCoroTimer>
 #include <QThread>
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 namespace platform {
@@ -56,7 +57,11 @@ QCoro::Task<bool> sleepFor(std::chrono::milliseconds duration, CancellationToken
   QTimer timer;
   timer.setSingleShot(true);
   timer.start(duration);
-  const int id = token.onCancel([&timer] { timer.start(0); });
+  // A cancel once the thread's event loop is gone (a static owner ending after
+  // the application) has nothing left to resume: the timer is not started.
+  const int id = token.onCancel([&timer] {
+    if (QAbstractEventDispatcher::instance(timer.thread())) timer.start(0);
+  });
   co_await qCoro(timer).waitForTimeout();
   token.removeOnCancel(id);
   co_return !token.isCancelled();

@@ -112,6 +112,7 @@ struct RealtimeClient::State : std::enable_shared_from_this<RealtimeClient::Stat
 
   void onOpen() {
     open = true;
+    if (options.connectionChanged) options.connectionChanged(true);
     scheduleHeartbeat();
     for (const auto &c : std::vector<std::shared_ptr<Channel>>(channels))
       if (c->wanted_ && !c->joined_) join(c);
@@ -129,6 +130,7 @@ struct RealtimeClient::State : std::enable_shared_from_this<RealtimeClient::Stat
     for (const auto &c : channels) c->joined_ = false;
     auto waiting = std::move(replies);
     for (auto &[ref, handler] : waiting) handler(false, {});
+    if (options.connectionChanged) options.connectionChanged(false);
     if (anyWanted() && !reconnectTimer) {
       std::weak_ptr<State> weak = weak_from_this();
       reconnectTimer = Clock::schedule(options.reconnectSeconds, [weak] {

@@ -29,6 +29,9 @@ class RealtimeClient {
     double heartbeatSeconds = 25;
     double timeoutSeconds = 10;  // a join or heartbeat reply later than this counts as lost
     double reconnectSeconds = 7;
+    // Hears the socket open (true), and each loss or failed attempt to connect
+    // (false): the server's state before any request fails.
+    std::function<void(bool open)> connectionChanged;
   };
 
   // The socket address for a backend base URL: http(s) becomes ws(s), then

@@ -95,8 +95,16 @@ class PlayerLoop final : public VideoLoop {
       logOnce(QStringLiteral("looping-video-error"), QStringLiteral("Backdrop video: ") + message);
     });
   }
+  // Qt's GStreamer player keeps its decoder's pad signals connected until the
+  // pipeline goes, and its video output (a child destroyed after the player)
+  // holds the pipeline's last reference: the decoder's pads, removed then,
+  // call back into the player already destroyed. Dropping the source while the
+  // player is whole takes the decoder out of the pipeline first.
   ~PlayerLoop() override {
+    QObject::disconnect(&sink_, nullptr, nullptr, nullptr);
+    onFrame_ = nullptr;
     player_.stop();
+    player_.setSource(QUrl());
     player_.setVideoSink(nullptr);
   }
   void setSource(const QUrl &url, QIODevice *bundled) override {

@@ -1,5 +1,7 @@
 #include "FeedbackChatPage.h"
 
+#include "Backend/BackendSettings.h"
+
 #include "Kit/ColorHex.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Kit/VTPalette.h"
@@ -53,7 +55,7 @@ ui::View messageRow(const FeedbackMessage &m, platform::Date now) {
                                     : QStringLiteral("feedback-bubble-developer"));
 }
 
-ui::View emptyState(bool hasLoaded) {
+ui::View emptyState(bool hasLoaded, bool onThisComputer) {
   ui::Views lines;
   if (!hasLoaded) {
     lines.push_back(ui::Text(QStringLiteral("Loading your messages…"))
@@ -63,8 +65,12 @@ ui::View emptyState(bool hasLoaded) {
     lines.push_back(ui::Text(QStringLiteral("Tell me what you think"))
                         .font(ui::Font::system(24, ui::Font::Weight::regular, ui::Font::Design::serif))
                         .foregroundStyle(palette::ink()));
-    lines.push_back(ui::Text(QStringLiteral("This goes straight to the developer — bugs, ideas, things that annoy "
-                                            "you. I read every message and reply right here."))
+    // The local backend has no developer reading it.
+    lines.push_back(ui::Text(onThisComputer
+                                 ? QStringLiteral("Bugs, ideas, things that annoy you. This backend runs on this computer, "
+                                                  "so what you write stays here: nobody else reads it.")
+                                 : QStringLiteral("This goes straight to the developer — bugs, ideas, things that annoy "
+                                                  "you. I read every message and reply right here."))
                         .font(ui::Font::subheadline())
                         .foregroundStyle(ui::ShapeStyle::secondary()));
   }
@@ -151,7 +157,7 @@ ui::View FeedbackChatPage::body(ui::Context &ctx) const {
 
   ui::Views rows;
   if (messages.empty())
-    rows.push_back(d::emptyState(feedback.hasLoaded.get()));
+    rows.push_back(d::emptyState(feedback.hasLoaded.get(), BackendSettings::current().isOnThisComputer()));
   else
     rows.push_back(ui::ForEach(
         messages, [](const FeedbackMessage &m) { return m.id; },

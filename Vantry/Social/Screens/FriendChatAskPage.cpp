@@ -127,7 +127,7 @@ ui::View FriendChatAskPage::body(ui::Context &ctx) const {
                                    .multilineTextAlignment(ui::TextAlignment::center).padding(ui::Edges::horizontal(), 20))
                    .accessibilityIdentifier(QStringLiteral("friend-chat-ask-error"));
              }),
-             ui::Text(QStringLiteral("They'll see it the next time they open the app — there's no push notification yet, so this is a favour with a delay of its own."))
+             ui::Text(QStringLiteral("They'll see it now if their app is open, or the next time they open it — there's no push notification yet, so this is a favour with a delay of its own."))
                  .font(ui::Font::caption())
                  .foregroundColor(secondaryInk())
                  .multilineTextAlignment(ui::TextAlignment::center)

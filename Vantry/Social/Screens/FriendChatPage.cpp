@@ -3,6 +3,7 @@
 #include "Social/SharingService.h"
 #include "Backend/ServerReachability.h"
 #include "Backend/TransportError.h"
+#include "Filter/FilterStatusRealtime.h"
 #include "Social/Screens/ServerUnreachableLine.h"
 #include "Habits/DelayWaiverService.h"
 #include "Kit/ColorHex.h"
@@ -33,6 +34,7 @@ using friend_chat::signedInUserId;
 
 QCoro::Task<> loadChat(platform::CancellationToken, std::shared_ptr<FriendChatModel> model) { co_await model->load(); }
 QCoro::Task<> reloadChat(std::shared_ptr<FriendChatModel> model) { co_await model->load(); }
+QCoro::Task<> refreshChat(platform::CancellationToken, std::shared_ptr<FriendChatModel> model) { co_await model->load(); }
 
 // The last thread each chat loaded whole in this process, by the signed-in user
 // and the friendship: a page opened while the server gives no answer starts from
@@ -225,6 +227,8 @@ ui::View FriendChatPage::body(ui::Context &ctx) const {
   PokeService &pokes = ctx.observe(PokeService::shared());
   const bool exists = sharing.friendById(friendshipId).has_value();
   const qint64 seq = pokes.incomingSeq.get();
+  // A contract, exception or waiver the friend changed shows in the thread.
+  const qint64 friendsData = ctx.observe(FilterStatusRealtime::shared()).friendsDataSeq.get();
   const bool unreachable = ctx.observe(ServerReachability::shared()).unreachable.get();
 
   ui::View content = exists ? threadList(model, unreachable)
@@ -255,6 +259,8 @@ ui::View FriendChatPage::body(ui::Context &ctx) const {
       })
       .onDisappear([model] { model->disappeared(); })
       .onChange(seq, [model](const qint64 &, const qint64 &) { platform::detach(reloadChat(model)); })
+      .onChange(friendsData, [model](const qint64 &, const qint64 &) { platform::detach(reloadChat(model)); })
+      .refreshable(&refreshChat, model)
       .accessibilityIdentifier(QStringLiteral("friend-chat"));
 }
 

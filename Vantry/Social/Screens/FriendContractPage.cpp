@@ -1,6 +1,7 @@
 #include "Social/Screens/FriendContractPage.h"
 
 #include "Social/SharingService.h"
+#include "Filter/FilterStatusRealtime.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/ContractPalette.h"
 #include "Social/Screens/ContractPromiseBlock.h"
@@ -41,6 +42,8 @@ QCoro::Task<> reloadShownContract(ui::State<FriendContract> shown) {
 QCoro::Task<> reloadContractOnAppear(platform::CancellationToken, ui::State<FriendContract> shown) {
   co_await reloadShownContract(shown);
 }
+
+void reloadContractLater(ui::State<FriendContract> shown) { platform::detach(reloadShownContract(shown)); }
 
 // Every completed swipe signs, then holds.
 QCoro::Task<> submitContractSignature(ui::State<FriendContract> shown, ui::State<SignatureStrokes> strokes,
@@ -129,6 +132,7 @@ ui::View FriendContractPage::body(ui::Context &ctx) const {
   const ui::State<bool> copied = ctx.state(false);
   ctx.observe(FriendContractService::shared());
   ctx.observe(SharingService::shared());
+  const qint64 friendsData = ctx.observe(FilterStatusRealtime::shared()).friendsDataSeq.get();
 
   const FriendContract c = *shown;
   const std::optional<QString> me = FriendContractService::currentUserId();
@@ -258,6 +262,9 @@ ui::View FriendContractPage::body(ui::Context &ctx) const {
       .background(contractPaper().ignoresSafeArea())
       .navigationTitle(QStringLiteral("Contract"))
       .task(&reloadContractOnAppear, shown)
+      .refreshable(&reloadContractOnAppear, shown)
+      // The other party's signature, withdrawal or refusal shows while the page is open.
+      .onChange(friendsData, [shown](const qint64 &, const qint64 &) { reloadContractLater(shown); })
       .accessibilityIdentifier(QStringLiteral("contract-page"));
 }
 

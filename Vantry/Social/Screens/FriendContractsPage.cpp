@@ -3,6 +3,7 @@
 #include "Art/ClayHabitIcon.h"
 #include "Art/HabitObjectKind.h"
 #include "Backend/ServerReachability.h"
+#include "Filter/FilterStatusRealtime.h"
 #include "Social/Friend.h"
 #include "Social/SharingService.h"
 #include "Habits/HabitController.h"
@@ -102,6 +103,7 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
   ctx.observe(SharingService::shared());
   ctx.observe(HabitController::shared());
   const bool unreachable = ctx.observe(ServerReachability::shared()).unreachable.get();
+  const qint64 friendsData = ctx.observe(FilterStatusRealtime::shared()).friendsDataSeq.get();
   const std::vector<FriendContract> mine = service.mine();
   const bool loaded = service.loadedMine();
   const std::optional<QString> me = FriendContractService::currentUserId();
@@ -164,7 +166,13 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
                                                                  .background(ui::Capsule().fill(
                                                                      ui::Color::accentColor().opacity(0.14))));
                                            }};
+  // Nothing read while the server is out of reach: nothing is known, so
+  // neither the lists nor an empty state are claimed.
   const ui::View column =
+      !loaded && unreachable
+          ? ui::View(ui::VStack(ui::HorizontalAlignment::leading(), 26.0, {serverUnreachableLine()})
+                         .padding(ui::EdgeInsets(20, 20, 160, 20)))
+          :
       ui::VStack(
           ui::HorizontalAlignment::leading(), 26.0,
           {ui::when(unreachable, [] { return serverUnreachableLine(); }),
@@ -188,6 +196,9 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
                  VTRefreshMenu{{}, QStringLiteral("contracts-more")})
       .task(&loadContractsList)
       .refreshable(&refreshContractsList)
+      .onChange(friendsData, [](const qint64 &, const qint64 &) {
+        platform::detach(FriendContractService::shared().fetchMine());
+      })
       .accessibilityIdentifier(QStringLiteral("contracts-page"));
 }
 

@@ -371,6 +371,7 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
   ctx.observe(HabitCompletionHistory::shared());
   const FilterRunState runState = ctx.observe(NetworkFilterController::shared()).runState.get();
   const auto lastChange = ctx.observe(FilterStatusRealtime::shared()).lastChange.get();
+  const qint64 friendsData = FilterStatusRealtime::shared().friendsDataSeq.get();
   const std::optional<QString> threadToOpen = ctx.observe(PokeService::shared()).threadToOpen.get();
   const ui::DismissAction dismiss = ctx.environment<ui::DismissKey>();
 
@@ -431,6 +432,7 @@ ui::View SharedWithMeView::body(ui::Context &ctx) const {
                     const std::optional<FilterStatusRealtime::Change> &now) {
                   if (now) platform::detach(d::filterStatusTask(m, now->ownerId));
                 })
+      .onChange(friendsData, [m](const qint64 &, const qint64 &) { platform::detach(FriendsPageModel::reloadHeld(m)); })
       .onChange(threadToOpen,
                 [m](const std::optional<QString> &, const std::optional<QString> &now) {
                   if (now) platform::detach(d::openThreadTask(m, now));

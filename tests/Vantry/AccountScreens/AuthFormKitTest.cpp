@@ -3,6 +3,8 @@
 // steady height, the scrolling column over the fixed backdrop.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
@@ -23,6 +25,7 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WindowHost.h"
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
@@ -273,6 +276,106 @@ TEST(AuthVideoBackdrop, TheActiveBackdropShowsTheVideo) {
   };
   ASSERT_TRUE(vantry_test::runUntil(moundShown, 30000)) << "the backdrop never showed a frame";
   h.writeArtifact(QStringLiteral("backdrop-playing"), 1.0);  // to look at
+}
+
+// The backdrop in a window of its own, as the gate shows it: the window's
+// activation, as the window system sends it, decides the scene phase.
+class BackdropWindow {
+ public:
+  BackdropWindow() : window_(std::make_unique<ui::WindowHost>(AuthVideoBackground{}, ui::WindowHost::Options{{}, {200, 400}})) {
+    setActive(true);
+  }
+  void setActive(bool active) {
+    QEvent e(active ? QEvent::WindowActivate : QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(window_.get(), &e);
+    window_->host().update();  // the pass the window's next frame runs
+  }
+  bool showsVideoLayer() {
+    window_->host().update();
+    return !ui::testing::findAll(window_->host(), [](const ui::testing::Element &e) {
+              return e.node() && e.node()->prim && e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
+            }).empty();
+  }
+  QImage picture() { return window_->renderImage(1.0).convertToFormat(QImage::Format_RGB32); }
+  // A frame of the video drawn: the still gradient has no warm mound low in the middle.
+  bool showsAFrame() {
+    const QColor mound = picture().pixelColor(100, 345);
+    return mound.red() > mound.green() && mound.red() > 40;
+  }
+  void close() { window_.reset(); }
+
+ private:
+  std::unique_ptr<ui::WindowHost> window_;
+};
+
+// The sprout's leaves under the darkening: green well above red.
+double darkenedLeafShare(const QImage &picture) {
+  qint64 leaf = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (c.green() > 45 && c.green() > c.red() + 15) ++leaf;
+    }
+  return double(leaf) / double(picture.width() * picture.height());
+}
+
+// The backdrop's player in each state it can be left in, each round in a
+// window that then goes: torn down playing, paused, or before its first frame,
+// again and again in one process, and a window turned inactive pauses the
+// video, which resumes where it stood when the window is active again.
+TEST(AuthVideoBackdrop, TheBackdropPausesWithItsWindowAndGoesInAnyState) {
+  ASSERT_TRUE(AuthVideoBackground::videoURL());
+  const QByteArray still = qgetenv("VANTRY_STILL_BACKDROP");
+  qunsetenv("VANTRY_STILL_BACKDROP");
+  const auto restore = qScopeGuard([still] { qputenv("VANTRY_STILL_BACKDROP", still); });
+  struct Row {
+    const char *name;
+    int rounds;
+    std::function<void(BackdropWindow &)> beforeTeardown;
+  };
+  const auto playing = [](BackdropWindow &w) {
+    ASSERT_TRUE(vantry_test::runUntil([&] { return w.showsAFrame(); }, 30000)) << "the backdrop never showed a frame";
+  };
+  const std::vector<Row> rows{
+      {"torn down while playing", 8, playing},
+      {"torn down before its first frame", 4, [](BackdropWindow &) {}},
+      {"torn down paused", 3,
+       [&](BackdropWindow &w) {
+         playing(w);
+         w.setActive(false);
+       }},
+      {"paused while inactive, resumed where it stood", 1,
+       [&](BackdropWindow &w) {
+         playing(w);
+         ASSERT_TRUE(vantry_test::runUntil([&] { return darkenedLeafShare(w.picture()) > 0.04; }, 30000))
+             << "the plant never grew";
+         w.setActive(false);
+         // No completion to wait for when nothing should happen: the frame
+         // already on its way lands first, then a playing video would draw
+         // many frames in a second.
+         const auto runFor = [](int ms) {
+           QDeadlineTimer deadline(ms);
+           while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+         };
+         runFor(300);
+         const QImage paused = w.picture();
+         runFor(1000);
+         EXPECT_TRUE(w.picture() == paused) << "the video went on in an inactive window";
+         w.setActive(true);
+         ASSERT_TRUE(vantry_test::runUntil([&] { return w.picture() != paused; }, 30000)) << "it did not resume";
+         EXPECT_GT(darkenedLeafShare(w.picture()), 0.02) << "the resumed video started over from the seed";
+       }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (int round = 0; round < row.rounds; ++round) {
+      BackdropWindow window;
+      ASSERT_TRUE(vantry_test::runUntil([&] { return window.showsVideoLayer(); })) << "the video was never found to play";
+      row.beforeTeardown(window);
+      if (::testing::Test::HasFatalFailure()) return;
+      window.close();
+    }
+  }
 }
 
 TEST(AuthFormKit, WithoutABundledVideoTheBackdropIsTheStillGradient) {

@@ -236,6 +236,10 @@ TEST_F(FeedbackPageTest, EmptyThenTheInvitation) {
   ASSERT_TRUE(waitForBackgroundWork());
   h.advance(0.5);
   EXPECT_TRUE(h.findText(QStringLiteral("Tell me what you think")).exists());
+  // The test backend runs on this computer, as the local backend does: nobody reads it.
+  EXPECT_FALSE(h.findText(QStringLiteral("This goes straight to the developer — bugs, ideas, things that annoy you. I "
+                                         "read every message and reply right here."))
+                   .exists());
   EXPECT_TRUE(matchesReference(h, "feedback-empty"));
 }
 

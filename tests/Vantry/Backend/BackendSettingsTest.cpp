@@ -57,5 +57,24 @@ TEST_F(BackendSettingsTest, EnvironmentThenUserDefaults) {
   }
 }
 
+// A backend on this machine (the local backend) keeps what is sent to it
+// here: the feedback page says so instead of promising a developer's reply.
+TEST_F(BackendSettingsTest, OnlyALoopbackBackendIsOnThisComputer) {
+  struct Row {
+    const char *url;
+    bool here;
+  };
+  for (const Row &row : std::vector<Row>{{"http://127.0.0.1:54380", true},
+                                         {"http://localhost:54380", true},
+                                         {"http://[::1]:54380", true},
+                                         {"https://project.example", false},
+                                         {"https://127.0.0.1.example", false},
+                                         {"", false}}) {
+    SCOPED_TRACE(row.url);
+    qputenv("VANTRY_BACKEND_URL", row.url);
+    EXPECT_EQ(BackendSettings::current().isOnThisComputer(), row.here);
+  }
+}
+
 }  // namespace
 }  // namespace vantry::testing

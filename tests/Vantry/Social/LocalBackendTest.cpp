@@ -10,8 +10,21 @@
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
 #include "Habits/UserHabit.h"
+#include "Backend/ServerReachability.h"
+#include "Habits/DelayWaiverService.h"
 #include "Shell/SessionHooks.h"
+#include "Social/FriendContractService.h"
 #include "Social/PokeService.h"
+#include "Social/Screens/FriendChatPage.h"
+#include "Social/Screens/FriendContractPage.h"
+#include "Social/Screens/FriendContractsPage.h"
+#include "Social/Screens/FriendsPageModel.h"
+#include "Social/Screens/SharedWithMeView.h"
+
+#include "platform/core/Calendar.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Testing.h"
+#include "support/ReferenceImages.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -116,8 +129,35 @@ class LocalBackendTest : public BackendTest {
     ASSERT_TRUE(waitForBackgroundWork());
   }
 
+  // Ann's app with its channels open, as a signed-in start leaves it, and Bob
+  // her friend (he accepted her request in his app).
+  void friendsWithChannelsOpen() {
+    signUpAnnAndBob();
+    SessionHooks::firstAppearance(channelsOnly);
+    ASSERT_TRUE(realtime->waitUntil([&] { return realtime->joinedCount("friends:" + ann) == 1; }));
+    ASSERT_TRUE(await(sharing().sendFriendRequest(QStringLiteral("bob@vantry.test"))).ok());
+    const QJsonArray incoming = asBob("GET", "/rest/v1/friend_requests?to_user=eq." + bob).array();
+    ASSERT_EQ(incoming.size(), 1);
+    asBob("POST", "/rest/v1/rpc/accept_friend_request",
+          QJsonDocument(QJsonObject{{"request_id", incoming[0].toObject().value("id")}}).toJson());
+    ASSERT_TRUE(vantry_test::runUntil([] { return SharingService::shared().friends.get().size() == 1; }));
+    friendship = sharing().friends.get()[0].id;
+  }
+  // Until every harness shows `identifier` (or none does, with `shown` false).
+  static bool allShow(std::vector<ui::testing::Harness *> pages, const QString &identifier, bool shown = true) {
+    return vantry_test::runUntil([&] {
+      for (ui::testing::Harness *h : pages) {
+        h->update();
+        if (h->find(identifier).exists() != shown) return false;
+      }
+      return true;
+    });
+  }
+
   std::unique_ptr<fake::FakeBackend> local;
   std::unique_ptr<fake::FakeRealtime> realtime;
+  ChannelsOnlyServices channelsOnly;
+  QString friendship;
   QNetworkAccessManager network;
   QString bobToken, ann, bob;
 };
@@ -273,6 +313,185 @@ TEST_F(LocalBackendTest, FilterUploadsAndANewCatalogueAreBroadcastAsTheBackendDo
   EXPECT_TRUE(local->waitForAnswers("GET", QStringLiteral("/rest/v1/filter_catalog"), 1));
   EXPECT_EQ(asBob("GET", "/rest/v1/filter_catalog?select=version&order=version.desc&limit=1").array(),
             (QJsonArray{QJsonObject{{"version", 7}}}));
+}
+
+// The backend stops while nothing is being sent: the open chat and the
+// Friends page say so at once, from the realtime socket's loss; the contracts
+// page, first opened then, shows that line alone, claiming no empty list; and
+// the line goes when the backend is back.
+TEST_F(LocalBackendTest, AStoppedBackendIsSaidAtOnceAndTheLineGoesWhenItIsBack) {
+  friendsWithChannelsOpen();
+  ui::testing::Harness chat(ui::NavigationStack(ui::View(FriendChatPage{{}, friendship, {}, std::nullopt})),
+                            QSizeF(420, 760));
+  SharedWithMeView friendsView;
+  friendsView.model = std::make_shared<FriendsPageModel>();
+  ui::testing::Harness friendsPage{ui::View(friendsView)};
+  // Both loaded, and nothing more on its way.
+  for (int pass = 0; pass < 2; ++pass) {
+    chat.update();
+    friendsPage.update();
+    ASSERT_TRUE(waitForBackgroundWork());
+  }
+  const QString line = QStringLiteral("server-unreachable");
+  EXPECT_TRUE(allShow({&chat, &friendsPage}, line, false));
+
+  const quint16 port = quint16(QUrl(local->url()).port());
+  const qint64 failedBefore = ServerReachability::shared().failures();
+  realtime.reset();
+  local.reset();
+  EXPECT_TRUE(allShow({&chat, &friendsPage}, line)) << "the loss was not said";
+  EXPECT_EQ(ServerReachability::shared().failures(), failedBefore) << "said only once a request failed";
+
+  // The contracts as an app that never read them opens them now.
+  FriendContractService::resetSharedForTesting();
+  ui::testing::Harness contracts(ui::NavigationStack(ui::View(FriendContractsPage{})), QSizeF(420, 700));
+  contracts.update();
+  ASSERT_TRUE(waitForBackgroundWork());
+  contracts.advance(0.5);
+  EXPECT_TRUE(contracts.find(line).exists());
+  EXPECT_FALSE(FriendContractService::shared().loadedMine());
+  for (const char *claim : {"You haven't made a contract with anyone yet.", "No habit of yours has money on it right now.",
+                            "Reading your contracts…"})
+    EXPECT_FALSE(contracts.findText(QString::fromUtf8(claim)).exists()) << claim;
+  EXPECT_TRUE(vantry_testing::matchesReference(contracts, "contracts-never-read-unreachable"));
+
+  start(port);
+  EXPECT_TRUE(allShow({&chat, &friendsPage}, line, false)) << "the line stayed after the backend came back";
+  EXPECT_FALSE(ServerReachability::shared().unreachable.get());
+}
+
+// What Bob does in his app reaches Ann's open pages while hers runs, with no
+// refresh: his signature turns her contract page from "waiting on" to live,
+// his proposal, his day-off request and his ask to skip a delay show in her
+// open chat, and his
+// completed habit reloads her Friends page. Her refresh reloads the contract
+// page she is on.
+TEST_F(LocalBackendTest, WhatAFriendDoesReachesTheOtherSidesOpenPages) {
+  friendsWithChannelsOpen();
+  const platform::Date today = platform::Date::now();
+  FriendContractService &contracts = FriendContractService::shared();
+  const FriendContractService::DraftLine line{ann, std::nullopt, QStringLiteral("Read"), std::nullopt, std::nullopt, 150,
+                                              std::nullopt};
+  const auto proposed = await(contracts.propose(bob, {line}, today, platform::Calendar::addingDays(today, 6),
+                                                QStringLiteral("Deal"), FriendContractService::newProposalId()));
+  ASSERT_TRUE(proposed.ok());
+  ASSERT_TRUE(await(contracts.sign(*proposed, {{{0.1, 0.2}}})).ok());
+  ASSERT_TRUE(await(contracts.hold(*proposed)).ok());
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+
+  ui::testing::Harness contractPage(
+      ui::NavigationStack(ui::View(FriendContractPage(QStringLiteral("Bob"), *proposed))), QSizeF(420, 900));
+  ui::testing::Harness chat(ui::NavigationStack(ui::View(FriendChatPage{{}, friendship, {}, std::nullopt})),
+                            QSizeF(420, 2600));
+  SharedWithMeView friendsView;
+  friendsView.model = std::make_shared<FriendsPageModel>();
+  ui::testing::Harness friendsPage{ui::View(friendsView)};
+  for (ui::testing::Harness *h : {&contractPage, &chat, &friendsPage}) h->update();
+  ASSERT_TRUE(waitForBackgroundWork());
+  ASSERT_TRUE(allShow({&contractPage}, QStringLiteral("contract-end"))) << "Ann's side offers to withdraw";
+
+  struct Row {
+    const char *name;
+    std::function<void()> bobDoes;
+    std::function<bool()> annSees;
+  };
+  QString bobsContract = newUuid();
+  const QString habit = newUuid();
+  asBob("POST", "/rest/v1/habits", QJsonDocument(QJsonObject{{"id", habit}, {"user_id", bob}, {"template_name", "Walk"}}).toJson());
+  ASSERT_TRUE(waitForBackgroundWork());
+  const int passesBefore = friendsView.model->completedPasses();
+  const std::vector<Row> rows{
+      {"his signature makes her contract live",
+       [&] {
+         asBob("POST", "/rest/v1/friend_contract_signatures",
+               QJsonDocument(QJsonObject{{"contract_id", proposed->id()}, {"user_id", bob}, {"strokes", QJsonArray()},
+                                         {"signed_at", stamp}, {"held_at", stamp}})
+                   .toJson());
+       },
+       [&] { return allShow({&contractPage}, QStringLiteral("contract-end"), false); }},
+      {"his proposal shows in her open chat",
+       [&] {
+         asBob("POST", "/rest/v1/friend_contracts",
+               QJsonDocument(QJsonObject{{"id", bobsContract}, {"proposer_id", bob}, {"signer_id", ann},
+                                         {"proposer_username", "bob@vantry.test"},
+                                         {"period_start", proposed->row.periodStart},
+                                         {"period_end", proposed->row.periodEnd}})
+                   .toJson());
+       },
+       [&] { return allShow({&chat}, QStringLiteral("friend-chat-contract-") + bobsContract); }},
+      {"his day-off request shows in her open chat",
+       [&] {
+         asBob("POST", "/rest/v1/friend_contract_exceptions",
+               QJsonDocument(QJsonObject{{"contract_id", proposed->id()}, {"asker_id", bob},
+                                         {"asker_username", "bob@vantry.test"},
+                                         {"day", proposed->row.periodStart}})
+                   .toJson());
+       },
+       [&] {
+         return vantry_test::runUntil([&] {
+           chat.update();
+           return chat.findText(QStringLiteral("Give the day")).exists();
+         });
+       }},
+      {"his ask to skip a delay shows in her open chat",
+       [&] {
+         asBob("POST", "/rest/v1/delay_waivers",
+               QJsonDocument(QJsonObject{{"from_user_id", bob}, {"to_user_id", ann}, {"from_username", "bob@vantry.test"},
+                                         {"target", "habit.edit:" + habit + ":goal"},
+                                         {"subject", "Change Walk's goal"}, {"approved", false}})
+                   .toJson());
+       },
+       [&] {
+         return vantry_test::runUntil([&] {
+           chat.update();
+           return chat.findText(QStringLiteral("Let it through")).exists();
+         });
+       }},
+      {"his completed habit reloads her Friends page",
+       [&] {
+         asBob("PATCH", "/rest/v1/habits?id=eq." + habit,
+               QJsonDocument(QJsonObject{{"is_completed_today", true}, {"last_completed_date", stamp}}).toJson());
+       },
+       [&] {
+         return vantry_test::runUntil([&] {
+           friendsPage.update();
+           return friendsView.model->completedPasses() > passesBefore;
+         });
+       }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    row.bobDoes();
+    EXPECT_TRUE(row.annSees());
+  }
+
+  // A change no broadcast told of: her refresh (Ctrl+R) reloads the contract page she is on.
+  const qint64 heard = FilterStatusRealtime::shared().friendsDataSeq.get();
+  for (QJsonObject &c : local->tables().rows(QStringLiteral("friend_contracts")))
+    if (c.value("id").toString() == proposed->id()) c.insert(QStringLiteral("withdrawn_at"), stamp);
+  contractPage.key(Qt::Key_R, Qt::ControlModifier);
+  EXPECT_TRUE(vantry_test::runUntil([&] {
+    contractPage.update();
+    return contractPage.findText(QStringLiteral("Withdrawn")).exists();
+  })) << qPrintable(contractPage.dump());
+  EXPECT_EQ(FilterStatusRealtime::shared().friendsDataSeq.get(), heard);
+}
+
+// An ask to skip a delay reaches the asked friend while her app runs on any
+// page, as her next refresh would bring it (and its notice): "They'll see it
+// now if their app is open".
+TEST_F(LocalBackendTest, AnAskToSkipADelayReachesTheAskedFriendsRunningApp) {
+  friendsWithChannelsOpen();
+  DelayWaiverService &waivers = DelayWaiverService::shared();
+  ASSERT_TRUE(waitForBackgroundWork());
+  ASSERT_TRUE(waivers.arrivals.get().empty());
+  asBob("POST", "/rest/v1/delay_waivers",
+        QJsonDocument(QJsonObject{{"from_user_id", bob}, {"to_user_id", ann}, {"from_username", "bob@vantry.test"},
+                                  {"target", "habit.edit:" + newUuid() + ":goal"}, {"subject", "Change Walk's goal"},
+                                  {"approved", false}})
+            .toJson());
+  ASSERT_TRUE(vantry_test::runUntil([&] { return waivers.arrivals.get().size() == 1; }));
+  EXPECT_EQ(waivers.arrivals.get()[0].waiver.subject, QStringLiteral("Change Walk's goal"));
 }
 
 }  // namespace

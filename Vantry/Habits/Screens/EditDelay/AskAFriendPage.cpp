@@ -148,7 +148,7 @@ ui::View AskAFriendPage::body(ui::Context &ctx) const {
                              .foregroundColor(ui::Color::red())
                              .multilineTextAlignment(ui::TextAlignment::center);
                        }),
-              ui::Text("They'll see it the next time they open the app \u2014 there's no push notification yet, so "
+              ui::Text("They'll see it now if their app is open, or the next time they open it \u2014 there's no push notification yet, so "
                        "this is a favour with a delay of its own.")
                   .font(ui::Font::caption())
                   .foregroundColor(d::muted())

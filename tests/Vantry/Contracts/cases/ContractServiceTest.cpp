@@ -224,6 +224,16 @@ TEST_F(ContractServiceTest, BatchReadsCostThreeRequestsPlusPages) {
   server.scriptFailure("GET", kContractsPath, fake::HttpReply::postgrestError(500, "XX000", "boom"));
   await(service().fetchMine());
   EXPECT_EQ(service().mine().size(), 2u);
+  EXPECT_TRUE(service().loadedMine());
+
+  // A failed first read knows nothing: the list is not said to be empty.
+  FriendContractService::resetSharedForTesting();
+  server.scriptFailure("GET", kContractsPath, fake::HttpReply::postgrestError(500, "XX000", "boom"));
+  await(service().fetchMine());
+  EXPECT_FALSE(service().loadedMine());
+  await(service().fetchMine());
+  EXPECT_TRUE(service().loadedMine());
+  EXPECT_EQ(service().mine().size(), 2u);
 }
 
 TEST_F(ContractServiceTest, LinesOrSignaturesThatFailLeaveThemEmpty) {

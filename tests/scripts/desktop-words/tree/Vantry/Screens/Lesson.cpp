@@ -20,3 +20,4 @@ const char *kSplit = "The page reads out the distance while you're "
                      "standing there.";
 const QString kTunnel = QStringLiteral("Every packet the tunnel sees");
 const QString kSleep = QStringLiteral("It works out from your movement.");
+const QString kLater = QStringLiteral("They'll see it the next time they open the app.");
