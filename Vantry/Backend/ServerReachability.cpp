@@ -10,6 +10,7 @@ ServerReachability &ServerReachability::shared() {
 void ServerReachability::note(const platform::HttpResponse &reply) {
   if (reply.cancelled) return;
   const bool failed = reply.isTransportError();
+  if (failed) ++failures_;
   if (unreachable.get() != failed) unreachable = failed;
 }
 

@@ -24,7 +24,16 @@ class ServerReachability : public platform::ObservableObject {
   void noteRealtime(bool connected) {
     if (unreachable.get() == connected) unreachable = !connected;
   }
-  void reset() { unreachable = false; }
+  // Requests that got no answer so far: tells a loss the socket said from one
+  // a failed request said.
+  qint64 failures() const { return failures_; }
+  void reset() {
+    unreachable = false;
+    failures_ = 0;
+  }
+
+ private:
+  qint64 failures_ = 0;
 };
 
 }  // namespace vantry
