@@ -18,7 +18,8 @@ AppError record(const QUrl &url, const QString &sentence) {
   e.timestamp = platform::Date::now();
   e.severity = ErrorSeverity::warning;
   e.source = QStringLiteral("Links");
-  e.shortMessage = QStringLiteral("No program opened the link");
+  // The address itself, so it can be copied into a browser by hand.
+  e.shortMessage = QStringLiteral("No program opened ") + url.toDisplayString();
   e.fullMessage = sentence;
   e.technicalDetails = url.toDisplayString();
   return e;

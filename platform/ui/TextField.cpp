@@ -38,7 +38,18 @@ struct EditState {
   double scroll = 0;  // along the field's axis
   std::vector<Snapshot> undo, redo;
   bool typing = false;  // the last edit typed at the cursor: the next one joins its undo step
+  std::optional<QString> known;  // the text as the field last saw or wrote it
 };
+
+// Text set from outside (a suggestion filled in, a draft restored) puts the
+// caret at its end, as typing it would, not where it stood in the old text.
+void followOutsideChange(EditState &st, const QString &value) {
+  if (st.known && *st.known != value) {
+    st.cursor = st.anchor = -1;
+    st.typing = false;
+  }
+  st.known = value;
+}
 
 // Undo keeps this many steps; older ones are dropped.
 constexpr size_t kUndoLimit = 200;
@@ -147,6 +158,7 @@ std::shared_ptr<const Primitive> TextField::resolved(const Node &node) const {
 }
 
 void TextField::build(Builder &, Node &node) const {
+  text_field_detail::followOutsideChange(text_field_detail::stateOf(node), text_.get());
   Host *host = node.host;
   const Identity id = node.id;
   auto field = [host, id]() -> std::pair<Node *, const TextField *> {
@@ -430,6 +442,7 @@ void TextField::replace(Node &node, int from, int to, const QString &with, bool 
   v.replace(from, to - from, with);
   st.cursor = from + int(with.size());
   st.anchor = st.cursor;
+  st.known = v;
   text_.set(v);
   hostOf(node).invalidate();
 }
@@ -447,6 +460,7 @@ bool TextField::undo(Node &node, bool redo) const {
   st.typing = false;
   st.cursor = s.cursor;
   st.anchor = s.anchor;
+  st.known = s.text;
   text_.set(s.text);
   hostOf(node).invalidate();
   return true;

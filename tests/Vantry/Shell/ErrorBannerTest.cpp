@@ -1,6 +1,8 @@
 #include "Shell/ErrorBannerView.h"
 #include "Shell/GlobalErrorStore.h"
+#include "Shell/OpenUrlNotice.h"
 
+#include "platform/system/OpenUrl.h"
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/InputModifiers.h"
@@ -158,6 +160,25 @@ TEST(ErrorBannerWithoutStore, FallsBackToTheSharedStore) {
     h.advance(0.5);
     EXPECT_TRUE(h.findText("Shown anyway"));
   }
+  GlobalErrorStore::resetSharedForTesting();
+}
+
+// A link nothing could open ("Visit Website" without a browser): the card
+// names the address, so it can be copied into a browser by hand.
+TEST(ErrorBannerWithoutStore, ALinkNothingOpenedNamesItsAddress) {
+  {
+    GlobalErrorStore::shared().autoDismissSeconds = 3600;
+    OpenUrlNotice::resetForTesting();
+    OpenUrlNotice::install();
+    const platform::OpenUrlFailureHandler installed = platform::setOpenUrlFailureHandler({});
+    ASSERT_TRUE(installed);
+    ui::testing::Harness h(ErrorBannerView(), {480, 400});
+    installed(QUrl(QStringLiteral("https://vantry.example/")), QStringLiteral("Nothing opened it."));
+    ASSERT_TRUE(vantry_test::deliverPostedEvents());
+    h.advance(0.5);
+    EXPECT_TRUE(h.findText(QStringLiteral("No program opened https://vantry.example/")).exists()) << qPrintable(h.dump());
+  }
+  OpenUrlNotice::resetForTesting();
   GlobalErrorStore::resetSharedForTesting();
 }
 

@@ -167,6 +167,24 @@ TEST(TextEntry, UndoAndRedoStepThroughEdits) {
   }
 }
 
+// Typing edits at the caret; text set from outside (a suggestion filled in)
+// puts the caret at its end, so what is typed next follows it, not a mid-word.
+TEST(TextEntry, TextSetFromOutsidePutsTheCaretAtItsEnd) {
+  Bound b;
+  ui::testing::Harness h(TextField(QStringLiteral("Message"), b.binding()).accessibilityIdentifier("f"), {300, 60});
+  h.tap(h.find("f"));
+  h.type(QStringLiteral("hi there"));
+  h.key(Qt::Key_Left);
+  h.key(Qt::Key_Left);
+  h.type(QStringLiteral("X"));
+  EXPECT_EQ(b.text, QStringLiteral("hi theXre")) << "typing stays at the caret";
+  b.text = QStringLiteral("Don't forget your reading");
+  h.host().invalidate();
+  h.update();
+  h.type(QStringLiteral("!"));
+  EXPECT_EQ(b.text, QStringLiteral("Don't forget your reading!"));
+}
+
 TEST(TextEntry, SelectionByKeysAndDragWithTheClipboard) {
   Bound single{QStringLiteral("abcdef")}, multi;
   ui::testing::Harness h(mono(VStack(0, {TextField(QStringLiteral("One"), single.binding()).frame(200, std::nullopt).accessibilityIdentifier("one"),
