@@ -4,7 +4,7 @@
 // rows' JSON. The server runs on a
 // thread of its own, as the separate process it is for a person.
 #include "backend/local/DurableStore.h"
-#include "backend/local/FakeBackend.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include <benchmark/benchmark.h>
 

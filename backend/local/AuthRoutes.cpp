@@ -1,20 +1,20 @@
 // The auth API: password and refresh grants, sign-up, the mailed code and
 // link, verification, the user record and the hosted OAuth page.
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-namespace fake {
-namespace fake_auth_detail {
+namespace localbackend {
+namespace local_auth_detail {
 
 HttpReply invalidJwt() {
   return HttpReply::authError(403, QStringLiteral("bad_jwt"),
                               QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired"));
 }
 
-bool apiKeyOk(const FakeBackend &backend, const HttpRequest &r) {
+bool apiKeyOk(const LocalBackend &backend, const HttpRequest &r) {
   return QString::fromUtf8(r.header("apikey")) == backend.anonKey();
 }
 
@@ -29,18 +29,18 @@ QString withCode(const QString &redirect, const QString &code) {
   return redirect + (redirect.contains(u'?') ? u'&' : u'?') + QStringLiteral("code=") + code;
 }
 
-}  // namespace fake_auth_detail
+}  // namespace local_auth_detail
 
-QString FakeBackend::issueAuthCode(const QString &userId, const QString &codeChallenge) {
+QString LocalBackend::issueAuthCode(const QString &userId, const QString &codeChallenge) {
   const QString code = randomCodes_ ? QStringLiteral("ac_") + randomToken()
                                     : QStringLiteral("ac_") + QString::number(nextCode_++ * 104729);
   authCodes_[code] = {userId, codeChallenge};
   return code;
 }
 
-void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
+void sendMail(LocalBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge) {
-  FakeMail mail;
+  LocalMail mail;
   mail.to = to;
   mail.kind = kind;
   if (backend.randomCodes_) {
@@ -52,9 +52,9 @@ void sendMail(FakeBackend &backend, const QString &to, const QString &kind, cons
   }
   mail.redirectTo = redirectTo;
   if (!codeChallenge.isEmpty())
-    if (const FakeUser *user = backend.userByEmail(to)) {
+    if (const LocalUser *user = backend.userByEmail(to)) {
       mail.authCode = backend.issueAuthCode(user->id, codeChallenge);
-      mail.link = fake_auth_detail::withCode(redirectTo, mail.authCode);
+      mail.link = local_auth_detail::withCode(redirectTo, mail.authCode);
     }
   backend.otpCodes_[to.toLower()] = mail.code;
   backend.tokenHashes_[mail.tokenHash] = {to.toLower(), kind};
@@ -62,8 +62,8 @@ void sendMail(FakeBackend &backend, const QString &to, const QString &kind, cons
   if (backend.onMail) backend.onMail(mail);
 }
 
-HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
-  namespace d = fake_auth_detail;
+HttpReply handleAuth(LocalBackend &backend, const LoggedRequest &logged) {
+  namespace d = local_auth_detail;
   const HttpRequest &r = logged.request;
   const QString route = r.path.mid(QStringLiteral("/auth/v1/").size());
 
@@ -81,7 +81,7 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
                  QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Unsupported provider: provider is not enabled")))
                      .replace(QStringLiteral("%20"), QStringLiteral("+"));
     } else {
-      FakeUser *user = backend.userByEmail(backend.oauthUserEmail);
+      LocalUser *user = backend.userByEmail(backend.oauthUserEmail);
       if (!user) user = &backend.addUser(backend.oauthUserEmail, QString());
       if (!challenge.isEmpty()) {
         // The proof-key flow hands back a code, never tokens.
@@ -116,7 +116,7 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
   if (route == QLatin1String("token") && r.method == "POST") {
     const QString grant = r.queryValue(QStringLiteral("grant_type")).value_or(QString());
     if (grant == QLatin1String("password")) {
-      FakeUser *user = backend.userByEmail(email);
+      LocalUser *user = backend.userByEmail(email);
       if (!user || !backend.passwordMatches(*user, body.value(QStringLiteral("password")).toString()))
         return HttpReply::authError(400, QStringLiteral("invalid_credentials"),
                                     QStringLiteral("Invalid login credentials"));
@@ -132,7 +132,7 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
                                     QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
       const QString userId = it->second;
       backend.refreshTokens_.erase(it);  // refresh tokens are used once
-      const FakeUser *user = backend.userById(userId);
+      const LocalUser *user = backend.userById(userId);
       if (!user)
         return HttpReply::authError(400, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
       return HttpReply::json(200, backend.sessionFor(*user));
@@ -151,7 +151,7 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
       if (verifier.isEmpty() || expected != challenge)
         return HttpReply::authError(400, QStringLiteral("bad_code_verifier"),
                                     QStringLiteral("code challenge does not match previously saved code verifier"));
-      const FakeUser *user = backend.userById(userId);
+      const LocalUser *user = backend.userById(userId);
       if (!user) return HttpReply::authError(400, QStringLiteral("user_not_found"), QStringLiteral("User not found"));
       backend.userById(userId)->confirmed = true;
       return HttpReply::json(200, backend.sessionFor(*user));
@@ -164,7 +164,7 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
     if (password.size() < 6)
       return HttpReply::authError(422, QStringLiteral("weak_password"),
                                   QStringLiteral("Password should be at least 6 characters."));
-    FakeUser *user = backend.userByEmail(email);
+    LocalUser *user = backend.userByEmail(email);
     if (user && user->confirmed)
       return HttpReply::authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
     if (!user) user = &backend.addUser(email, password, backend.autoConfirmSignUps);
@@ -176,7 +176,7 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
   }
 
   if (route == QLatin1String("otp") && r.method == "POST") {
-    FakeUser *user = backend.userByEmail(email);
+    LocalUser *user = backend.userByEmail(email);
     if (!user) {
       if (!body.value(QStringLiteral("create_user")).toBool(false))
         return HttpReply::authError(422, QStringLiteral("otp_disabled"), QStringLiteral("Signups not allowed for otp"));
@@ -188,7 +188,7 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
   }
 
   if (route == QLatin1String("verify") && r.method == "POST") {
-    FakeUser *user = nullptr;
+    LocalUser *user = nullptr;
     if (body.contains(QStringLiteral("token_hash"))) {
       const auto it = backend.tokenHashes_.find(body.value(QStringLiteral("token_hash")).toString());
       if (it != backend.tokenHashes_.end()) {
@@ -210,9 +210,9 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
 
   if (route == QLatin1String("user")) {
     bool expired = false;
-    const FakeUser *known = backend.userForToken(r.bearer(), &expired);
+    const LocalUser *known = backend.userForToken(r.bearer(), &expired);
     if (!known || expired) return d::invalidJwt();
-    FakeUser *user = backend.userById(known->id);
+    LocalUser *user = backend.userById(known->id);
     if (r.method == "GET") return HttpReply::json(200, backend.userJson(*user));
     if (r.method == "PUT") {
       if (body.contains(QStringLiteral("email"))) {
@@ -230,4 +230,4 @@ HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &logged) {
   return HttpReply::authError(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
 }
 
-}  // namespace fake
+}  // namespace localbackend

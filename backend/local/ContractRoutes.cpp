@@ -11,12 +11,12 @@
 // and the house account's held signature is the backend's own.
 #include "ContractRoutes.h"
 
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
 #include <algorithm>
 #include <map>
 
-namespace fake {
+namespace localbackend {
 namespace {
 
 const QString kHouseAccountId = QStringLiteral("00000000-0000-4000-8000-000000000001");
@@ -30,19 +30,19 @@ struct ContractTablesState {
   HouseCountersign mode = HouseCountersign::immediate;
   std::vector<QJsonObject> held;  // countersignatures a test has yet to grant
 };
-std::map<const FakeBackend *, ContractTablesState> &contractTableStates() {
-  static std::map<const FakeBackend *, ContractTablesState> s;
+std::map<const LocalBackend *, ContractTablesState> &contractTableStates() {
+  static std::map<const LocalBackend *, ContractTablesState> s;
   return s;
 }
 
-std::optional<QJsonObject> contractOf(FakeBackend &backend, const QString &contractId) {
+std::optional<QJsonObject> contractOf(LocalBackend &backend, const QString &contractId) {
   for (const QJsonObject &c : backend.tables().rows(QStringLiteral("friend_contracts")))
     if (contractText(c, "id") == contractId) return c;
   return std::nullopt;
 }
 
 // Both parties hold their signature: the contract is live and stays as signed.
-bool contractIsSigned(FakeBackend &backend, const QString &contractId) {
+bool contractIsSigned(LocalBackend &backend, const QString &contractId) {
   const auto c = contractOf(backend, contractId);
   if (!c) return false;
   bool proposer = false, signer = false;
@@ -55,7 +55,7 @@ bool contractIsSigned(FakeBackend &backend, const QString &contractId) {
 }
 
 // The signer held other lines than these: a change of lines takes their hold back.
-void unholdSigner(FakeBackend &backend, const QString &contractId) {
+void unholdSigner(LocalBackend &backend, const QString &contractId) {
   const auto c = contractOf(backend, contractId);
   if (!c) return;
   for (QJsonObject &s : backend.tables().rows(QStringLiteral("friend_contract_signatures")))
@@ -65,7 +65,7 @@ void unholdSigner(FakeBackend &backend, const QString &contractId) {
 }
 
 // Days off: 3 a calendar month per asker over all their contracts; pending and approved asks count.
-std::optional<QueryError> overDayOffAllowance(FakeBackend &backend, const std::vector<QJsonObject> &added) {
+std::optional<QueryError> overDayOffAllowance(LocalBackend &backend, const std::vector<QJsonObject> &added) {
   std::vector<QJsonObject> all = backend.tables().rows(QStringLiteral("friend_contract_exceptions"));
   all.insert(all.end(), added.begin(), added.end());
   for (const QJsonObject &ask : added) {
@@ -82,7 +82,7 @@ std::optional<QueryError> overDayOffAllowance(FakeBackend &backend, const std::v
   return std::nullopt;
 }
 
-RowRules::Check partyOfContract(FakeBackend &backend) {
+RowRules::Check partyOfContract(LocalBackend &backend) {
   return [&backend](const QJsonObject &row, const QString &uid) {
     const auto c = contractOf(backend, contractText(row, "contract_id"));
     return c && !uid.isEmpty() && (contractText(*c, "proposer_id") == uid || contractText(*c, "signer_id") == uid);
@@ -91,7 +91,7 @@ RowRules::Check partyOfContract(FakeBackend &backend) {
 
 // The house's held signature for each contract with the house whose
 // proposer's signature is held and that has none yet.
-std::vector<QJsonObject> missingCountersignatures(FakeBackend &backend) {
+std::vector<QJsonObject> missingCountersignatures(LocalBackend &backend) {
   std::vector<QJsonObject> out;
   const auto &sigs = backend.tables().rows(QStringLiteral("friend_contract_signatures"));
   for (const QJsonObject &c : backend.tables().rows(QStringLiteral("friend_contracts"))) {
@@ -110,7 +110,7 @@ std::vector<QJsonObject> missingCountersignatures(FakeBackend &backend) {
   return out;
 }
 
-void countersign(FakeBackend &backend) {
+void countersign(LocalBackend &backend) {
   ContractTablesState &state = contractTableStates()[&backend];
   if (state.mode == HouseCountersign::withheld) return;
   for (const QJsonObject &sig : missingCountersignatures(backend)) {
@@ -126,7 +126,7 @@ void countersign(FakeBackend &backend) {
 }
 
 // Rows of a deleted contract go with it.
-void dropOrphans(FakeBackend &backend) {
+void dropOrphans(LocalBackend &backend) {
   for (const char *child : {"friend_contract_lines", "friend_contract_signatures", "friend_contract_exceptions"}) {
     auto &rows = backend.tables().rows(QLatin1String(child));
     std::erase_if(rows, [&backend](const QJsonObject &r) { return !contractOf(backend, contractText(r, "contract_id")); });
@@ -135,12 +135,12 @@ void dropOrphans(FakeBackend &backend) {
 
 }  // namespace
 
-void setHouseCountersign(FakeBackend &backend, HouseCountersign mode) {
+void setHouseCountersign(LocalBackend &backend, HouseCountersign mode) {
   contractTableStates()[&backend].mode = mode;
   if (mode == HouseCountersign::immediate) countersign(backend);
 }
 
-int grantHouseCountersignatures(FakeBackend &backend) {
+int grantHouseCountersignatures(LocalBackend &backend) {
   ContractTablesState &state = contractTableStates()[&backend];
   const int n = int(state.held.size());
   for (const QJsonObject &sig : state.held) backend.tables().insert(QStringLiteral("friend_contract_signatures"), sig);
@@ -148,7 +148,7 @@ int grantHouseCountersignatures(FakeBackend &backend) {
   return n;
 }
 
-void installContractTables(FakeBackend &backend) {
+void installContractTables(LocalBackend &backend) {
   contractTableStates()[&backend] = ContractTablesState{};
   const auto cols = [](const char *list) { return QString::fromLatin1(list).split(u','); };
   const RowRules::Check party = partyOfContract(backend);
@@ -157,7 +157,7 @@ void installContractTables(FakeBackend &backend) {
     return c && !uid.isEmpty() && contractText(*c, "proposer_id") == uid;
   };
 
-  FakeTable &contracts = backend.tables().define(
+  LocalTable &contracts = backend.tables().define(
       QStringLiteral("friend_contracts"),
       cols("id,proposer_id,signer_id,proposer_username,period_start,period_end,time_zone,message,created_at,"
            "withdrawn_at,declined_at"));
@@ -191,7 +191,7 @@ void installContractTables(FakeBackend &backend) {
   contracts.rules.updatableColumns = cols("withdrawn_at,declined_at");
   contracts.afterWrite = [&backend] { dropOrphans(backend); };
 
-  FakeTable &lines = backend.tables().define(
+  LocalTable &lines = backend.tables().define(
       QStringLiteral("friend_contract_lines"),
       cols("id,contract_id,user_id,habit_id,habit_name,habit_goal,verification_method,rate_cents,"
            "edit_delay_seconds,block_delay_seconds,blocked_items,created_at"));
@@ -215,7 +215,7 @@ void installContractTables(FakeBackend &backend) {
     unholdSigner(backend, contractText(row, "contract_id"));
   };
 
-  FakeTable &signatures = backend.tables().define(QStringLiteral("friend_contract_signatures"),
+  LocalTable &signatures = backend.tables().define(QStringLiteral("friend_contract_signatures"),
                                                   cols("contract_id,user_id,strokes,signed_at,held_at"),
                                                   cols("contract_id,user_id"));
   const RowRules::Check own = RowRules::owner(QStringLiteral("user_id"));
@@ -230,7 +230,7 @@ void installContractTables(FakeBackend &backend) {
   signatures.rules.updatableColumns = cols("strokes,signed_at,held_at");
   signatures.afterWrite = [&backend] { countersign(backend); };
 
-  FakeTable &exceptions = backend.tables().define(
+  LocalTable &exceptions = backend.tables().define(
       QStringLiteral("friend_contract_exceptions"),
       cols("id,contract_id,asker_id,answerer_id,asker_username,day,reason,created_at,decided_at,approved"));
   exceptions.defaults = QJsonObject{{"approved", false}};
@@ -255,4 +255,4 @@ void installContractTables(FakeBackend &backend) {
   exceptions.rules.updatableColumns = cols("decided_at,approved");
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -3,13 +3,13 @@
 // a contract with the house is held, at once, when a test grants it, or never.
 #pragma once
 
-namespace fake {
+namespace localbackend {
 
-class FakeBackend;
+class LocalBackend;
 
 enum class HouseCountersign { immediate, delayed, withheld };
-void setHouseCountersign(FakeBackend &backend, HouseCountersign mode);
+void setHouseCountersign(LocalBackend &backend, HouseCountersign mode);
 // Writes the countersignatures held back while delayed; returns how many.
-int grantHouseCountersignatures(FakeBackend &backend);
+int grantHouseCountersignatures(LocalBackend &backend);
 
-}  // namespace fake
+}  // namespace localbackend

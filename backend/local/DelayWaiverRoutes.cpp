@@ -1,12 +1,12 @@
 // The table "delay_waivers" and its access rules, the backend's contract for
 // friends' waivers: an ask goes only to a current friend, and the app trusts
 // an approved row only because no one but the asked friend can have approved it.
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
-namespace fake {
+namespace localbackend {
 
-void defineDelayWaivers(FakeBackend &backend) {
-  FakeTable &t = backend.tables().define(
+void defineDelayWaivers(LocalBackend &backend) {
+  LocalTable &t = backend.tables().define(
       QStringLiteral("delay_waivers"),
       QString::fromLatin1("id,from_user_id,to_user_id,from_username,target,subject,detail,lands_at,message,"
                           "created_at,seen_at,decided_at,approved")
@@ -23,7 +23,7 @@ void defineDelayWaivers(FakeBackend &backend) {
     return same(row, "from_user_id", userId) || same(row, "to_user_id", userId);
   };
   // Asks go out in the caller's own name to a current friend, undecided and not approved.
-  FakeBackend *b = &backend;
+  LocalBackend *b = &backend;
   t.rules.insert = [same, undecided, b](const QJsonObject &row, const QString &userId) {
     const QJsonValue seen = row.value(QStringLiteral("seen_at"));
     return same(row, "from_user_id", userId) &&
@@ -43,4 +43,4 @@ void defineDelayWaivers(FakeBackend &backend) {
   };
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -1,7 +1,7 @@
 #include "DurableStore.h"
 
-#include "FakeBackend.h"
-#include "FakeTables.h"
+#include "LocalBackend.h"
+#include "LocalTables.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -16,8 +16,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace fake {
-namespace fake_store_detail {
+namespace localbackend {
+namespace local_store_detail {
 
 // One prepared statement, finalised when it goes out of scope.
 class Statement {
@@ -236,10 +236,10 @@ bool sameKey(const QJsonObject &a, const QJsonObject &b, const QStringList &colu
   return true;
 }
 
-}  // namespace fake_store_detail
+}  // namespace local_store_detail
 
 DurableStore::Opened DurableStore::open(const QString &path) {
-  namespace d = fake_store_detail;
+  namespace d = local_store_detail;
   Opened out;
   const QFileInfo info(path);
   if (!QDir().mkpath(info.absolutePath())) {
@@ -320,7 +320,7 @@ DurableStore::~DurableStore() {
 }
 
 qint64 DurableStore::tableId(const QString &name) {
-  namespace d = fake_store_detail;
+  namespace d = local_store_detail;
   if (const auto it = tableIds_.find(name); it != tableIds_.end()) return it->second;
   d::Statement insert(db_, "INSERT INTO table_names(name) VALUES(?)");
   if (!insert.bind(1, name).run()) return -1;
@@ -329,8 +329,8 @@ qint64 DurableStore::tableId(const QString &name) {
   return id;
 }
 
-bool DurableStore::load(FakeBackend &backend, QString *error) {
-  namespace d = fake_store_detail;
+bool DurableStore::load(LocalBackend &backend, QString *error) {
+  namespace d = local_store_detail;
   backend.users_.clear();
   backend.refreshTokens_.clear();
   backend.otpCodes_.clear();
@@ -343,7 +343,7 @@ bool DurableStore::load(FakeBackend &backend, QString *error) {
   d::Statement users(
       db_, "SELECT id, email, password_hash, phone, confirmed, pending_email FROM users ORDER BY rowid");
   while (users.step() == SQLITE_ROW) {
-    FakeUser u;
+    LocalUser u;
     u.id = users.text(0);
     u.email = users.text(1);
     u.passwordHash = users.text(2);
@@ -374,7 +374,7 @@ bool DurableStore::load(FakeBackend &backend, QString *error) {
   int rc;
   while ((rc = rows.step()) == SQLITE_ROW) {
     const QString table = nameOf[rows.integer(1)];
-    FakeTable *t = backend.tables_.find(table);
+    LocalTable *t = backend.tables_.find(table);
     if (!t) continue;  // a table this build does not serve stays stored, unread
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(rows.bytes(2), &parseError);
@@ -397,14 +397,14 @@ bool DurableStore::load(FakeBackend &backend, QString *error) {
   return true;
 }
 
-bool DurableStore::writeAuth(FakeBackend &backend) {
-  namespace d = fake_store_detail;
+bool DurableStore::writeAuth(LocalBackend &backend) {
+  namespace d = local_store_detail;
   if (!d::exec(db_, "DELETE FROM users; DELETE FROM refresh_tokens; DELETE FROM one_time_codes"))
     return false;
   d::Statement user(
       db_,
       "INSERT INTO users(id, email, password_hash, phone, confirmed, pending_email) VALUES(?,?,?,?,?,?)");
-  for (const FakeUser &u : backend.users_) {
+  for (const LocalUser &u : backend.users_) {
     user.bind(1, u.id)
         .bind(2, u.email)
         .bind(3, u.passwordHash.isNull() ? QStringLiteral("") : u.passwordHash);
@@ -428,8 +428,8 @@ bool DurableStore::writeAuth(FakeBackend &backend) {
   return true;
 }
 
-bool DurableStore::commit(FakeBackend &backend, QString *error) {
-  namespace d = fake_store_detail;
+bool DurableStore::commit(LocalBackend &backend, QString *error) {
+  namespace d = local_store_detail;
   QString why;
   // The transaction opens at the first write: a commit with nothing to write
   // (before a read the index serves) takes no lock and writes nothing.
@@ -590,10 +590,10 @@ std::vector<size_t> DurableStore::positions(const QString &table, std::vector<qi
   return out;
 }
 
-namespace fake_store_detail {
+namespace local_store_detail {
 
 // The table's id when the index may serve it: every row committed.
-std::optional<qint64> servedTable(const std::map<QString, qint64> &ids, const auto &mirrors, const FakeTable &table) {
+std::optional<qint64> servedTable(const std::map<QString, qint64> &ids, const auto &mirrors, const LocalTable &table) {
   const auto mirror = mirrors.find(table.name);
   const size_t stored = mirror == mirrors.end() ? 0 : mirror->second.rows.size();
   if (stored != table.rows.size()) return std::nullopt;
@@ -602,10 +602,10 @@ std::optional<qint64> servedTable(const std::map<QString, qint64> &ids, const au
   return id->second;
 }
 
-}  // namespace fake_store_detail
+}  // namespace local_store_detail
 
-std::optional<std::vector<size_t>> DurableStore::candidates(const FakeTable &table, const FilterNode &filter) {
-  namespace d = fake_store_detail;
+std::optional<std::vector<size_t>> DurableStore::candidates(const LocalTable &table, const FilterNode &filter) {
+  namespace d = local_store_detail;
   if (filter.kind != FilterNode::Kind::And || filter.negate) return std::nullopt;
   const auto id = d::servedTable(tableIds_, mirrors_, table);
   if (!id) return std::nullopt;
@@ -633,9 +633,9 @@ std::optional<std::vector<size_t>> DurableStore::candidates(const FakeTable &tab
   return positions(table.name, std::move(*best));
 }
 
-std::optional<std::vector<size_t>> DurableStore::candidates(const FakeTable &table, const QString &column,
+std::optional<std::vector<size_t>> DurableStore::candidates(const LocalTable &table, const QString &column,
                                                             const QJsonValue &value) {
-  namespace d = fake_store_detail;
+  namespace d = local_store_detail;
   if (!d::kIndexedColumns.contains(column)) return std::nullopt;
   if (value.isNull() || value.isUndefined()) return std::nullopt;
   const auto id = d::servedTable(tableIds_, mirrors_, table);
@@ -649,4 +649,4 @@ std::optional<std::vector<size_t>> DurableStore::candidates(const FakeTable &tab
   return positions(table.name, std::move(seqs));
 }
 
-}  // namespace fake
+}  // namespace localbackend

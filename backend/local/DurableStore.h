@@ -20,10 +20,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace fake {
+namespace localbackend {
 
-class FakeBackend;
-struct FakeTable;
+class LocalBackend;
+struct LocalTable;
 struct FilterNode;
 
 class DurableStore {
@@ -46,10 +46,10 @@ class DurableStore {
   ~DurableStore();
 
   // Replaces the backend's users, codes and rows with the stored ones.
-  bool load(FakeBackend &backend, QString *error);
+  bool load(LocalBackend &backend, QString *error);
   // Writes what changed since the last commit or load; on failure nothing of
   // it is written.
-  bool commit(FakeBackend &backend, QString *error);
+  bool commit(LocalBackend &backend, QString *error);
   // Marks the auth state (users, tokens, codes) to be written at the next commit.
   void markAuthChanged() { authChanged_ = true; }
 
@@ -58,9 +58,9 @@ class DurableStore {
   // column; none when it has no such equality, one that narrows the rows
   // little, or rows changed since the last commit: then every row is checked.
   // The caller still checks each row found against the whole filter.
-  std::optional<std::vector<size_t>> candidates(const FakeTable &table, const FilterNode &filter);
+  std::optional<std::vector<size_t>> candidates(const LocalTable &table, const FilterNode &filter);
   // The rows whose column holds a value equal to `value` (QJsonValue's ==).
-  std::optional<std::vector<size_t>> candidates(const FakeTable &table, const QString &column,
+  std::optional<std::vector<size_t>> candidates(const LocalTable &table, const QString &column,
                                                 const QJsonValue &value);
 
   QString path() const { return path_; }
@@ -68,7 +68,7 @@ class DurableStore {
 
  private:
   DurableStore(sqlite3 *db, QString path) : db_(db), path_(std::move(path)) {}
-  bool writeAuth(FakeBackend &backend);
+  bool writeAuth(LocalBackend &backend);
   qint64 tableId(const QString &name);
   // Appends to `seqs` the row ids the look-up finds; false when more than `limit`.
   bool lookUp(qint64 table, const QString &column, const std::optional<QString> &text,
@@ -89,4 +89,4 @@ class DurableStore {
   sqlite3_stmt *lookup_ = nullptr;  // kLookupSql, prepared once
 };
 
-}  // namespace fake
+}  // namespace localbackend

@@ -2,12 +2,12 @@
 // A user reads and writes only their own rows; the app writes only the user's
 // messages (a developer's reply is written outside it) and may change only
 // "seen_at" afterwards. Nobody deletes through the table API.
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
-namespace fake {
+namespace localbackend {
 
-void installFeedbackTables(FakeBackend &backend) {
-  FakeTable &t = backend.tables().define(
+void installFeedbackTables(LocalBackend &backend) {
+  LocalTable &t = backend.tables().define(
       QStringLiteral("feedback_messages"),
       QString::fromLatin1("id,user_id,user_email,from_developer,body,created_at,seen_at").split(u','));
   t.defaults = QJsonObject{{QStringLiteral("from_developer"), false}, {QStringLiteral("seen_at"), QJsonValue::Null}};
@@ -21,4 +21,4 @@ void installFeedbackTables(FakeBackend &backend) {
   t.rules.remove = RowRules::nobody();
 }
 
-}  // namespace fake
+}  // namespace localbackend

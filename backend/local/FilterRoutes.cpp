@@ -6,7 +6,7 @@
 // that changes someone's filter status is a "status" broadcast on
 // "filter:<user_id>", and a new catalogue (`filter_catalog`, which only the
 // maintainers write: `publishCatalog`) an "updated" one on "catalog".
-#include "backend/local/FakeBackend.h"
+#include "backend/local/LocalBackend.h"
 
 #include "platform/core/Date.h"
 
@@ -14,9 +14,9 @@
 
 #include <algorithm>
 
-namespace fake {
+namespace localbackend {
 
-namespace fake_filter_detail {
+namespace local_filter_detail {
 
 const QStringList kOnKinds{QStringLiteral("tunnelStarted"), QStringLiteral("heartbeat"),
                            QStringLiteral("configEnabledAttestation"), QStringLiteral("learnModeStarted"),
@@ -30,7 +30,7 @@ QString eventTime(const QJsonObject &event) {
   return at;
 }
 
-std::vector<QJsonObject> eventsOf(FakeBackend &backend, const QString &userId, const QString &deviceId = {}) {
+std::vector<QJsonObject> eventsOf(LocalBackend &backend, const QString &userId, const QString &deviceId = {}) {
   std::vector<QJsonObject> out;
   for (const QJsonObject &e : backend.tables().rows(QStringLiteral("filter_uptime_events")))
     if (e.value(QStringLiteral("user_id")).toString() == userId &&
@@ -42,7 +42,7 @@ std::vector<QJsonObject> eventsOf(FakeBackend &backend, const QString &userId, c
   return out;
 }
 
-HttpReply statusHistory(FakeBackend &backend, const QString &userId) {
+HttpReply statusHistory(LocalBackend &backend, const QString &userId) {
   QJsonArray out;
   for (QJsonObject row : backend.tables().rows(QStringLiteral("filter_status_history"))) {
     if (row.value(QStringLiteral("user_id")).toString() != userId) continue;
@@ -60,7 +60,7 @@ HttpReply statusHistory(FakeBackend &backend, const QString &userId) {
   return HttpReply::json(200, out);
 }
 
-HttpReply deviceStatuses(FakeBackend &backend, const QString &userId) {
+HttpReply deviceStatuses(LocalBackend &backend, const QString &userId) {
   QJsonArray out;
   QStringList seen;
   for (QJsonObject row : backend.tables().rows(QStringLiteral("filter_device_statuses"))) {
@@ -96,11 +96,11 @@ HttpReply deviceStatuses(FakeBackend &backend, const QString &userId) {
   return HttpReply::json(200, out);
 }
 
-}  // namespace fake_filter_detail
+}  // namespace local_filter_detail
 
-void installFilterTables(FakeBackend &backend) {
+void installFilterTables(LocalBackend &backend) {
   const auto cols = [](const char *list) { return QString::fromLatin1(list).split(u','); };
-  FakeTables &t = backend.tables();
+  LocalTables &t = backend.tables();
   // Each user's own: nobody else reads or writes a device, event, setting or block.
   const RowRules ownRows = RowRules::ownedBy(QStringLiteral("user_id"));
   t.define(QStringLiteral("filter_devices"),
@@ -121,10 +121,10 @@ void installFilterTables(FakeBackend &backend) {
       .rules = ownRows;
   // The backend's own status rows: their owner reads them, nobody writes them through the API.
   for (const char *own : {"filter_status_history", "filter_device_statuses"})
-    if (FakeTable *table = t.find(QLatin1String(own)))
+    if (LocalTable *table = t.find(QLatin1String(own)))
       table->rules = {RowRules::owner(QStringLiteral("user_id")), RowRules::nobody(), RowRules::nobody(),
                       RowRules::nobody()};
-  FakeTable &deviceDays =
+  LocalTable &deviceDays =
       t.define(QStringLiteral("device_days"),
                cols("user_id,device_id,platform,day,unlocked_seconds,distinct_domains,steps,steps_quarter"),
                cols("user_id,device_id,day"));
@@ -134,7 +134,7 @@ void installFilterTables(FakeBackend &backend) {
   t.define(QStringLiteral("activity_hours"), cols("user_id,device_id,platform,hour_start,steps"),
            cols("user_id,device_id,hour_start"))
       .rules = ownRows;
-  FakeBackend *b = &backend;
+  LocalBackend *b = &backend;
   for (const char *table :
        {"filter_devices", "filter_uptime_events", "filter_status_history", "filter_device_statuses"}) {
     t.find(QLatin1String(table))->afterChange = [b, table](const QJsonObject &row) {
@@ -144,7 +144,7 @@ void installFilterTables(FakeBackend &backend) {
                      QJsonObject{{QStringLiteral("user_id"), owner}, {QStringLiteral("table"), QLatin1String(table)}});
     };
   }
-  FakeTable &catalog = t.define(QStringLiteral("filter_catalog"), cols("version,catalog,created_at"), cols("version"));
+  LocalTable &catalog = t.define(QStringLiteral("filter_catalog"), cols("version,catalog,created_at"), cols("version"));
   catalog.rules = {{}, RowRules::nobody(), RowRules::nobody(), RowRules::nobody(), {}};
   catalog.afterChange = [b](const QJsonObject &row) {
     b->broadcast(QStringLiteral("catalog"), QStringLiteral("updated"),
@@ -162,15 +162,15 @@ void installFilterTables(FakeBackend &backend) {
   };
   backend.setProcedure(QStringLiteral("filter_status_history"), [b, forWatcher](const QJsonObject &args,
                                                                                 const LoggedRequest &req) {
-    return forWatcher(args, req, [b](const QString &target) { return fake_filter_detail::statusHistory(*b, target); });
+    return forWatcher(args, req, [b](const QString &target) { return local_filter_detail::statusHistory(*b, target); });
   });
   backend.setProcedure(QStringLiteral("filter_device_statuses"), [b, forWatcher](const QJsonObject &args,
                                                                                  const LoggedRequest &req) {
-    return forWatcher(args, req, [b](const QString &target) { return fake_filter_detail::deviceStatuses(*b, target); });
+    return forWatcher(args, req, [b](const QString &target) { return local_filter_detail::deviceStatuses(*b, target); });
   });
 }
 
-void publishCatalog(FakeBackend &backend, int version, const QJsonObject &catalog) {
+void publishCatalog(LocalBackend &backend, int version, const QJsonObject &catalog) {
   const QJsonObject row{{QStringLiteral("version"), version},
                         {QStringLiteral("catalog"), catalog},
                         {QStringLiteral("created_at"), platform::Iso8601::format(platform::Date::now())}};
@@ -178,4 +178,4 @@ void publishCatalog(FakeBackend &backend, int version, const QJsonObject &catalo
   backend.tables().find(QStringLiteral("filter_catalog"))->afterChange(row);
 }
 
-}  // namespace fake
+}  // namespace localbackend

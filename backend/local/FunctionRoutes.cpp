@@ -1,13 +1,13 @@
 // Edge functions under "/functions/v1/<name>": whatever a test installs, and
 // the grading function "verify-images".
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 #include "GradingSettings.h"
 #include "GradingVerdicts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace fake {
+namespace localbackend {
 namespace {
 HttpReply refuseInput(const QString &why) {
   return HttpReply::json(400, QJsonObject{{QStringLiteral("error"), why},
@@ -47,7 +47,7 @@ std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &logged) {
 }
 
 namespace {
-HttpReply verifyImages(FakeBackend &backend, const LoggedRequest &logged) {
+HttpReply verifyImages(LocalBackend &backend, const LoggedRequest &logged) {
   if (auto refused = checkVerifyImagesRequest(logged)) return *refused;
   const QJsonObject body = QJsonDocument::fromJson(logged.request.body).object();
   const QJsonValue frames = body.value(QLatin1String("frames"));
@@ -67,7 +67,7 @@ HttpReply verifyImages(FakeBackend &backend, const LoggedRequest &logged) {
                             {QStringLiteral("reasoning"), QStringLiteral("The activity is visible.")}};
   const HttpReply reply = HttpReply::json(
       200, QJsonObject{{QStringLiteral("reply"), QString::fromUtf8(QJsonDocument(verdict).toJson(QJsonDocument::Compact))},
-                       {QStringLiteral("model"), QStringLiteral("fake/grader-1")},
+                       {QStringLiteral("model"), QStringLiteral("scripted/grader-1")},
                        {QStringLiteral("frameCount"), frames.toArray().size()},
                        {QStringLiteral("cost"), 0.0034},
                        {QStringLiteral("usage"), QJsonObject{{QStringLiteral("prompt_tokens"), 1200},
@@ -82,12 +82,12 @@ HttpReply verifyImages(FakeBackend &backend, const LoggedRequest &logged) {
 }
 }  // namespace
 
-HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &logged) {
+HttpReply handleFunctions(LocalBackend &backend, const LoggedRequest &logged) {
   if (auto refused = checkApiAccess(backend, logged)) return *refused;
   const QString name = logged.request.path.mid(QStringLiteral("/functions/v1/").size());
-  if (const FakeBackend::Function f = backend.function(name)) return f(logged);
+  if (const LocalBackend::Function f = backend.function(name)) return f(logged);
   if (name == QLatin1String("verify-images")) return verifyImages(backend, logged);
   return HttpReply::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Function not found")}});
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -6,7 +6,7 @@
 
 #include <map>
 
-namespace fake {
+namespace localbackend {
 namespace {
 
 const QJsonObject &settings() {
@@ -56,4 +56,4 @@ QString gradingInstructions(const QJsonArray &candidates) {
   return fill(text("instructions"), {{QStringLiteral("habits"), list.isEmpty() ? text("noHabits") : list}});
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QString>
 
-namespace fake {
+namespace localbackend {
 
 struct GradingLimits {
   qsizetype framesVideoSession, framesReanalyze, frameBytes, replyBytes;
@@ -16,4 +16,4 @@ const GradingLimits &gradingLimits();
 // The instructions for the model, listing the candidates {habitId, name, description}.
 QString gradingInstructions(const QJsonArray &candidates);
 
-}  // namespace fake
+}  // namespace localbackend

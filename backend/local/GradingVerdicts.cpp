@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-namespace fake {
-namespace fake_verdict_detail {
+namespace localbackend {
+namespace local_verdict_detail {
 
 bool sameId(const QJsonValue &a, const QString &b) {
   return !b.isEmpty() && a.toString().compare(b, Qt::CaseInsensitive) == 0;
@@ -41,18 +41,18 @@ std::optional<QJsonObject> replyObject(const QString &text) {
   return std::nullopt;
 }
 
-}  // namespace fake_verdict_detail
+}  // namespace local_verdict_detail
 
-void installGradingVerdicts(FakeBackend &backend) {
-  FakeTable &t = backend.tables().define(QStringLiteral("grading_verdicts"),
+void installGradingVerdicts(LocalBackend &backend) {
+  LocalTable &t = backend.tables().define(QStringLiteral("grading_verdicts"),
                                          QString::fromLatin1("id,user_id,candidates,verdict,matched_habit_id,graded_at")
                                              .split(u','));
   t.rules = {RowRules::owner(QStringLiteral("user_id")), RowRules::nobody(), RowRules::nobody(), RowRules::nobody(),
              {}};
 }
 
-void recordGradingVerdict(FakeBackend &backend, const LoggedRequest &request, const HttpReply &answer) {
-  namespace d = fake_verdict_detail;
+void recordGradingVerdict(LocalBackend &backend, const LoggedRequest &request, const HttpReply &answer) {
+  namespace d = local_verdict_detail;
   if (answer.status != 200 || request.userId.isEmpty()) return;
   const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
   if (!reply.value(QLatin1String("reply")).isString()) return;
@@ -86,15 +86,15 @@ void recordGradingVerdict(FakeBackend &backend, const LoggedRequest &request, co
                                       {"graded_at", postgrest::timestampNow()}});
 }
 
-RowRules::Check verifiedOnlyOnEvidence(FakeBackend &backend) {
-  namespace d = fake_verdict_detail;
-  FakeBackend *b = &backend;
+RowRules::Check verifiedOnlyOnEvidence(LocalBackend &backend) {
+  namespace d = local_verdict_detail;
+  LocalBackend *b = &backend;
   return [b](const QJsonObject &row, const QString &) {
     if (!row.value(QLatin1String("is_verified")).toBool()) return true;
     const QString user = row.value(QLatin1String("user_id")).toString();
     const QString habit = row.value(QLatin1String("habit_id")).toString();
     const std::optional<double> at = d::secondsOf(row.value(QLatin1String("timestamp")));
-    FakeTables &t = b->tables();
+    LocalTables &t = b->tables();
     // A day stored verified keeps it: an upload of it again, or this row itself.
     for (const QJsonObject &stored : t.rows(QStringLiteral("verification_records"))) {
       if (!d::sameId(stored.value(QLatin1String("id")), row.value(QLatin1String("id")).toString())) continue;
@@ -120,4 +120,4 @@ RowRules::Check verifiedOnlyOnEvidence(FakeBackend &backend) {
   };
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -5,19 +5,19 @@
 // verifiedOnlyOnEvidence).
 #pragma once
 
-#include "backend/local/FakeBackend.h"
+#include "backend/local/LocalBackend.h"
 
-namespace fake {
+namespace localbackend {
 
-void installGradingVerdicts(FakeBackend &backend);
+void installGradingVerdicts(LocalBackend &backend);
 
 // Keeps the verdict of a grading answer (a 200 whose "reply" is the model's
 // text) for the request's user; any other answer keeps nothing.
-void recordGradingVerdict(FakeBackend &backend, const LoggedRequest &request, const HttpReply &answer);
+void recordGradingVerdict(LocalBackend &backend, const LoggedRequest &request, const HttpReply &answer);
 
 // The rule on "verification_records" rows: a verified day of a recorded habit
 // needs a passing verdict for that user and habit, graded from 36 hours before
 // the row's moment to four days after it; a row stored verified keeps its day.
-RowRules::Check verifiedOnlyOnEvidence(FakeBackend &backend);
+RowRules::Check verifiedOnlyOnEvidence(LocalBackend &backend);
 
-}  // namespace fake
+}  // namespace localbackend

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace fake {
+namespace localbackend {
 namespace {
 void ensureSodium() {
   static const bool ready = sodium_init() >= 0;
@@ -51,4 +51,4 @@ QString randomToken() {
       randomBytes(24).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace fake {
+namespace localbackend {
 
 enum class PasswordCost { Minimum, Interactive };
 
@@ -21,4 +21,4 @@ QByteArray randomBytes(int n);
 QString randomDigits(int n);
 QString randomToken();  // 24 random bytes in URL-safe base64
 
-}  // namespace fake
+}  // namespace localbackend

@@ -3,15 +3,15 @@
 // and marks seen only the pokes sent to them; a new poke is announced on its
 // recipient's "friends:<id>" channel; chat-push records the poke id and stamps
 // pushed_at once, on a poke the caller sent.
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
 #include <QJsonDocument>
 #include <QUuid>
 
-namespace fake {
+namespace localbackend {
 
-void installPokeTables(FakeBackend &backend) {
-  FakeTable &t = backend.tables().define(
+void installPokeTables(LocalBackend &backend) {
+  LocalTable &t = backend.tables().define(
       QStringLiteral("pokes"),
       QString::fromLatin1("id,from_user_id,to_user_id,from_username,habit_id,habit_name,message,created_at,seen_at,"
                           "pushed_at")
@@ -22,7 +22,7 @@ void installPokeTables(FakeBackend &backend) {
   t.rules.read = [same](const QJsonObject &row, const QString &userId) {
     return same(row, "from_user_id", userId) || same(row, "to_user_id", userId);
   };
-  FakeBackend *b = &backend;
+  LocalBackend *b = &backend;
   t.rules.insert = [same, b](const QJsonObject &row, const QString &userId) {
     const auto absent = [&](const char *c) { return row.value(QLatin1String(c)).isNull() || row.value(QLatin1String(c)).isUndefined(); };
     return same(row, "from_user_id", userId) &&
@@ -59,4 +59,4 @@ void installPokeTables(FakeBackend &backend) {
   });
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -3,10 +3,10 @@
 // friendship, a request, a contract, a poke or a waiver); a name may not be
 // another account's address or the house account's; and every name a row
 // carries of its parties is taken from their profiles, whatever was sent.
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
-namespace fake {
-namespace fake_profile_detail {
+namespace localbackend {
+namespace local_profile_detail {
 
 const QString kHouseAccountId = QStringLiteral("00000000-0000-4000-8000-000000000001");
 
@@ -15,7 +15,7 @@ bool same(const QJsonValue &v, const QString &id) {
 }
 
 // Whether a row of `table` joins the two users through the pair of columns.
-bool joins(FakeBackend &b, const char *table, const char *first, const char *second, const QString &me,
+bool joins(LocalBackend &b, const char *table, const char *first, const char *second, const QString &me,
            const QString &other) {
   for (const QJsonObject &row : b.tables().rows(QLatin1String(table))) {
     const QJsonValue x = row.value(QLatin1String(first)), y = row.value(QLatin1String(second));
@@ -24,7 +24,7 @@ bool joins(FakeBackend &b, const char *table, const char *first, const char *sec
   return false;
 }
 
-bool sharesWith(FakeBackend &b, const QString &me, const QString &other) {
+bool sharesWith(LocalBackend &b, const QString &me, const QString &other) {
   if (me.isEmpty()) return false;
   return same(QJsonValue(other), me) || joins(b, "friends", "user_id", "friend_id", me, other) ||
          joins(b, "friend_requests", "from_user", "to_user", me, other) ||
@@ -33,7 +33,7 @@ bool sharesWith(FakeBackend &b, const QString &me, const QString &other) {
          joins(b, "delay_waivers", "from_user_id", "to_user_id", me, other);
 }
 
-QJsonValue profileName(FakeBackend &b, const QJsonValue &who) {
+QJsonValue profileName(LocalBackend &b, const QJsonValue &who) {
   for (const QJsonObject &p : b.tables().rows(QStringLiteral("profiles")))
     if (same(p.value(QLatin1String("id")), who.toString())) {
       const QJsonValue name = p.value(QLatin1String("username"));
@@ -44,36 +44,36 @@ QJsonValue profileName(FakeBackend &b, const QJsonValue &who) {
 
 // Another account's address, any address not the owner's own (one not yet
 // signed up is not taken ahead of it), or the house account's name.
-bool isReserved(FakeBackend &b, const QString &candidate, const QString &owner) {
+bool isReserved(LocalBackend &b, const QString &candidate, const QString &owner) {
   const QString name = candidate.trimmed();
   if (name.compare(QLatin1String("Vantry"), Qt::CaseInsensitive) == 0) return true;
   for (const QJsonObject &p : b.tables().rows(QStringLiteral("profiles")))
     if (same(p.value(QLatin1String("id")), kHouseAccountId) && !same(QJsonValue(owner), kHouseAccountId) &&
         p.value(QLatin1String("username")).toString().trimmed().compare(name, Qt::CaseInsensitive) == 0)
       return true;
-  const FakeUser *self = b.userById(owner);
+  const LocalUser *self = b.userById(owner);
   const bool own = self && self->email.compare(name, Qt::CaseInsensitive) == 0;
   if (candidate.contains(u'@') && !own) return true;
-  for (const FakeUser &u : b.users())
+  for (const LocalUser &u : b.users())
     if (u.id != owner && u.email.compare(name, Qt::CaseInsensitive) == 0) return true;
   return false;
 }
 
 // A new row's copied names, from its parties' profiles; then what the table did already.
-void copyNames(FakeBackend &b, const char *table, std::vector<std::pair<const char *, const char *>> nameOf) {
-  FakeTable *t = b.tables().find(QLatin1String(table));
-  FakeBackend *backend = &b;
+void copyNames(LocalBackend &b, const char *table, std::vector<std::pair<const char *, const char *>> nameOf) {
+  LocalTable *t = b.tables().find(QLatin1String(table));
+  LocalBackend *backend = &b;
   t->onInsert = [backend, nameOf = std::move(nameOf), before = t->onInsert](QJsonObject &row) {
     for (const auto &[name, party] : nameOf) row.insert(QLatin1String(name), profileName(*backend, row.value(QLatin1String(party))));
     if (before) before(row);
   };
 }
 
-}  // namespace fake_profile_detail
+}  // namespace local_profile_detail
 
-void stateProfileRules(FakeBackend &backend) {
-  namespace d = fake_profile_detail;
-  FakeBackend *b = &backend;
+void stateProfileRules(LocalBackend &backend) {
+  namespace d = local_profile_detail;
+  LocalBackend *b = &backend;
   const RowRules::Check ownProfile = RowRules::owner(QStringLiteral("id"));
   // A name is checked only when it changes, as the database's trigger does.
   const auto nameAllowed = [b](const QJsonObject &row) {
@@ -104,12 +104,12 @@ void stateProfileRules(FakeBackend &backend) {
   d::copyNames(backend, "delay_waivers", {{"from_username", "from_user_id"}});
   d::copyNames(backend, "friend_contracts", {{"proposer_username", "proposer_id"}});
   d::copyNames(backend, "friend_contract_exceptions", {{"asker_username", "asker_id"}});
-  FakeTable *feedback = backend.tables().find(QStringLiteral("feedback_messages"));
+  LocalTable *feedback = backend.tables().find(QStringLiteral("feedback_messages"));
   feedback->onInsert = [b, before = feedback->onInsert](QJsonObject &row) {
-    const FakeUser *u = b->userById(row.value(QLatin1String("user_id")).toString());
+    const LocalUser *u = b->userById(row.value(QLatin1String("user_id")).toString());
     row.insert(QStringLiteral("user_email"), u ? QJsonValue(u->email) : QJsonValue(QJsonValue::Null));
     if (before) before(row);
   };
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -1,9 +1,9 @@
 #include "RowRules.h"
 
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 #include "GradingVerdicts.h"
 
-namespace fake {
+namespace localbackend {
 
 RowRules::Check RowRules::owner(const QString &column) {
   // Column names are the code's own, plain ASCII: the Latin-1 look-up is the faster one.
@@ -24,7 +24,7 @@ RowRules::Check RowRules::nobody() {
   return [](const QJsonObject &, const QString &) { return false; };
 }
 
-bool RowRules::areFriends(FakeBackend &backend, const QString &a, const QString &b) {
+bool RowRules::areFriends(LocalBackend &backend, const QString &a, const QString &b) {
   if (a.isEmpty() || b.isEmpty() || a.compare(b, Qt::CaseInsensitive) == 0) return false;
   const auto same = [](const QJsonValue &v, const QString &id) {
     return v.toString().compare(id, Qt::CaseInsensitive) == 0;
@@ -36,8 +36,8 @@ bool RowRules::areFriends(FakeBackend &backend, const QString &a, const QString 
   return false;
 }
 
-RowRules::Check RowRules::ownerOrFriend(FakeBackend &backend, const QString &column) {
-  FakeBackend *b = &backend;
+RowRules::Check RowRules::ownerOrFriend(LocalBackend &backend, const QString &column) {
+  LocalBackend *b = &backend;
   return [b, column](const QJsonObject &row, const QString &userId) {
     if (userId.isEmpty()) return false;
     const QString ownerId = row.value(column).toString();
@@ -56,8 +56,8 @@ RowRules RowRules::ownedBy(const QString &column) {
   return RowRules{mine, mine, mine, mine};
 }
 
-void stateSharedRowRules(FakeBackend &backend) {
-  FakeTables &t = backend.tables();
+void stateSharedRowRules(LocalBackend &backend) {
+  LocalTables &t = backend.tables();
   const RowRules::Check mine = RowRules::owner(QStringLiteral("user_id"));
   const RowRules::Check eitherFriend = RowRules::eitherOwner(QStringLiteral("user_id"), QStringLiteral("friend_id"));
   const RowRules::Check eitherParty = RowRules::eitherOwner(QStringLiteral("from_user"), QStringLiteral("to_user"));
@@ -80,4 +80,4 @@ void stateSharedRowRules(FakeBackend &backend) {
   t.find(QStringLiteral("habit_entries"))->rules = RowRules::ownedBy(QStringLiteral("user_id"));
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -1,4 +1,4 @@
-// Row rules of a fake table: who may read, insert, change and delete a row, by
+// Row rules of a local table: who may read, insert, change and delete a row, by
 // the user the request's token names (empty for the anonymous key), as the
 // hosted backend's row-level security decides it. A table without rules lets
 // everyone do everything, as a table without row security does.
@@ -22,9 +22,9 @@
 
 #include <functional>
 
-namespace fake {
+namespace localbackend {
 
-class FakeBackend;
+class LocalBackend;
 
 struct RowRules {
   using Check = std::function<bool(const QJsonObject &row, const QString &userId)>;
@@ -45,13 +45,13 @@ struct RowRules {
   static Check signedIn();
   static Check nobody();
   // The caller owns the row, or is a friend of its owner (a row in "friends" either way round).
-  static Check ownerOrFriend(FakeBackend &backend, const QString &column);
+  static Check ownerOrFriend(LocalBackend &backend, const QString &column);
   static Check anyOf(Check a, Check b);
   // Whether two users are friends (a row in "friends" either way round); never a user and themselves.
-  static bool areFriends(FakeBackend &backend, const QString &a, const QString &b);
+  static bool areFriends(LocalBackend &backend, const QString &a, const QString &b);
 
   // All four commands limited to the row's owner.
   static RowRules ownedBy(const QString &column);
 };
 
-}  // namespace fake
+}  // namespace localbackend

@@ -1,16 +1,16 @@
 // Remote procedures under "/rest/v1/rpc/<name>", and the built-in ones the app
 // calls: user look-up, accepting a friend request and nicknames (the two
 // filter-status procedures are FilterRoutes').
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
 #include "platform/core/Date.h"
 
 #include <QUuid>
 
-namespace fake {
-namespace fake_rpc_detail {
+namespace localbackend {
+namespace local_rpc_detail {
 
-QJsonObject profileOf(const FakeUser &u) {
+QJsonObject profileOf(const LocalUser &u) {
   QJsonObject o;
   o.insert(QStringLiteral("id"), u.id);
   o.insert(QStringLiteral("username"), u.email);
@@ -23,9 +23,9 @@ std::optional<HttpReply> notSignedIn(const LoggedRequest &req) {
   return HttpReply::postgrestError(401, QStringLiteral("42501"), QStringLiteral("not signed in"));
 }
 
-}  // namespace fake_rpc_detail
+}  // namespace local_rpc_detail
 
-HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &logged) {
+HttpReply handleRpc(LocalBackend &backend, const LoggedRequest &logged) {
   const HttpRequest &r = logged.request;
   if (auto refused = checkApiAccess(backend, logged)) return *refused;
   if (r.method != "POST" && r.method != "GET")
@@ -37,14 +37,14 @@ HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &logged) {
   return backend.callProcedure(name, doc ? doc->object() : QJsonObject(), logged);
 }
 
-void installStandardProcedures(FakeBackend &backend) {
-  namespace d = fake_rpc_detail;
-  FakeBackend *b = &backend;
+void installStandardProcedures(LocalBackend &backend) {
+  namespace d = local_rpc_detail;
+  LocalBackend *b = &backend;
 
   // The sign-in form asks this one with the anonymous key (a missing account or a wrong password).
   backend.setProcedure(QStringLiteral("find_user_by_email"), [b](const QJsonObject &args, const LoggedRequest &) {
     QJsonArray out;
-    if (const FakeUser *u = b->userByEmail(args.value(QStringLiteral("lookup_email")).toString()))
+    if (const LocalUser *u = b->userByEmail(args.value(QStringLiteral("lookup_email")).toString()))
       out.append(d::profileOf(*u));
     return HttpReply::json(200, out);
   });
@@ -58,7 +58,7 @@ void installStandardProcedures(FakeBackend &backend) {
                                        QStringLiteral("lookup_emails must be at most 1000 e-mail addresses"));
     QJsonArray out;
     for (const QJsonValue &email : asked.toArray())
-      if (const FakeUser *u = b->userByEmail(email.toString())) out.append(d::profileOf(*u));
+      if (const LocalUser *u = b->userByEmail(email.toString())) out.append(d::profileOf(*u));
     return HttpReply::json(200, out);
   });
 
@@ -89,7 +89,7 @@ void installStandardProcedures(FakeBackend &backend) {
       }
       const QJsonObject accepted = *it;
       requests.erase(it);
-      FakeTables &t = b->tables();
+      LocalTables &t = b->tables();
       if (const auto &changed = t.find(QStringLiteral("friend_requests"))->afterChange) changed(accepted);
       if (const auto &changed = t.find(QStringLiteral("friends"))->afterChange; changed && !friendsAlready)
         changed(friendship);
@@ -117,4 +117,4 @@ void installStandardProcedures(FakeBackend &backend) {
   });
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -2,20 +2,20 @@
 // the caller's row: nobody writes the table directly, and a user reads only
 // their own row and their friends'. One open friend request per pair, and
 // none between friends.
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
 #include <algorithm>
 
-namespace fake {
+namespace localbackend {
 
-void installSocialTables(FakeBackend &backend) {
-  FakeTable &presence = backend.tables().define(QStringLiteral("app_presence"),
+void installSocialTables(LocalBackend &backend) {
+  LocalTable &presence = backend.tables().define(QStringLiteral("app_presence"),
                                                 {QStringLiteral("user_id"), QStringLiteral("last_seen_at")},
                                                 {QStringLiteral("user_id")});
   presence.rules = {RowRules::ownerOrFriend(backend, QStringLiteral("user_id")), RowRules::nobody(),
                     RowRules::nobody(), RowRules::nobody(), {}};
 
-  FakeBackend *b = &backend;
+  LocalBackend *b = &backend;
   // A request waits alone: none while another between the two is open or they are friends.
   backend.tables().find(QStringLiteral("friend_requests"))->checkAdded =
       [b](const std::vector<QJsonObject> &added, const QString &) -> std::optional<QueryError> {
@@ -50,4 +50,4 @@ void installSocialTables(FakeBackend &backend) {
   });
 }
 
-}  // namespace fake
+}  // namespace localbackend

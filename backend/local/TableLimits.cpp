@@ -1,11 +1,11 @@
 // Bounds the database's check constraints and statement triggers keep: every
 // text value at most 10,000 characters unless its column is named below, and
 // no insert larger than the app ever sends (one row; a contract's lines).
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
-namespace fake {
+namespace localbackend {
 
-void installTableLimits(FakeBackend &backend) {
+void installTableLimits(LocalBackend &backend) {
   const std::map<QString, std::map<QString, int>> named{
       {QStringLiteral("profiles"), {{"username", 320}}},
       {QStringLiteral("friend_requests"), {{"from_username", 320}, {"to_username", 320}}},
@@ -48,4 +48,4 @@ void installTableLimits(FakeBackend &backend) {
   }
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -1,14 +1,14 @@
 // The table API: GET, POST (insert and upsert), PATCH and DELETE on
-// "/rest/v1/<table>" with the query language of FakeTables.
+// "/rest/v1/<table>" with the query language of LocalTables.
 #include "DurableStore.h"
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
 #include <QUuid>
 
 #include <algorithm>
 
-namespace fake {
-namespace fake_table_detail {
+namespace localbackend {
+namespace local_table_detail {
 
 struct Prefer {
   bool representation = false;
@@ -37,7 +37,7 @@ bool sameConflictKey(const QJsonObject &a, const QJsonObject &b, const QStringLi
   return true;
 }
 
-std::optional<HttpReply> unknownBodyColumn(const FakeTable &table, const QJsonObject &row) {
+std::optional<HttpReply> unknownBodyColumn(const LocalTable &table, const QJsonObject &row) {
   for (const QString &key : row.keys())
     if (!table.hasColumn(key))
       return HttpReply::postgrestError(
@@ -47,7 +47,7 @@ std::optional<HttpReply> unknownBodyColumn(const FakeTable &table, const QJsonOb
 }
 
 // What the real backend answers when row security refuses a row.
-HttpReply rowSecurityViolation(const FakeTable &table, bool usingExpression = false) {
+HttpReply rowSecurityViolation(const LocalTable &table, bool usingExpression = false) {
   return HttpReply::postgrestError(
       403, QStringLiteral("42501"),
       QStringLiteral("new row violates row-level security policy %1for table \"%2\"")
@@ -55,7 +55,7 @@ HttpReply rowSecurityViolation(const FakeTable &table, bool usingExpression = fa
 }
 
 // The first text value longer than its column's bound, as the database's check constraint refuses it.
-std::optional<HttpReply> overBound(const FakeTable &table, const QJsonObject &row) {
+std::optional<HttpReply> overBound(const LocalTable &table, const QJsonObject &row) {
   for (auto it = row.begin(); it != row.end(); ++it) {
     if (!it.value().isString()) continue;
     const auto named = table.textBounds.find(it.key());
@@ -79,9 +79,9 @@ QJsonObject merged(QJsonObject row, const QJsonObject &changes) {
   return row;
 }
 
-}  // namespace fake_table_detail
+}  // namespace local_table_detail
 
-std::optional<HttpReply> checkApiAccess(const FakeBackend &backend, const LoggedRequest &logged) {
+std::optional<HttpReply> checkApiAccess(const LocalBackend &backend, const LoggedRequest &logged) {
   const HttpRequest &r = logged.request;
   if (QString::fromUtf8(r.header("apikey")) != backend.anonKey())
     return HttpReply::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")},
@@ -95,13 +95,13 @@ std::optional<HttpReply> checkApiAccess(const FakeBackend &backend, const Logged
   return std::nullopt;
 }
 
-HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
-  namespace d = fake_table_detail;
+HttpReply handleTables(LocalBackend &backend, const LoggedRequest &logged) {
+  namespace d = local_table_detail;
   const HttpRequest &r = logged.request;
   if (auto refused = checkApiAccess(backend, logged)) return *refused;
 
   const QString name = r.path.mid(QStringLiteral("/rest/v1/").size());
-  FakeTable *table = backend.tables().find(name);
+  LocalTable *table = backend.tables().find(name);
   if (!table)
     return HttpReply::postgrestError(
         404, QStringLiteral("PGRST205"),
@@ -331,4 +331,4 @@ HttpReply handleTables(FakeBackend &backend, const LoggedRequest &logged) {
   return HttpReply::postgrestError(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -3,14 +3,14 @@
 // backend echoes timestamps as Postgres prints them for values written in whole
 // seconds ("2026-03-05T09:00:00+00:00", no fraction). A user reads and writes
 // only their own rows.
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
 #include <QDateTime>
 
-namespace fake {
+namespace localbackend {
 
-void installUserHabitTables(FakeBackend &backend) {
-  FakeTable &t = backend.tables().define(
+void installUserHabitTables(LocalBackend &backend) {
+  LocalTable &t = backend.tables().define(
       QStringLiteral("user_habits"),
       QString::fromLatin1("id,user_id,template_name,icon,color,config_value,verification_method,step_goal,"
                           "location_lat,location_lng,screen_time_minutes,streak,last_completed_date,created_at")
@@ -25,4 +25,4 @@ void installUserHabitTables(FakeBackend &backend) {
   };
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -14,8 +14,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
-namespace fake {
-namespace fake_grading_detail {
+namespace localbackend {
+namespace local_grading_detail {
 
 QJsonObject failure(const QString &error, const QString &stage, bool retryable, int upstreamStatus = 0) {
   QJsonObject o{{QStringLiteral("error"), error},
@@ -30,20 +30,20 @@ QNetworkAccessManager &network() {
   return *manager;
 }
 
-}  // namespace fake_grading_detail
+}  // namespace local_grading_detail
 
 HttpReply gradingNotSetUp() {
   return HttpReply::json(
-      503, fake_grading_detail::failure(
+      503, local_grading_detail::failure(
                QStringLiteral("Grading is not set up on this local backend: it needs the chat service's key "
                               "(openrouter_api_key in the keyring, as the meal estimate does)."),
                QStringLiteral("setup"), false));
 }
 
-namespace fake_grading_detail {
+namespace local_grading_detail {
 
 void ask(const GradingService &s, const LoggedRequest &logged, const std::function<void(HttpReply)> &answer) {
-  namespace d = fake_grading_detail;
+  namespace d = local_grading_detail;
   if (s.apiKey.isEmpty()) return answer(gradingNotSetUp());
   const QJsonObject body = QJsonDocument::fromJson(logged.request.body).object();
   const QJsonArray frames = body.value(QLatin1String("frames")).toArray();
@@ -141,10 +141,10 @@ void ask(const GradingService &s, const LoggedRequest &logged, const std::functi
       });
 }
 
-}  // namespace fake_grading_detail
+}  // namespace local_grading_detail
 
-void installVisionGrading(FakeBackend &backend, std::function<GradingService()> service) {
-  QPointer<FakeBackend> b(&backend);
+void installVisionGrading(LocalBackend &backend, std::function<GradingService()> service) {
+  QPointer<LocalBackend> b(&backend);
   backend.setAsyncFunction(QStringLiteral("verify-images"),
                            [service, b](const LoggedRequest &logged, std::function<void(HttpReply)> reply) {
                              if (auto refused = checkVerifyImagesRequest(logged)) return reply(*refused);
@@ -158,10 +158,10 @@ void installVisionGrading(FakeBackend &backend, std::function<GradingService()> 
                              QThreadPool::globalInstance()->start([service, logged, answer] {
                                const GradingService s = service();
                                QMetaObject::invokeMethod(QCoreApplication::instance(), [s, logged, answer] {
-                                 fake_grading_detail::ask(s, logged, answer);
+                                 local_grading_detail::ask(s, logged, answer);
                                });
                              });
                            });
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -5,11 +5,11 @@
 // app's job fails at once with this text instead of retrying.
 #pragma once
 
-#include "backend/local/FakeBackend.h"
+#include "backend/local/LocalBackend.h"
 
 #include <functional>
 
-namespace fake {
+namespace localbackend {
 
 struct GradingService {
   QString baseUrl;  // "https://…", without the path
@@ -19,11 +19,11 @@ struct GradingService {
   int timeoutMs = 0;  // 0: the shared limit (grading.json)
 };
 
-// Replaces the fake's scripted grading; `service` is asked on every request,
+// Replaces the in-memory backend's scripted grading; `service` is asked on every request,
 // so a key stored while the server runs is used from then on.
-void installVisionGrading(FakeBackend &backend, std::function<GradingService()> service);
+void installVisionGrading(LocalBackend &backend, std::function<GradingService()> service);
 
 // The function's answer when no key is set up.
 HttpReply gradingNotSetUp();
 
-}  // namespace fake
+}  // namespace localbackend

@@ -5,15 +5,15 @@
 // "habit_stakes". Each user reads and writes only their own rows; bookings and
 // stakes are never changed by the app, and a wallet is never deleted by its
 // owner (only with the account); a new wallet is version 1.
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
-namespace fake {
+namespace localbackend {
 
-void installWalletTables(FakeBackend &backend) {
+void installWalletTables(LocalBackend &backend) {
   const auto cols = [](const char *list) { return QString::fromLatin1(list).split(u','); };
   const QString owner = QStringLiteral("user_id");
 
-  FakeTable &wallets =
+  LocalTable &wallets =
       backend.tables().define(QStringLiteral("wallets"), cols("id,user_id,balance_cents,created_at,updated_at,sync_version"));
   wallets.rules = RowRules::ownedBy(owner);
   wallets.rules.remove = RowRules::nobody();  // it goes only with the account
@@ -29,17 +29,17 @@ void installWalletTables(FakeBackend &backend) {
     row.insert(QStringLiteral("updated_at"), postgrest::timestampNow());
   };
 
-  FakeTable &bookings = backend.tables().define(QStringLiteral("carrots_transactions"),
+  LocalTable &bookings = backend.tables().define(QStringLiteral("carrots_transactions"),
                                                 cols("id,user_id,amount_cents,type,description,created_at"));
   bookings.rules = {RowRules::owner(owner), RowRules::owner(owner), RowRules::nobody(), RowRules::nobody()};
 
-  FakeTable &logs = backend.tables().define(QStringLiteral("daily_habit_logs"),
+  LocalTable &logs = backend.tables().define(QStringLiteral("daily_habit_logs"),
                                             cols("id,commitment_id,user_id,date,hit,verified_via,created_at"));
   logs.rules = RowRules::ownedBy(owner);
 
-  FakeTable &stakes = backend.tables().define(QStringLiteral("habit_stakes"),
+  LocalTable &stakes = backend.tables().define(QStringLiteral("habit_stakes"),
                                               cols("id,user_id,habit_id,status,carrots_amount_cents,created_at"));
   stakes.rules = {RowRules::owner(owner), RowRules::nobody(), RowRules::nobody(), RowRules::nobody()};
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -6,8 +6,7 @@
 // (caller × table × operation).
 #include "SharedCluster.h"
 
-#include "backend/local/FakeBackend.h"
-#include "backend/local/FakeRealtime.h"
+#include "fakes/backend/FakeBackend.h"
 #include "support/Waits.h"
 
 #include <QFile>

@@ -8,7 +8,7 @@
 // channel of the app's that no test ever asked for.
 #include "SharedCluster.h"
 
-#include "backend/local/FakeBackend.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include <QDir>
 #include <QFile>

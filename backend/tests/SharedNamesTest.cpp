@@ -6,7 +6,7 @@
 // security, the local backend over HTTP with the caller's token.
 #include "SharedCluster.h"
 
-#include "backend/local/FakeBackend.h"
+#include "fakes/backend/FakeBackend.h"
 #include "support/Waits.h"
 
 #include <QJsonArray>

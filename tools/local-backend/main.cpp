@@ -2,8 +2,8 @@
 // machine. It speaks the hosted backend's HTTP APIs and its realtime socket on
 // one port of 127.0.0.1 and keeps everything in a SQLite database under
 // $XDG_DATA_HOME/vantry-local-backend/ (see --help).
-#include "backend/local/FakeBackend.h"
-#include "backend/local/FakeRealtime.h"
+#include "backend/local/LocalBackend.h"
+#include "backend/local/LocalRealtime.h"
 #include "backend/local/VisionGrading.h"
 
 #include "platform/core/Keychain.h"
@@ -83,7 +83,7 @@ QByteArray signingKey(const QString &dir, QString *error) {
                  .arg(key.size());
     return {};
   }
-  const QByteArray key = fake::randomBytes(32);
+  const QByteArray key = localbackend::randomBytes(32);
   if (!writePrivate(path, key, QIODevice::WriteOnly | QIODevice::NewOnly)) {
     *error = QStringLiteral("cannot write %1").arg(path);
     return {};
@@ -94,7 +94,7 @@ QByteArray signingKey(const QString &dir, QString *error) {
 // A readable password: four groups of four lower-case letters and digits.
 QString randomPassword() {
   static const char alphabet[] = "abcdefghjkmnpqrstuvwxyz23456789";
-  const QByteArray bytes = fake::randomBytes(16);
+  const QByteArray bytes = localbackend::randomBytes(16);
   QString out;
   for (int i = 0; i < 16; ++i) {
     if (i && i % 4 == 0) out += u'-';
@@ -178,7 +178,7 @@ int main(int argc, char **argv) {
     err << "vantry-local-backend: " << error << Qt::endl;
     return 1;
   }
-  fake::FakeBackend backend;
+  localbackend::LocalBackend backend;
   QString setAside;
   if (const auto failed =
           backend.useDurableStore({dir + QStringLiteral("/backend.sqlite3"), key}, &setAside)) {
@@ -188,14 +188,14 @@ int main(int argc, char **argv) {
   if (!setAside.isEmpty())
     err << "vantry-local-backend: the database could not be read; it was moved to " << setAside
         << " and a new one started" << Qt::endl;
-  fake::stateSharedRowRules(backend);
+  localbackend::stateSharedRowRules(backend);
   backend.requireLocalHost = true;
   backend.keepLog = false;
   backend.autoConfirmSignUps = true;
 
   // The demo account: its password is made once, shown once, and kept for the person.
   const QString passwordPath = dir + QStringLiteral("/demo-password");
-  fake::FakeUser *demo = backend.userByEmail(QLatin1String(kDemoEmail));
+  localbackend::LocalUser *demo = backend.userByEmail(QLatin1String(kDemoEmail));
   if (!demo) {
     const QString password = randomPassword();
     if (!writePrivate(passwordPath, password.toUtf8() + '\n')) {
@@ -216,7 +216,7 @@ int main(int argc, char **argv) {
 
   // Mail goes to a file only its owner reads; the log names the file, never a code or link.
   const QString mailPath = dir + QStringLiteral("/mail.txt");
-  backend.onMail = [&out, mailPath](const fake::FakeMail &mail) {
+  backend.onMail = [&out, mailPath](const localbackend::LocalMail &mail) {
     QString text = QStringLiteral("To %1 (%2): code %3, link ").arg(mail.to, mail.kind, mail.code);
     text += mail.link.isEmpty()
                 ? (mail.redirectTo.isEmpty() ? QStringLiteral("vantry://auth-callback") : mail.redirectTo) +
@@ -229,8 +229,8 @@ int main(int argc, char **argv) {
   };
 
   platform::installSecretServiceKeychain();
-  fake::installVisionGrading(backend, [] {
-    fake::GradingService s;
+  localbackend::installVisionGrading(backend, [] {
+    localbackend::GradingService s;
     s.baseUrl = setting("VANTRY_OPENROUTER_URL", "https://openrouter.ai");
     s.referer = setting("VANTRY_REFERER_URL", "https://vantry.app");
     s.model = setting("VANTRY_GRADING_MODEL", "google/gemini-3.5-flash");
@@ -240,7 +240,7 @@ int main(int argc, char **argv) {
     return s;
   });
 
-  fake::FakeRealtime realtime(backend);
+  localbackend::LocalRealtime realtime(backend);
   realtime.keepFrames = false;
   realtime.serveOnBackendPort();
   if (!backend.listen(port)) {

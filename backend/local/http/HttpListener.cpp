@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-namespace fake {
+namespace localbackend {
 
 QByteArray WireRequest::header(const QByteArray &name) const {
   for (const auto &[n, v] : headers)
@@ -150,4 +150,4 @@ const char *reasonPhrase(int status) {
   }
 }
 
-}  // namespace fake
+}  // namespace localbackend

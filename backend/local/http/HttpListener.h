@@ -1,4 +1,4 @@
-// The socket side of the fake HTTP servers: listens on 127.0.0.1, reads
+// The socket side of the local backend and the tests' HTTP servers: listens on 127.0.0.1, reads
 // HTTP/1.1 requests off each connection (several may come on one) and hands
 // each to `onRequest` with its socket; what answers is the server's own.
 #pragma once
@@ -16,7 +16,7 @@
 #include <map>
 #include <optional>
 
-namespace fake {
+namespace localbackend {
 
 struct WireRequest {
   QByteArray header(const QByteArray &name) const;  // case-insensitive; empty when absent
@@ -68,4 +68,4 @@ QByteArray responseHead(int status, const QList<QPair<QByteArray, QByteArray>> &
                         bool keepAlive);
 const char *reasonPhrase(int status);
 
-}  // namespace fake
+}  // namespace localbackend

@@ -5,8 +5,7 @@
 #include "BackendHttp.h"
 
 #include "backend/local/DurableStore.h"
-#include "backend/local/FakeBackend.h"
-#include "backend/local/FakeRealtime.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // backend's version 1, and an old request between friends leaves one friendship.
 #include "BackendHttp.h"
 
-#include "backend/local/FakeBackend.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -5,7 +5,7 @@
 // and must ask it alike.
 #include "HostFront.h"
 
-#include "backend/local/FakeBackend.h"
+#include "fakes/backend/FakeBackend.h"
 #include "backend/local/VisionGrading.h"
 #include "backend/local/tests/BackendHttp.h"
 #include "backend/tests/SharedCluster.h"
@@ -137,7 +137,7 @@ class Side {
     if (caller == "user") return accessToken(3600);
     if (caller == "expired") return accessToken(-60);
     if (caller == "forged")
-      return fake::FakeTokens("another project's secret")
+      return localbackend::LocalTokens("another project's secret")
           .mint(QJsonObject{{"sub", userId()}, {"role", "authenticated"}, {"exp", 4102444800.0}});
     if (caller == "gone") return accessToken(3600, QUuid::createUuid().toString(QUuid::WithoutBraces));
     return anonKey();

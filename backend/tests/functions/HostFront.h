@@ -5,9 +5,9 @@
 // as the host's REST layer does for that key.
 #pragma once
 
-#include "backend/local/FakeHttp.h"
-#include "backend/local/FakeTokens.h"
-#include "backend/local/http/HttpListener.h"
+#include "backend/local/LocalHttp.h"
+#include "backend/local/LocalTokens.h"
+#include "fakes/backend/LocalNames.h"
 #include "backend/testing/PostgresCluster.h"
 
 namespace backend_testing {
@@ -29,7 +29,7 @@ class HostFront {
   fake::HttpReply rest(const fake::WireRequest &request);
 
   PgConnection &db_;
-  fake::FakeTokens tokens_;
+  localbackend::LocalTokens tokens_;
   QString anonKey_, serviceKey_;
   fake::HttpListener listener_;
 };

@@ -1,7 +1,7 @@
 #include "ShinglesKit/src/ImageViewerView.h"
 #include "ShinglesKit/src/ThreadSupport.h"
 
-#include "backend/local/http/HttpListener.h"
+#include "fakes/backend/LocalNames.h"
 #include "platform/core/HttpClient.h"
 #include "platform/core/Paths.h"
 #include "platform/ui/Node.h"

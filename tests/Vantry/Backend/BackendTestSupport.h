@@ -3,7 +3,7 @@
 // shared services, settings, documents and keyring.
 #pragma once
 
-#include "backend/local/FakeBackend.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include "Account/AuthManager.h"
 #include "Account/SessionTokenStore.h"

@@ -5,7 +5,7 @@
 #include "Account/AuthManager.h"
 #include "Filter/FilterUptimeService.h"
 #include "Filter/NetworkFilterController.h"
-#include "backend/local/FakeBackend.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include "filter-model/src/FilterAppGroupStore.h"
 #include "filter-model/src/FilterDeviceID.h"

@@ -3,7 +3,7 @@
 // when the test moves time.
 #include "Filter/FilterStatusRealtime.h"
 
-#include "backend/local/FakeRealtime.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include "Vantry/Backend/BackendTestSupport.h"
 
@@ -34,7 +34,7 @@ class RealtimeHubTest : public BackendTest {
   }
   bool broadcastReaches(const QString &channel, const QString &event, const QJsonObject &payload,
                         const std::function<bool()> &seen) {
-    return realtime.broadcast(channel, event, payload) == 1 && realtime.waitUntil(seen);
+    return realtime.broadcast(channel, event, payload) == 1 && vantry_test::runUntil(seen);
   }
 };
 
@@ -119,7 +119,7 @@ TEST_F(RealtimeHubTest, OwnerSetsFollowTheListAndTheBackendAuthorisesFriendsOnly
 
   await(hub().setWatchedOwners({}));
   EXPECT_TRUE(hub().watchedOwners().isEmpty());
-  EXPECT_TRUE(realtime.waitUntil([&] { return realtime.joinedCount(QStringLiteral("filter:") + friendId) == 0; }));
+  EXPECT_TRUE(vantry_test::runUntil([&] { return realtime.joinedCount(QStringLiteral("filter:") + friendId) == 0; }));
 }
 
 TEST_F(RealtimeHubTest, FriendsChannelIsReplacedForAnotherUserOnly) {
@@ -144,9 +144,9 @@ TEST_F(RealtimeHubTest, HeartbeatsKeepTheSocketAndASilentServerIsDroppedAndRejoi
   platform::Clock::advance(24.9);
   EXPECT_EQ(heartbeats(), 0u);
   platform::Clock::advance(0.1);
-  ASSERT_TRUE(realtime.waitUntil([&] { return heartbeats() == 1; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return heartbeats() == 1; }));
   // Answered: ten more seconds leave the socket as it is.
-  ASSERT_TRUE(realtime.waitUntil([&] { return !hub().client().isHeartbeatPending() && waitForBackgroundWork(); }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return !hub().client().isHeartbeatPending() && waitForBackgroundWork(); }));
   platform::Clock::advance(10);
   EXPECT_TRUE(hub().client().isConnected());
   EXPECT_EQ(realtime.connectionsOpened(), 1);
@@ -154,19 +154,19 @@ TEST_F(RealtimeHubTest, HeartbeatsKeepTheSocketAndASilentServerIsDroppedAndRejoi
   // A server that stops answering is dropped ten seconds after the next heartbeat.
   realtime.silent = true;
   platform::Clock::advance(15);
-  ASSERT_TRUE(realtime.waitUntil([&] { return heartbeats() == 2; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return heartbeats() == 2; }));
   platform::Clock::advance(9.9);
   EXPECT_TRUE(hub().client().isConnected());
   platform::Clock::advance(0.1);
   EXPECT_FALSE(hub().client().isConnected());
-  ASSERT_TRUE(realtime.waitUntil([&] { return realtime.connectionCount() == 0; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return realtime.connectionCount() == 0; }));
 
   // Seven seconds later it connects again and joins both channels again.
   realtime.silent = false;
   platform::Clock::advance(6.9);
   EXPECT_EQ(realtime.connectionsOpened(), 1);
   platform::Clock::advance(0.1);
-  ASSERT_TRUE(realtime.waitUntil([&] {
+  ASSERT_TRUE(vantry_test::runUntil([&] {
     return realtime.joinedCount(QStringLiteral("filter:") + me.id) == 1 &&
            realtime.joinedCount(QStringLiteral("catalog")) == 1;
   }));
@@ -180,10 +180,10 @@ TEST_F(RealtimeHubTest, ALostConnectionAndARefusedRejoin) {
   await(hub().watch(me.id));
   realtime.refuseJoins = true;
   realtime.dropConnections();
-  ASSERT_TRUE(realtime.waitUntil([&] { return !hub().client().isConnected(); }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return !hub().client().isConnected(); }));
   platform::Clock::advance(7);
-  ASSERT_TRUE(realtime.waitUntil([&] { return joins(QStringLiteral("filter:") + me.id) == 2; }));
-  ASSERT_TRUE(realtime.waitUntil([&] { return waitForBackgroundWork(); }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return joins(QStringLiteral("filter:") + me.id) == 2; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return waitForBackgroundWork(); }));
   EXPECT_EQ(realtime.joinedCount(QStringLiteral("filter:") + me.id), 0);
   EXPECT_EQ(realtime.broadcast(QStringLiteral("filter:") + me.id, QStringLiteral("status")), 0);
   EXPECT_FALSE(hub().lastChange.get().has_value());
@@ -200,16 +200,16 @@ TEST_F(RealtimeHubTest, ARefreshedTokenIsPushedToEveryJoinedChannel) {
   ASSERT_TRUE(refreshed.ok() && refreshed.value());
   ASSERT_NE(QJsonValue(*refreshed.value()), joinToken);
   platform::Clock::advance(25);
-  ASSERT_TRUE(realtime.waitUntil([&] { return realtime.received(QStringLiteral("access_token")).size() == 2; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return realtime.received(QStringLiteral("access_token")).size() == 2; }));
   for (const auto &frame : realtime.received(QStringLiteral("access_token"))) {
     EXPECT_EQ(frame.message.value("payload").toObject().value("access_token").toString(), *refreshed.value());
     EXPECT_FALSE(frame.message.value("join_ref").toString().isEmpty());
   }
   // Unchanged at the next heartbeat: nothing more is pushed.
-  ASSERT_TRUE(realtime.waitUntil([&] { return !hub().client().isHeartbeatPending() && waitForBackgroundWork(); }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return !hub().client().isHeartbeatPending() && waitForBackgroundWork(); }));
   platform::Clock::advance(25);
-  ASSERT_TRUE(realtime.waitUntil([&] { return realtime.received(QStringLiteral("heartbeat")).size() >= 2; }));
-  ASSERT_TRUE(realtime.waitUntil([&] { return waitForBackgroundWork(); }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return realtime.received(QStringLiteral("heartbeat")).size() >= 2; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return waitForBackgroundWork(); }));
   EXPECT_EQ(realtime.received(QStringLiteral("access_token")).size(), 2u);
 }
 
@@ -219,9 +219,9 @@ TEST_F(RealtimeHubTest, SigningOutLeavesEveryChannelOfThatUser) {
   await(hub().watchCatalog());
   await(hub().watchFriends(me.id));
   auth().signOut();
-  ASSERT_TRUE(realtime.waitUntil([&] { return realtime.received(QStringLiteral("phx_leave")).size() == 3; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return realtime.received(QStringLiteral("phx_leave")).size() == 3; }));
   EXPECT_TRUE(hub().watchedOwners().isEmpty());
-  ASSERT_TRUE(realtime.waitUntil([&] { return realtime.connectionCount() == 0; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return realtime.connectionCount() == 0; }));
 
   // The next user starts from nothing: their own channels, opened afresh.
   const fake::FakeUser other = signIn(QStringLiteral("other@vantry.test"));

@@ -5,7 +5,7 @@
 // records, the unseen note, the device-day window).
 #include "SocialTestHabits.h"
 #include "Vantry/Backend/BackendTestSupport.h"
-#include "backend/local/FakeRealtime.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/FilterUptimeService.h"

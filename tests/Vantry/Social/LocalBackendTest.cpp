@@ -5,7 +5,7 @@
 // friendship are still there. The receiving side hears of a request and a
 // message as they are sent, whichever screen shows.
 #include "Vantry/Backend/BackendTestSupport.h"
-#include "backend/local/FakeRealtime.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include "Filter/FilterStatusRealtime.h"
 #include "Filter/NetworkFilterController.h"
@@ -134,7 +134,7 @@ class LocalBackendTest : public BackendTest {
   void friendsWithChannelsOpen() {
     signUpAnnAndBob();
     SessionHooks::firstAppearance(channelsOnly);
-    ASSERT_TRUE(realtime->waitUntil([&] { return realtime->joinedCount("friends:" + ann) == 1; }));
+    ASSERT_TRUE(vantry_test::runUntil([&] { return realtime->joinedCount("friends:" + ann) == 1; }));
     ASSERT_TRUE(await(sharing().sendFriendRequest(QStringLiteral("bob@vantry.test"))).ok());
     const QJsonArray incoming = asBob("GET", "/rest/v1/friend_requests?to_user=eq." + bob).array();
     ASSERT_EQ(incoming.size(), 1);
@@ -176,7 +176,7 @@ TEST_F(LocalBackendTest, AnAcceptedRequestReachesTheSenderAndEverythingSurvivesA
 
   // Ann's app watches her friends channel, as the home screen does, and asks Bob.
   await(FilterStatusRealtime::shared().watchFriends(ann));
-  ASSERT_TRUE(realtime->waitUntil([&] { return realtime->joinedCount("friends:" + ann) == 1; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return realtime->joinedCount("friends:" + ann) == 1; }));
   const auto sent = await(sharing().sendFriendRequest(QStringLiteral("bob@vantry.test")));
   ASSERT_TRUE(sent.ok()) << sent.error().debugDescription().toStdString();
   EXPECT_FALSE(*sent);  // a new request, not theirs accepted
@@ -217,7 +217,7 @@ TEST_F(LocalBackendTest, TheReceiverSeesARequestAndAMessageAsTheyAreSent) {
 
   ChannelsOnlyServices services;
   SessionHooks::firstAppearance(services);
-  ASSERT_TRUE(realtime->waitUntil([&] { return realtime->joinedCount("friends:" + ann) == 1; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return realtime->joinedCount("friends:" + ann) == 1; }));
   EXPECT_EQ(realtime->joinedCount("filter:" + ann), 1);
   EXPECT_EQ(realtime->joinedCount("catalog"), 1);
 
@@ -257,7 +257,7 @@ TEST_F(LocalBackendTest, FilterUploadsAndANewCatalogueAreBroadcastAsTheBackendDo
   await(hub.watch(ann));
   await(hub.watchCatalog());
   await(hub.setWatchedOwners({ann, bob}));
-  ASSERT_TRUE(realtime->waitUntil([&] { return realtime->joinedCount("filter:" + bob) == 1; }));
+  ASSERT_TRUE(vantry_test::runUntil([&] { return realtime->joinedCount("filter:" + bob) == 1; }));
 
   // Each write that changes someone's filter status is one "status" on their channel.
   struct Case {

@@ -6,7 +6,7 @@
 // server on a private session bus.
 #include "Vantry/Backend/BackendTestSupport.h"
 
-#include "backend/local/FakeRealtime.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include "LauncherBadgeListener.h"
 #include "platform/system/FakeNotificationServer.h"
@@ -319,7 +319,7 @@ TEST_F(PokeServiceTest, RealtimePokeSignalStartsARefresh) {
       .header("Content-Type", "application/json");
   send.body = QJsonDocument(QJsonObject{{"from_user_id", ada->id}, {"to_user_id", me}, {"message", "hey"}}).toJson();
   ASSERT_EQ(await(platform::HttpClient::shared().send(send)).status, 201);
-  EXPECT_TRUE(realtime.waitUntil([&] { return pokes().unread.get().size() == 1u; }));
+  EXPECT_TRUE(vantry_test::runUntil([&] { return pokes().unread.get().size() == 1u; }));
   EXPECT_TRUE(waitForBackgroundWork());
   PokeService::resetSharedForTesting();
   FilterStatusRealtime::resetSharedForTesting();

@@ -76,7 +76,7 @@ TEST_F(VerificationQueueTest, TheWholeRoadCreditsTheHabitAndStartsAPublish) {
   EXPECT_EQ(gradeRequests(), 1);
   EXPECT_EQ(job.status, Status::verified);
   EXPECT_EQ(job.verdict->matchedHabitId, stretching.id);
-  EXPECT_EQ(job.model, QStringLiteral("fake/grader-1"));
+  EXPECT_EQ(job.model, QStringLiteral("scripted/grader-1"));
   EXPECT_EQ(job.frameFilenames, (std::vector<QString>{"frame_000.jpg", "frame_001.jpg", "frame_002.jpg"}));
   EXPECT_FALSE(job.liveProgress);
   EXPECT_TRUE(stored(stretching).isCompletedToday);
@@ -88,7 +88,7 @@ TEST_F(VerificationQueueTest, TheWholeRoadCreditsTheHabitAndStartsAPublish) {
             QStringLiteral("Saved 3 frame(s) to disk and queued for grading against 1 habit candidate(s)."));
   EXPECT_TRUE(lastMessage(job, QStringLiteral("Attempt")).startsWith(QStringLiteral("Attempt 1 · sending 3 frame(s) (")));
   EXPECT_TRUE(lastMessage(job, QStringLiteral("Model")).startsWith(
-      QStringLiteral("fake/grader-1 responded (OpenRouter cost $0.003400) · 1200+80 tokens:\n{")));
+      QStringLiteral("scripted/grader-1 responded (OpenRouter cost $0.003400) · 1200+80 tokens:\n{")));
   EXPECT_EQ(lastMessage(job, QStringLiteral("Habit")).left(25), QStringLiteral("Marked \"Stretching\" compl"));
   EXPECT_FALSE(DayReportStore::shared().isPublishing);
   // Saved in the user's entry of the file.

@@ -42,7 +42,7 @@
 #pragma once
 
 #include "fakes/github/GitRepository.h"
-#include "backend/local/http/HttpListener.h"
+#include "fakes/backend/LocalNames.h"
 
 #include "platform/core/Date.h"
 #include "support/Waits.h"

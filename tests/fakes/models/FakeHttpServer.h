@@ -3,7 +3,7 @@
 // handler answers it, possibly late, slowly, or cut off part-way.
 #pragma once
 
-#include "backend/local/http/HttpListener.h"
+#include "fakes/backend/LocalNames.h"
 #include "support/Waits.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-// The fake backend's realtime endpoint: Phoenix channel frames over a real
+// The local backend's realtime endpoint: Phoenix channel frames over a real
 // WebSocket on its own port of 127.0.0.1. It authorises joins the way the
 // backend's channel rules do ("filter:<id>" for the user and their friends,
 // "friends:<id>" for the user, "catalog" for anyone signed in; private joins
@@ -7,7 +7,7 @@
 // connection, refuse joins, or go silent.
 #pragma once
 
-#include "backend/local/FakeBackend.h"
+#include "backend/local/LocalBackend.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -21,12 +21,12 @@
 class QWebSocket;
 class QWebSocketServer;
 
-namespace fake {
+namespace localbackend {
 
-class FakeRealtime : public QObject {
+class LocalRealtime : public QObject {
  public:
-  explicit FakeRealtime(FakeBackend &backend);
-  ~FakeRealtime() override;
+  explicit LocalRealtime(LocalBackend &backend);
+  ~LocalRealtime() override;
 
   bool listen();
   // Serves on the backend's own port instead, as the hosted backend does: the
@@ -63,7 +63,6 @@ class FakeRealtime : public QObject {
   // The user a connection's channel is authorised for (after joins and token pushes).
   QString userOf(const QString &channel) const;
 
-  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
 
  private:
   struct Client;
@@ -71,7 +70,7 @@ class FakeRealtime : public QObject {
   void reply(Client *client, const QJsonObject &frame, bool ok, const QJsonObject &response = {});
   bool authorised(const QString &userId, const QString &topic) const;
 
-  FakeBackend &backend_;
+  LocalBackend &backend_;
   QTcpServer server_;
   std::unique_ptr<QWebSocketServer> sockets_;
   std::vector<std::unique_ptr<Client>> clients_;
@@ -80,4 +79,4 @@ class FakeRealtime : public QObject {
   bool onBackendPort_ = false;
 };
 
-}  // namespace fake
+}  // namespace localbackend

@@ -1,4 +1,4 @@
-#include "FakeRealtime.h"
+#include "LocalRealtime.h"
 
 #include "backend/local/RowRules.h"
 
@@ -14,17 +14,17 @@
 #include <algorithm>
 #include <map>
 
-namespace fake {
+namespace localbackend {
 
-struct FakeRealtime::Client {
+struct LocalRealtime::Client {
   int number = 0;
   QWebSocket *socket = nullptr;
   std::map<QString, QString> joined;  // topic → authorised user id
 };
 
-FakeRealtime::FakeRealtime(FakeBackend &backend)
+LocalRealtime::LocalRealtime(LocalBackend &backend)
     : backend_(backend),
-      sockets_(std::make_unique<QWebSocketServer>(QStringLiteral("fake-realtime"), QWebSocketServer::NonSecureMode)) {
+      sockets_(std::make_unique<QWebSocketServer>(QStringLiteral("vantry-local-realtime"), QWebSocketServer::NonSecureMode)) {
   backend_.broadcaster = [this](const QString &channel, const QString &event, const QJsonObject &payload) {
     broadcast(channel, event, payload);
   };
@@ -63,7 +63,7 @@ FakeRealtime::FakeRealtime(FakeBackend &backend)
   });
 }
 
-FakeRealtime::~FakeRealtime() {
+LocalRealtime::~LocalRealtime() {
   backend_.broadcaster = nullptr;
   if (onBackendPort_) backend_.setUpgradeHandler(nullptr);
   for (auto &c : clients_) {
@@ -73,25 +73,25 @@ FakeRealtime::~FakeRealtime() {
   // The server owns the sockets and deletes them with itself.
 }
 
-bool FakeRealtime::listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+bool LocalRealtime::listen() { return server_.listen(QHostAddress::LocalHost, 0); }
 
-void FakeRealtime::serveOnBackendPort() {
+void LocalRealtime::serveOnBackendPort() {
   onBackendPort_ = true;
   backend_.setUpgradeHandler([this](QTcpSocket *tcp) { sockets_->handleConnection(tcp); });
 }
 
-QString FakeRealtime::url() const {
+QString LocalRealtime::url() const {
   return onBackendPort_ ? backend_.url() : QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
 }
 
-std::vector<FakeRealtime::Frame> FakeRealtime::received(const QString &event, const QString &topic) const {
+std::vector<LocalRealtime::Frame> LocalRealtime::received(const QString &event, const QString &topic) const {
   std::vector<Frame> out;
   for (const Frame &f : received_)
     if (f.event() == event && (topic.isEmpty() || f.topic() == topic)) out.push_back(f);
   return out;
 }
 
-bool FakeRealtime::authorised(const QString &userId, const QString &topic) const {
+bool LocalRealtime::authorised(const QString &userId, const QString &topic) const {
   if (userId.isEmpty() || !topic.startsWith(u"realtime:")) return false;
   const QString channel = topic.mid(int(qstrlen("realtime:")));
   if (channel == u"catalog") return true;
@@ -103,7 +103,7 @@ bool FakeRealtime::authorised(const QString &userId, const QString &topic) const
   return false;
 }
 
-void FakeRealtime::reply(Client *client, const QJsonObject &frame, bool ok, const QJsonObject &response) {
+void LocalRealtime::reply(Client *client, const QJsonObject &frame, bool ok, const QJsonObject &response) {
   const QJsonObject answer{{"topic", frame.value(QStringLiteral("topic"))},
                            {"event", "phx_reply"},
                            {"payload", QJsonObject{{"status", ok ? "ok" : "error"}, {"response", response}}},
@@ -112,7 +112,7 @@ void FakeRealtime::reply(Client *client, const QJsonObject &frame, bool ok, cons
   client->socket->sendTextMessage(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }
 
-void FakeRealtime::onMessage(Client *client, const QString &text) {
+void LocalRealtime::onMessage(Client *client, const QString &text) {
   const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
   if (keepFrames) received_.push_back(Frame{client->number, frame});
   if (silent) return;
@@ -121,7 +121,7 @@ void FakeRealtime::onMessage(Client *client, const QString &text) {
   const QJsonObject payload = frame.value(QStringLiteral("payload")).toObject();
   const auto userFor = [this](const QString &token) {
     bool expired = false;
-    const FakeUser *user = backend_.userForToken(token, &expired);
+    const LocalUser *user = backend_.userForToken(token, &expired);
     return user && !expired ? user->id : QString();
   };
   if (event == u"heartbeat" && topic == u"phoenix") {
@@ -154,7 +154,7 @@ void FakeRealtime::onMessage(Client *client, const QString &text) {
   }
 }
 
-int FakeRealtime::broadcast(const QString &channel, const QString &event, const QJsonObject &payload) {
+int LocalRealtime::broadcast(const QString &channel, const QString &event, const QJsonObject &payload) {
   const QString topic = QStringLiteral("realtime:") + channel;
   const QJsonObject frame{{"topic", topic},
                           {"event", "broadcast"},
@@ -170,7 +170,7 @@ int FakeRealtime::broadcast(const QString &channel, const QString &event, const 
   return reached;
 }
 
-void FakeRealtime::dropConnections() {
+void LocalRealtime::dropConnections() {
   std::vector<QWebSocket *> sockets;
   for (auto &c : clients_) {
     c->joined.clear();
@@ -179,31 +179,20 @@ void FakeRealtime::dropConnections() {
   for (QWebSocket *socket : sockets) socket->abort();
 }
 
-int FakeRealtime::connectionCount() const { return int(clients_.size()); }
+int LocalRealtime::connectionCount() const { return int(clients_.size()); }
 
-int FakeRealtime::joinedCount(const QString &channel) const {
+int LocalRealtime::joinedCount(const QString &channel) const {
   const QString topic = QStringLiteral("realtime:") + channel;
   int n = 0;
   for (const auto &c : clients_) n += c->joined.count(topic) ? 1 : 0;
   return n;
 }
 
-QString FakeRealtime::userOf(const QString &channel) const {
+QString LocalRealtime::userOf(const QString &channel) const {
   const QString topic = QStringLiteral("realtime:") + channel;
   for (const auto &c : clients_)
     if (auto it = c->joined.find(topic); it != c->joined.end()) return it->second;
   return {};
 }
 
-bool FakeRealtime::waitUntil(const std::function<bool()> &predicate, int timeoutMs) const {
-  QDeadlineTimer deadline(timeoutMs);
-  QTimer wake;
-  wake.start(20);
-  while (!predicate()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
-}  // namespace fake
+}  // namespace localbackend

@@ -1,4 +1,4 @@
-#include "FakeTokens.h"
+#include "LocalTokens.h"
 
 #include "platform/core/Date.h"
 
@@ -6,19 +6,19 @@
 #include <QMessageAuthenticationCode>
 #include <QStringList>
 
-namespace fake {
-namespace fake_tokens_detail {
+namespace localbackend {
+namespace local_tokens_detail {
 
 QByteArray b64url(const QByteArray &bytes) {
   return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-}  // namespace fake_tokens_detail
+}  // namespace local_tokens_detail
 
-FakeTokens::FakeTokens(QByteArray secret) : secret_(std::move(secret)) {}
+LocalTokens::LocalTokens(QByteArray secret) : secret_(std::move(secret)) {}
 
-QString FakeTokens::mint(const QJsonObject &claims) const {
-  namespace d = fake_tokens_detail;
+QString LocalTokens::mint(const QJsonObject &claims) const {
+  namespace d = local_tokens_detail;
   const QByteArray header = d::b64url(R"({"alg":"HS256","typ":"JWT"})");
   const QByteArray payload = d::b64url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
   const QByteArray signingInput = header + '.' + payload;
@@ -27,8 +27,8 @@ QString FakeTokens::mint(const QJsonObject &claims) const {
   return QString::fromLatin1(signingInput + '.' + signature);
 }
 
-std::optional<QJsonObject> FakeTokens::verify(const QString &token) const {
-  namespace d = fake_tokens_detail;
+std::optional<QJsonObject> LocalTokens::verify(const QString &token) const {
+  namespace d = local_tokens_detail;
   const QStringList parts = token.split(u'.');
   if (parts.size() != 3) return std::nullopt;
   const QByteArray signingInput = (parts[0] + u'.' + parts[1]).toLatin1();
@@ -42,10 +42,10 @@ std::optional<QJsonObject> FakeTokens::verify(const QString &token) const {
   return doc.object();
 }
 
-bool FakeTokens::isExpired(const QJsonObject &claims) {
+bool LocalTokens::isExpired(const QJsonObject &claims) {
   const QJsonValue exp = claims.value(QStringLiteral("exp"));
   if (!exp.isDouble()) return false;
   return platform::Date::now().timeIntervalSince1970() >= exp.toDouble();
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -1,4 +1,4 @@
-// The HTTP/1.1 messages of the fake backend: a parsed request and the reply a
+// The HTTP/1.1 messages of the local backend: a parsed request and the reply a
 // route gives back (or a scripted failure: a delay, a dropped connection).
 #pragma once
 
@@ -15,7 +15,7 @@
 #include <map>
 #include <optional>
 
-namespace fake {
+namespace localbackend {
 
 // A request to the backend as it came off the wire.
 struct HttpRequest : WireRequest {
@@ -52,4 +52,4 @@ struct HttpReply {
   }
 };
 
-}  // namespace fake
+}  // namespace localbackend

@@ -1,10 +1,9 @@
-#include "FakeBackend.h"
+#include "LocalBackend.h"
 
 #include "DurableStore.h"
 #include "GradingVerdicts.h"
 
 #include "platform/core/Date.h"
-#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +16,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace fake {
-namespace fake_backend_detail {
+namespace localbackend {
+namespace local_backend_detail {
 
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -50,7 +49,7 @@ void noteRequest(const HttpRequest &request) {
       {"body", body ? (body->isArray() ? QJsonValue(body->array()) : QJsonValue(body->object())) : QJsonValue()}});
 }
 
-}  // namespace fake_backend_detail
+}  // namespace local_backend_detail
 
 void noteForSchemaCheck(QJsonObject line) {
   static const QByteArray folder = qgetenv("VANTRY_BACKEND_REQUEST_LOG_DIR");
@@ -68,19 +67,19 @@ void noteForSchemaCheck(QJsonObject line) {
   file.flush();
 }
 
-FakeBackend::FakeBackend()
+LocalBackend::LocalBackend()
     : listener_([this](QPointer<QTcpSocket> socket, WireRequest request) {
         dispatch(socket, HttpRequest(std::move(request)));
       }),
       tokens_(QByteArray()) {
-  setSigningKey(fake_backend_detail::randomSecret());
+  setSigningKey(local_backend_detail::randomSecret());
   defineStandardSchema();
 }
 
-FakeBackend::~FakeBackend() = default;
+LocalBackend::~LocalBackend() = default;
 
-void FakeBackend::setSigningKey(const QByteArray &key) {
-  tokens_ = FakeTokens(key);
+void LocalBackend::setSigningKey(const QByteArray &key) {
+  tokens_ = LocalTokens(key);
   // Fixed claims: the same key gives the same anonymous key after a restart.
   QJsonObject anon;
   anon.insert(QStringLiteral("iss"), QStringLiteral("fake-backend"));
@@ -90,7 +89,7 @@ void FakeBackend::setSigningKey(const QByteArray &key) {
   anonKey_ = tokens_.mint(anon);
 }
 
-std::optional<QString> FakeBackend::useDurableStore(const DurableSettings &settings, QString *setAside) {
+std::optional<QString> LocalBackend::useDurableStore(const DurableSettings &settings, QString *setAside) {
   DurableStore::Opened opened = DurableStore::open(settings.databasePath);
   if (setAside) *setAside = opened.setAside;
   if (!opened.store) return opened.error;
@@ -99,11 +98,11 @@ std::optional<QString> FakeBackend::useDurableStore(const DurableSettings &setti
   durable_ = std::move(opened.store);
   passwordCost_ = settings.passwordCost;
   randomCodes_ = true;
-  setSigningKey(settings.signingKey.isEmpty() ? fake_backend_detail::randomSecret() : settings.signingKey);
+  setSigningKey(settings.signingKey.isEmpty() ? local_backend_detail::randomSecret() : settings.signingKey);
   return std::nullopt;
 }
 
-bool FakeBackend::commit(QString *error) {
+bool LocalBackend::commit(QString *error) {
   if (!durable_) return true;
   QString why;
   if (durable_->commit(*this, &why)) return true;
@@ -117,7 +116,7 @@ bool FakeBackend::commit(QString *error) {
   return false;
 }
 
-void FakeBackend::commitOrFail(HttpReply &reply) {
+void LocalBackend::commitOrFail(HttpReply &reply) {
   QString why;
   if (reply.drop && !reply.routeFirst) return;
   if (!commit(&why))
@@ -125,13 +124,13 @@ void FakeBackend::commitOrFail(HttpReply &reply) {
                                              {QStringLiteral("retryable"), true}});
 }
 
-void FakeBackend::setUpgradeHandler(std::function<void(QTcpSocket *socket)> handler) {
+void LocalBackend::setUpgradeHandler(std::function<void(QTcpSocket *socket)> handler) {
   if (!handler) {
     listener_.setUpgradeHandler(nullptr);
     return;
   }
   listener_.setUpgradeHandler([this, handler](QTcpSocket *socket, const WireRequest &head) {
-    if (requireLocalHost && !fake_backend_detail::isLocalHost(head.header("host"))) {
+    if (requireLocalHost && !local_backend_detail::isLocalHost(head.header("host"))) {
       socket->write(responseHead(421, {}, 0, false));
       socket->disconnectFromHost();
       return;
@@ -140,21 +139,21 @@ void FakeBackend::setUpgradeHandler(std::function<void(QTcpSocket *socket)> hand
   });
 }
 
-bool FakeBackend::listen(quint16 port) { return listener_.listen(port); }
+bool LocalBackend::listen(quint16 port) { return listener_.listen(port); }
 
-QString FakeBackend::url() const { return listener_.url(); }
+QString LocalBackend::url() const { return listener_.url(); }
 
-void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
-  if (requireLocalHost && !fake_backend_detail::isLocalHost(request.header("host"))) {
+void LocalBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
+  if (requireLocalHost && !local_backend_detail::isLocalHost(request.header("host"))) {
     // Another name for this address is a page in a browser reaching in.
     send(socket, HttpReply::text(421, "This server answers only for 127.0.0.1 and localhost.\n"), false);
     return;
   }
   LoggedRequest logged{request, {}};
-  if (const FakeUser *u = userForToken(request.bearer())) logged.userId = u->id;
+  if (const LocalUser *u = userForToken(request.bearer())) logged.userId = u->id;
   logged.serial = nextSerial_++;
   if (keepLog) log_.push_back(logged);
-  fake_backend_detail::noteRequest(request);
+  local_backend_detail::noteRequest(request);
   ++waiting_;
 
   std::optional<HttpReply> reply;
@@ -198,7 +197,7 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
     if (p.startsWith(QLatin1String("/functions/v1/")))
       if (const auto it = asyncFunctions_.find(p.mid(int(qstrlen("/functions/v1/")))); it != asyncFunctions_.end()) {
         if (auto refused = checkApiAccess(*this, logged)) return answer(socket, logged, *refused, keepAlive);
-        QPointer<FakeBackend> self(this);
+        QPointer<LocalBackend> self(this);
         it->second(logged, [self, socket, logged, keepAlive, loseReply](HttpReply reply) {
           if (!self) return;
           self->commitOrFail(reply);
@@ -218,14 +217,14 @@ void FakeBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
   QTimer::singleShot(delay, this, routeAndAnswer);
 }
 
-void FakeBackend::releaseHeld() {
+void LocalBackend::releaseHeld() {
   holds_.clear();
   std::vector<std::function<void()>> held;
   held.swap(held_);
   for (auto &start : held) start();
 }
 
-void FakeBackend::answer(QPointer<QTcpSocket> socket, const LoggedRequest &request, const HttpReply &reply,
+void LocalBackend::answer(QPointer<QTcpSocket> socket, const LoggedRequest &request, const HttpReply &reply,
                          bool keepAlive) {
   --inFlight_[request.request.path];
   --waiting_;
@@ -238,7 +237,7 @@ void FakeBackend::answer(QPointer<QTcpSocket> socket, const LoggedRequest &reque
   }
 }
 
-HttpReply FakeBackend::routeGuarded(const LoggedRequest &request) {
+HttpReply LocalBackend::routeGuarded(const LoggedRequest &request) {
   // An exception must not leave a Qt slot: it would end the server for every
   // user over one request. The request gets a 500 naming what failed.
   try {
@@ -256,7 +255,7 @@ HttpReply FakeBackend::routeGuarded(const LoggedRequest &request) {
   }
 }
 
-HttpReply FakeBackend::route(const LoggedRequest &request) {
+HttpReply LocalBackend::route(const LoggedRequest &request) {
   const QString &path = request.request.path;
   if (path.startsWith(QLatin1String("/auth/v1/"))) return handleAuth(*this, request);
   if (path.startsWith(QLatin1String("/rest/v1/rpc/"))) return handleRpc(*this, request);
@@ -265,7 +264,7 @@ HttpReply FakeBackend::route(const LoggedRequest &request) {
   return HttpReply::text(404, "not found");
 }
 
-void FakeBackend::send(QPointer<QTcpSocket> socket, const HttpReply &reply, bool keepAlive) {
+void LocalBackend::send(QPointer<QTcpSocket> socket, const HttpReply &reply, bool keepAlive) {
   if (!socket) return;
   if (reply.drop) {
     socket->abort();
@@ -277,9 +276,9 @@ void FakeBackend::send(QPointer<QTcpSocket> socket, const HttpReply &reply, bool
 
 // --- users and tokens ---
 
-FakeUser &FakeBackend::addUser(const QString &email, const QString &password, bool confirmed) {
-  FakeUser u;
-  u.id = fake_backend_detail::newUuid();
+LocalUser &LocalBackend::addUser(const QString &email, const QString &password, bool confirmed) {
+  LocalUser u;
+  u.id = local_backend_detail::newUuid();
   u.email = email;
   u.passwordHash = hashPassword(password, passwordCost_);
   u.confirmed = confirmed;
@@ -293,56 +292,56 @@ FakeUser &FakeBackend::addUser(const QString &email, const QString &password, bo
   return users_.back();
 }
 
-void FakeBackend::setDeveloper(const QString &userId, bool developer) {
+void LocalBackend::setDeveloper(const QString &userId, bool developer) {
   for (QJsonObject &row : tables_.rows(QStringLiteral("profiles")))
     if (row.value(QStringLiteral("id")).toString() == userId)
       row.insert(QStringLiteral("is_dev"), developer ? QJsonValue(true) : QJsonValue(QJsonValue::Null));
 }
 
-void FakeBackend::setPassword(FakeUser &user, const QString &password) {
+void LocalBackend::setPassword(LocalUser &user, const QString &password) {
   user.passwordHash = hashPassword(password, passwordCost_);
   if (durable_) durable_->markAuthChanged();
 }
 
-bool FakeBackend::passwordMatches(const FakeUser &user, const QString &password) const {
-  return fake::passwordMatches(user.passwordHash, password);
+bool LocalBackend::passwordMatches(const LocalUser &user, const QString &password) const {
+  return localbackend::passwordMatches(user.passwordHash, password);
 }
 
-FakeUser *FakeBackend::userByEmail(const QString &email) {
-  for (FakeUser &u : users_)
+LocalUser *LocalBackend::userByEmail(const QString &email) {
+  for (LocalUser &u : users_)
     if (u.email.compare(email, Qt::CaseInsensitive) == 0) return &u;
   return nullptr;
 }
 
-FakeUser *FakeBackend::userById(const QString &id) {
-  for (FakeUser &u : users_)
+LocalUser *LocalBackend::userById(const QString &id) {
+  for (LocalUser &u : users_)
     if (u.id == id) return &u;
   return nullptr;
 }
 
-std::optional<FakeMail> FakeBackend::lastMailTo(const QString &email) const {
+std::optional<LocalMail> LocalBackend::lastMailTo(const QString &email) const {
   for (auto it = outbox_.rbegin(); it != outbox_.rend(); ++it)
     if (it->to.compare(email, Qt::CaseInsensitive) == 0) return *it;
   return std::nullopt;
 }
 
-QString FakeBackend::accessTokenFor(const QString &userId, int lifetime) const {
+QString LocalBackend::accessTokenFor(const QString &userId, int lifetime) const {
   QJsonObject claims;
   claims.insert(QStringLiteral("sub"), userId);
   claims.insert(QStringLiteral("role"), QStringLiteral("authenticated"));
   claims.insert(QStringLiteral("exp"), std::floor(platform::Date::now().timeIntervalSince1970()) + lifetime);
-  claims.insert(QStringLiteral("jti"), fake_backend_detail::newUuid());
+  claims.insert(QStringLiteral("jti"), local_backend_detail::newUuid());
   return tokens_.mint(claims);
 }
 
-QString FakeBackend::issueRefreshToken(const QString &userId) {
+QString LocalBackend::issueRefreshToken(const QString &userId) {
   const QString token = randomToken();
   refreshTokens_[token] = userId;
   if (durable_) durable_->markAuthChanged();
   return token;
 }
 
-QJsonObject FakeBackend::userJson(const FakeUser &user) const {
+QJsonObject LocalBackend::userJson(const LocalUser &user) const {
   QJsonObject o;
   o.insert(QStringLiteral("id"), user.id);
   o.insert(QStringLiteral("aud"), QStringLiteral("authenticated"));
@@ -353,7 +352,7 @@ QJsonObject FakeBackend::userJson(const FakeUser &user) const {
   return o;
 }
 
-QJsonObject FakeBackend::sessionFor(const FakeUser &user) {
+QJsonObject LocalBackend::sessionFor(const LocalUser &user) {
   const double now = std::floor(platform::Date::now().timeIntervalSince1970());
   QJsonObject o;
   o.insert(QStringLiteral("access_token"), accessTokenFor(user.id, accessTokenLifetime));
@@ -365,15 +364,15 @@ QJsonObject FakeBackend::sessionFor(const FakeUser &user) {
   return o;
 }
 
-const FakeUser *FakeBackend::userForToken(const QString &token, bool *expired) const {
+const LocalUser *LocalBackend::userForToken(const QString &token, bool *expired) const {
   if (expired) *expired = false;
   if (token.isEmpty()) return nullptr;
   const auto claims = tokens_.verify(token);
   if (!claims) return nullptr;
   const QString sub = claims->value(QStringLiteral("sub")).toString();
-  for (const FakeUser &u : users_) {
+  for (const LocalUser &u : users_) {
     if (u.id != sub) continue;
-    if (expired) *expired = FakeTokens::isExpired(*claims);
+    if (expired) *expired = LocalTokens::isExpired(*claims);
     return &u;
   }
   return nullptr;
@@ -381,7 +380,7 @@ const FakeUser *FakeBackend::userForToken(const QString &token, bool *expired) c
 
 // --- procedures and functions ---
 
-HttpReply FakeBackend::callProcedure(const QString &name, const QJsonObject &args, const LoggedRequest &request) {
+HttpReply LocalBackend::callProcedure(const QString &name, const QJsonObject &args, const LoggedRequest &request) {
   const auto it = procedures_.find(name);
   if (it == procedures_.end())
     return HttpReply::postgrestError(
@@ -390,46 +389,34 @@ HttpReply FakeBackend::callProcedure(const QString &name, const QJsonObject &arg
   return it->second(args, request);
 }
 
-FakeBackend::Function FakeBackend::function(const QString &name) const {
+LocalBackend::Function LocalBackend::function(const QString &name) const {
   const auto it = functions_.find(name);
   return it == functions_.end() ? Function() : it->second;
 }
 
 // --- test hooks and the log ---
 
-void FakeBackend::scriptFailure(const QByteArray &method, const QString &pathPrefix, HttpReply reply, int times) {
+void LocalBackend::scriptFailure(const QByteArray &method, const QString &pathPrefix, HttpReply reply, int times) {
   scripted_.push_back({method, pathPrefix, reply, times});
 }
 
-std::vector<LoggedRequest> FakeBackend::requests(const QByteArray &method, const QString &path) const {
+std::vector<LoggedRequest> LocalBackend::requests(const QByteArray &method, const QString &path) const {
   std::vector<LoggedRequest> out;
   for (const LoggedRequest &r : log_)
     if ((method.isEmpty() || r.request.method == method) && r.request.path == path) out.push_back(r);
   return out;
 }
 
-int FakeBackend::answered(const QByteArray &method, const QString &path) const {
+int LocalBackend::answered(const QByteArray &method, const QString &path) const {
   int n = 0;
   for (const LoggedRequest &r : log_)
     if (r.answered && (method.isEmpty() || r.request.method == method) && r.request.path == path) ++n;
   return n;
 }
 
-int FakeBackend::waiting() const { return waiting_; }
+int LocalBackend::waiting() const { return waiting_; }
 
-bool FakeBackend::waitUntil(const std::function<bool()> &predicate, int timeoutMs) const {
-  return vantry_test::runUntil(predicate, timeoutMs);
-}
-
-bool FakeBackend::waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs) const {
-  return waitUntil([&] { return count(method, path) >= n; }, timeoutMs);
-}
-
-bool FakeBackend::waitForAnswers(const QByteArray &method, const QString &path, int n, int timeoutMs) const {
-  return waitUntil([&] { return answered(method, path) >= n; }, timeoutMs);
-}
-
-void FakeBackend::defineStandardSchema() {
+void LocalBackend::defineStandardSchema() {
   const auto cols = [](const char *list) { return QString::fromLatin1(list).split(u','); };
   tables_.define(QStringLiteral("profiles"), cols("id,username,is_dev,created_at"));
   tables_.define(QStringLiteral("friends"),
@@ -485,7 +472,7 @@ void FakeBackend::defineStandardSchema() {
 // What friends do together reaches both parties the same way (0007's triggers):
 // a contract and its lines, signatures and exceptions, a delay waiver, and a
 // habit's completion to its owner's friends.
-void FakeBackend::announceFriendsData() {
+void LocalBackend::announceFriendsData() {
   const auto announce = [this](const QString &table, const QStringList &parties) {
     for (const QString &userId : parties)
       if (!userId.isEmpty())
@@ -495,7 +482,7 @@ void FakeBackend::announceFriendsData() {
   // Added after what a table already does on a change (a line's change takes
   // back the signer's hold), never instead of it.
   const auto also = [this](const QString &table, std::function<void(const QJsonObject &)> then) {
-    FakeTable *t = tables_.find(table);
+    LocalTable *t = tables_.find(table);
     t->afterChange = [before = std::move(t->afterChange), then = std::move(then)](const QJsonObject &row) {
       if (before) before(row);
       then(row);
@@ -537,4 +524,4 @@ void FakeBackend::announceFriendsData() {
   });
 }
 
-}  // namespace fake
+}  // namespace localbackend

@@ -1,4 +1,4 @@
-#include "FakeTables.h"
+#include "LocalTables.h"
 
 #include "platform/core/Date.h"
 
@@ -6,41 +6,41 @@
 
 #include <algorithm>
 
-namespace fake {
+namespace localbackend {
 
-FakeTable &FakeTables::define(const QString &name, const QStringList &columns, const QStringList &conflictColumns) {
-  FakeTable &t = tables_[name];
+LocalTable &LocalTables::define(const QString &name, const QStringList &columns, const QStringList &conflictColumns) {
+  LocalTable &t = tables_[name];
   t.name = name;
   t.columns = columns;
   t.conflictColumns = conflictColumns;
   return t;
 }
 
-FakeTable *FakeTables::find(const QString &name) {
+LocalTable *LocalTables::find(const QString &name) {
   const auto it = tables_.find(name);
   return it == tables_.end() ? nullptr : &it->second;
 }
 
-std::vector<QJsonObject> &FakeTables::rows(const QString &name) {
+std::vector<QJsonObject> &LocalTables::rows(const QString &name) {
   if (!exists(name)) define(name);
   return tables_[name].rows;
 }
 
-void FakeTables::insert(const QString &name, const QJsonObject &row) { rows(name).push_back(row); }
+void LocalTables::insert(const QString &name, const QJsonObject &row) { rows(name).push_back(row); }
 
-QStringList FakeTables::names() const {
+QStringList LocalTables::names() const {
   QStringList out;
   for (const auto &[name, table] : tables_) out << name;
   return out;
 }
 
 namespace postgrest {
-namespace fake_postgrest_detail {
+namespace local_postgrest_detail {
 
 const QStringList kReserved{QStringLiteral("select"), QStringLiteral("order"), QStringLiteral("limit"),
                             QStringLiteral("offset"), QStringLiteral("on_conflict"), QStringLiteral("columns")};
 
-QueryError unknownColumn(const FakeTable &table, const QString &column) {
+QueryError unknownColumn(const LocalTable &table, const QString &column) {
   return {400, QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(table.name, column)};
 }
 
@@ -70,12 +70,12 @@ QString unquote(QString v) {
   return v;
 }
 
-std::optional<QueryError> parseCondition(const QString &column, QString opAndValue, const FakeTable &table,
+std::optional<QueryError> parseCondition(const QString &column, QString opAndValue, const LocalTable &table,
                                          FilterNode &out);
 
 // "a.eq.1,or(b.eq.2,c.eq.3)" inside a group's parentheses.
 std::optional<QueryError> parseGroup(const QString &inner, FilterNode::Kind kind, bool negate,
-                                     const FakeTable &table, FilterNode &out) {
+                                     const LocalTable &table, FilterNode &out) {
   out = {};
   out.kind = kind;
   out.negate = negate;
@@ -103,7 +103,7 @@ std::optional<QueryError> parseGroup(const QString &inner, FilterNode::Kind kind
   return std::nullopt;
 }
 
-std::optional<QueryError> parseCondition(const QString &column, QString opAndValue, const FakeTable &table,
+std::optional<QueryError> parseCondition(const QString &column, QString opAndValue, const LocalTable &table,
                                          FilterNode &out) {
   out = {};
   out.kind = FilterNode::Kind::Condition;
@@ -197,11 +197,11 @@ int compareValues(const QJsonValue &a, const QJsonValue &b) {
   return compareTexts(a.toString(), b.toString());
 }
 
-}  // namespace fake_postgrest_detail
+}  // namespace local_postgrest_detail
 
-std::optional<QueryError> parseFilters(const QList<QPair<QString, QString>> &query, const FakeTable &table,
+std::optional<QueryError> parseFilters(const QList<QPair<QString, QString>> &query, const LocalTable &table,
                                        FilterNode &out) {
-  namespace d = fake_postgrest_detail;
+  namespace d = local_postgrest_detail;
   out = {};
   out.kind = FilterNode::Kind::And;
   for (const auto &[name, value] : query) {
@@ -226,8 +226,8 @@ std::optional<QueryError> parseFilters(const QList<QPair<QString, QString>> &que
 
 std::optional<QString> plainEquality(const FilterNode &node) {
   if (node.kind != FilterNode::Kind::Condition || node.negate || node.op != QLatin1String("eq")) return std::nullopt;
-  QString value = fake_postgrest_detail::unquote(node.value);
-  if (fake_postgrest_detail::maybeTime(value)) return std::nullopt;
+  QString value = local_postgrest_detail::unquote(node.value);
+  if (local_postgrest_detail::maybeTime(value)) return std::nullopt;
   return value;
 }
 
@@ -235,7 +235,7 @@ bool matches(const QJsonObject &row, const FilterNode &filter) {
   bool result = true;
   switch (filter.kind) {
     case FilterNode::Kind::Condition:
-      result = fake_postgrest_detail::conditionHolds(row, filter);
+      result = local_postgrest_detail::conditionHolds(row, filter);
       break;
     case FilterNode::Kind::And:
       result = std::all_of(filter.children.begin(), filter.children.end(),
@@ -249,7 +249,7 @@ bool matches(const QJsonObject &row, const FilterNode &filter) {
   return filter.negate ? !result : result;
 }
 
-std::optional<QueryError> applyOrder(std::vector<QJsonObject> &rows, const QString &order, const FakeTable &table) {
+std::optional<QueryError> applyOrder(std::vector<QJsonObject> &rows, const QString &order, const LocalTable &table) {
   struct Key {
     QString column;
     bool descending = false;
@@ -260,7 +260,7 @@ std::optional<QueryError> applyOrder(std::vector<QJsonObject> &rows, const QStri
     const QStringList parts = term.split(u'.');
     Key k;
     k.column = parts.value(0);
-    if (!table.hasColumn(k.column)) return fake_postgrest_detail::unknownColumn(table, k.column);
+    if (!table.hasColumn(k.column)) return local_postgrest_detail::unknownColumn(table, k.column);
     k.descending = parts.contains(QStringLiteral("desc"));
     k.nullsFirst = parts.contains(QStringLiteral("nullsfirst")) ||
                    (k.descending && !parts.contains(QStringLiteral("nullslast")));
@@ -274,7 +274,7 @@ std::optional<QueryError> applyOrder(std::vector<QJsonObject> &rows, const QStri
         if (na && nb) continue;
         return k.nullsFirst ? na : nb;
       }
-      const int c = fake_postgrest_detail::compareValues(va, vb);
+      const int c = local_postgrest_detail::compareValues(va, vb);
       if (c != 0) return k.descending ? c > 0 : c < 0;
     }
     return false;
@@ -282,11 +282,11 @@ std::optional<QueryError> applyOrder(std::vector<QJsonObject> &rows, const QStri
   return std::nullopt;
 }
 
-std::optional<QueryError> project(std::vector<QJsonObject> &rows, const QString &select, const FakeTable &table) {
+std::optional<QueryError> project(std::vector<QJsonObject> &rows, const QString &select, const LocalTable &table) {
   if (select.isEmpty() || select == QLatin1String("*")) return std::nullopt;
   const QStringList columns = select.split(u',', Qt::SkipEmptyParts);
   for (const QString &c : columns)
-    if (!table.hasColumn(c)) return fake_postgrest_detail::unknownColumn(table, c);
+    if (!table.hasColumn(c)) return local_postgrest_detail::unknownColumn(table, c);
   for (QJsonObject &row : rows) {
     QJsonObject projected;
     for (const QString &c : columns) projected.insert(c, row.contains(c) ? row.value(c) : QJsonValue::Null);
@@ -307,4 +307,4 @@ QString timestampNow() {
 }
 
 }  // namespace postgrest
-}  // namespace fake
+}  // namespace localbackend

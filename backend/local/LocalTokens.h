@@ -1,4 +1,4 @@
-// Signed JSON Web Tokens as the fake backend hands them out: HS256 over a
+// Signed JSON Web Tokens as the local backend hands them out: HS256 over a
 // per-server secret, "exp" in seconds since 1970 on the shared clock.
 #pragma once
 
@@ -8,11 +8,11 @@
 
 #include <optional>
 
-namespace fake {
+namespace localbackend {
 
-class FakeTokens {
+class LocalTokens {
  public:
-  explicit FakeTokens(QByteArray secret);
+  explicit LocalTokens(QByteArray secret);
 
   QString mint(const QJsonObject &claims) const;
   // The claims of a token this server signed, expired or not; none for a forgery.
@@ -23,4 +23,4 @@ class FakeTokens {
   QByteArray secret_;
 };
 
-}  // namespace fake
+}  // namespace localbackend

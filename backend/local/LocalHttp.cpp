@@ -1,8 +1,8 @@
-#include "FakeHttp.h"
+#include "LocalHttp.h"
 
 #include <QUrl>
 
-namespace fake {
+namespace localbackend {
 
 QString HttpRequest::bearer() const {
   const QByteArray h = header("authorization");
@@ -68,4 +68,4 @@ HttpReply HttpReply::replyLost() {
   return r;
 }
 
-}  // namespace fake
+}  // namespace localbackend

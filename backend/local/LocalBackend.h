@@ -1,4 +1,4 @@
-// A fake of the hosted backend for tests and for running the app by hand: an
+// The local backend, one machine's stand-in for the hosted backend (the app run by hand, and the tests): an
 // HTTP/1.1 server on 127.0.0.1 that speaks the auth API ("/auth/v1/"), the
 // table API ("/rest/v1/<table>"), remote procedures ("/rest/v1/rpc/<name>") and
 // functions ("/functions/v1/<name>") over in-memory users and tables.
@@ -16,12 +16,11 @@
 // SQLite before its answer goes out.
 #pragma once
 
-#include "backend/local/FakeHttp.h"
-#include "backend/local/FakeTables.h"
-#include "backend/local/FakeTokens.h"
+#include "backend/local/LocalHttp.h"
+#include "backend/local/LocalTables.h"
+#include "backend/local/LocalTokens.h"
 #include "backend/local/PasswordHash.h"
 #include "backend/local/http/HttpListener.h"
-#include "support/Waits.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,9 +36,9 @@
 #include <optional>
 #include <vector>
 
-namespace fake {
+namespace localbackend {
 
-struct FakeUser {
+struct LocalUser {
   QString id;
   QString email;
   QString passwordHash;  // empty: no password opens the account
@@ -49,7 +48,7 @@ struct FakeUser {
 };
 
 // What the auth API would have mailed.
-struct FakeMail {
+struct LocalMail {
   QString to;
   QString kind;  // "magiclink", "signup", "email_change"
   QString code;  // the six-digit one-time code
@@ -79,10 +78,10 @@ struct DurableSettings {
   PasswordCost passwordCost = PasswordCost::Interactive;
 };
 
-class FakeBackend : public QObject {
+class LocalBackend : public QObject {
  public:
-  FakeBackend();
-  ~FakeBackend() override;
+  LocalBackend();
+  ~LocalBackend() override;
 
   // Keeps everything in the SQLite database of `settings` from now on, after
   // loading what it holds (users and rows made before are replaced). An error
@@ -109,15 +108,15 @@ class FakeBackend : public QObject {
   QString anonKey() const { return anonKey_; }
 
   // --- auth state ---
-  FakeUser &addUser(const QString &email, const QString &password, bool confirmed = true);
+  LocalUser &addUser(const QString &email, const QString &password, bool confirmed = true);
   // Marks the user's profile row a developer's (is_dev), or clears the mark.
   void setDeveloper(const QString &userId, bool developer = true);
-  FakeUser *userByEmail(const QString &email);
-  FakeUser *userById(const QString &id);
-  void setPassword(FakeUser &user, const QString &password);
-  bool passwordMatches(const FakeUser &user, const QString &password) const;
+  LocalUser *userByEmail(const QString &email);
+  LocalUser *userById(const QString &id);
+  void setPassword(LocalUser &user, const QString &password);
+  bool passwordMatches(const LocalUser &user, const QString &password) const;
   // A deque: references handed out stay valid as users are added.
-  std::deque<FakeUser> &users() { return users_; }
+  std::deque<LocalUser> &users() { return users_; }
   // Sign-up without confirmation gives a session at once.
   bool autoConfirmSignUps = false;
   // E-mail changes wait for the new address to confirm them.
@@ -125,9 +124,9 @@ class FakeBackend : public QObject {
   int accessTokenLifetime = 3600;  // seconds
   QStringList enabledOAuthProviders{QStringLiteral("google")};
   QString oauthUserEmail = QStringLiteral("oauth.user@vantry.test");
-  std::vector<FakeMail> &outbox() { return outbox_; }
-  std::optional<FakeMail> lastMailTo(const QString &email) const;
-  std::function<void(const FakeMail &)> onMail;  // the tool prints them
+  std::vector<LocalMail> &outbox() { return outbox_; }
+  std::optional<LocalMail> lastMailTo(const QString &email) const;
+  std::function<void(const LocalMail &)> onMail;  // the tool prints them
   // An access token for a user, expiring `lifetime` seconds from now (may be negative).
   QString accessTokenFor(const QString &userId, int lifetime = 3600) const;
   QString issueRefreshToken(const QString &userId);
@@ -135,13 +134,13 @@ class FakeBackend : public QObject {
   // A one-use code for the proof-key grant, bound to a user and a challenge.
   QString issueAuthCode(const QString &userId, const QString &codeChallenge);
   // A full auth reply (tokens and user) for a user.
-  QJsonObject sessionFor(const FakeUser &user);
-  QJsonObject userJson(const FakeUser &user) const;
+  QJsonObject sessionFor(const LocalUser &user);
+  QJsonObject userJson(const LocalUser &user) const;
   // The user named by a bearer token; `expired` tells a good but expired token.
-  const FakeUser *userForToken(const QString &token, bool *expired = nullptr) const;
+  const LocalUser *userForToken(const QString &token, bool *expired = nullptr) const;
 
   // --- tables, procedures and functions ---
-  FakeTables &tables() { return tables_; }
+  LocalTables &tables() { return tables_; }
   using Procedure = std::function<HttpReply(const QJsonObject &args, const LoggedRequest &request)>;
   void setProcedure(const QString &name, Procedure procedure) { procedures_[name] = std::move(procedure); }
   void removeProcedure(const QString &name) { procedures_.erase(name); }
@@ -163,14 +162,14 @@ class FakeBackend : public QObject {
 
   // --- realtime ---
   // The backend's own broadcasts (its table triggers) go to the realtime
-  // server serving it, if one is (FakeRealtime installs itself here).
+  // server serving it, if one is (LocalRealtime installs itself here).
   using Broadcaster = std::function<void(const QString &channel, const QString &event, const QJsonObject &payload)>;
   Broadcaster broadcaster;
   void broadcast(const QString &channel, const QString &event, const QJsonObject &payload) const {
     if (broadcaster) broadcaster(channel, event, payload);
   }
   // A connection whose first request asks for a WebSocket upgrade is handed
-  // here untouched (FakeRealtime::serveOn), so realtime shares the backend's port.
+  // here untouched (LocalRealtime::serveOn), so realtime shares the backend's port.
   void setUpgradeHandler(std::function<void(QTcpSocket *socket)> handler);
 
   // --- test hooks ---
@@ -215,12 +214,6 @@ class FakeBackend : public QObject {
   int answered(const QByteArray &method, const QString &path) const;
   // Requests arrived whose answer has not gone out yet.
   int waiting() const;
-  // Runs the event loop until `predicate` holds; false if the time-out came first.
-  bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
-  // Until `n` requests to the path have arrived.
-  bool waitForRequests(const QByteArray &method, const QString &path, int n, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
-  // Until `n` requests to the path have been answered.
-  bool waitForAnswers(const QByteArray &method, const QString &path, int n, int timeoutMs = vantry_test::kWaitTimeoutMs) const;
 
   // Tables the app uses, with their columns, and the built-in procedures.
   void defineStandardSchema();
@@ -238,8 +231,8 @@ class FakeBackend : public QObject {
   void send(QPointer<QTcpSocket> socket, const HttpReply &reply, bool keepAlive);
   void answer(QPointer<QTcpSocket> socket, const LoggedRequest &request, const HttpReply &reply, bool keepAlive);
 
-  friend HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &request);
-  friend HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
+  friend HttpReply handleAuth(LocalBackend &backend, const LoggedRequest &request);
+  friend HttpReply handleTables(LocalBackend &backend, const LoggedRequest &request);
 
   void commitOrFail(HttpReply &reply);
   // Routes and commits; an exception becomes a 500 with its reason.
@@ -247,19 +240,19 @@ class FakeBackend : public QObject {
   void setSigningKey(const QByteArray &key);
 
   HttpListener listener_;
-  FakeTokens tokens_;
+  LocalTokens tokens_;
   std::unique_ptr<DurableStore> durable_;
   PasswordCost passwordCost_ = PasswordCost::Minimum;
   bool randomCodes_ = false;  // a person's store mails codes nobody can guess
   std::map<QString, AsyncFunction> asyncFunctions_;
   QString anonKey_;
-  std::deque<FakeUser> users_;
-  std::vector<FakeMail> outbox_;
+  std::deque<LocalUser> users_;
+  std::vector<LocalMail> outbox_;
   std::map<QString, QString> refreshTokens_;  // token → user id
   std::map<QString, QString> otpCodes_;       // email (lower-case) → code
   std::map<QString, std::pair<QString, QString>> tokenHashes_;  // hash → (email, type)
   std::map<QString, std::pair<QString, QString>> authCodes_;    // code → (user id, challenge)
-  FakeTables tables_;
+  LocalTables tables_;
   std::map<QString, Procedure> procedures_;
   std::map<QString, Function> functions_;
   Override override_;
@@ -274,9 +267,9 @@ class FakeBackend : public QObject {
   qint64 nextCode_ = 123456;  // codes are multiples of it: keep them clear of int overflow
 
   friend class DurableStore;
-  friend HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &request);
-  friend HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &request);
-  friend void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
+  friend HttpReply handleRpc(LocalBackend &backend, const LoggedRequest &request);
+  friend HttpReply handleFunctions(LocalBackend &backend, const LoggedRequest &request);
+  friend void sendMail(LocalBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
                        const QString &codeChallenge);
 };
 
@@ -287,43 +280,43 @@ class FakeBackend : public QObject {
 void noteForSchemaCheck(QJsonObject line);
 
 // Route families (one file each).
-HttpReply handleAuth(FakeBackend &backend, const LoggedRequest &request);
-HttpReply handleTables(FakeBackend &backend, const LoggedRequest &request);
-HttpReply handleRpc(FakeBackend &backend, const LoggedRequest &request);
-HttpReply handleFunctions(FakeBackend &backend, const LoggedRequest &request);
-void installStandardProcedures(FakeBackend &backend);
-void defineDelayWaivers(FakeBackend &backend);
+HttpReply handleAuth(LocalBackend &backend, const LoggedRequest &request);
+HttpReply handleTables(LocalBackend &backend, const LoggedRequest &request);
+HttpReply handleRpc(LocalBackend &backend, const LoggedRequest &request);
+HttpReply handleFunctions(LocalBackend &backend, const LoggedRequest &request);
+void installStandardProcedures(LocalBackend &backend);
+void defineDelayWaivers(LocalBackend &backend);
 // The filter tables and the filter-status procedures over them (FilterRoutes.cpp).
-void installFilterTables(FakeBackend &backend);
+void installFilterTables(LocalBackend &backend);
 // A new catalogue row, as the maintainers publish one: "updated" on "catalog".
-void publishCatalog(FakeBackend &backend, int version, const QJsonObject &catalog);
+void publishCatalog(LocalBackend &backend, int version, const QJsonObject &catalog);
 // "app_presence" and "touch_app_presence" (SocialRoutes.cpp).
-void installSocialTables(FakeBackend &backend);
+void installSocialTables(LocalBackend &backend);
 // "wallets", "carrots_transactions", "daily_habit_logs", "habit_stakes" (WalletRoutes.cpp).
-void installWalletTables(FakeBackend &backend);
+void installWalletTables(LocalBackend &backend);
 // The money contract tables (ContractRoutes.cpp).
-void installContractTables(FakeBackend &backend);
+void installContractTables(LocalBackend &backend);
 // "pokes" and the function "chat-push" (PokeRoutes.cpp).
-void installPokeTables(FakeBackend &backend);
+void installPokeTables(LocalBackend &backend);
 // "feedback_messages" (FeedbackRoutes.cpp).
-void installFeedbackTables(FakeBackend &backend);
+void installFeedbackTables(LocalBackend &backend);
 // "user_habits", read and written by the QA runner's backend checks (UserHabitRoutes.cpp).
-void installUserHabitTables(FakeBackend &backend);
+void installUserHabitTables(LocalBackend &backend);
 // Every defined table's bounds on texts and on one insert's rows (TableLimits.cpp).
-void installTableLimits(FakeBackend &backend);
+void installTableLimits(LocalBackend &backend);
 // The hosted backend's row rules for the tables every user shares: a user reads
 // their own rows and those their friends share, and writes their own. The
 // local backend states them; a test states them in its fixture.
-void stateSharedRowRules(FakeBackend &backend);
+void stateSharedRowRules(LocalBackend &backend);
 // Its rules on profiles and the names rows copy from them (ProfileRules.cpp).
-void stateProfileRules(FakeBackend &backend);
-void sendMail(FakeBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
+void stateProfileRules(LocalBackend &backend);
+void sendMail(LocalBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,
               const QString &codeChallenge = {});
 
 // Checks "apikey" and the bearer token as the table API and functions do; a
 // reply when the request must be refused (bad key, forged or expired token).
-std::optional<HttpReply> checkApiAccess(const FakeBackend &backend, const LoggedRequest &request);
+std::optional<HttpReply> checkApiAccess(const LocalBackend &backend, const LoggedRequest &request);
 // The grading function's checks of token and body; a refusal, or none.
 std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &request);
 
-}  // namespace fake
+}  // namespace localbackend

@@ -4,7 +4,7 @@
 // tools. Each --row is inserted into TABLE, with "$USER" in its values replaced
 // by the user's id (a habit of theirs, say). It prints the two settings to export and every mail the auth API "sends"
 // (codes and links), so a person can sign in with them.
-#include "backend/local/FakeBackend.h"
+#include "fakes/backend/FakeBackend.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-// The fake backend's tables: named lists of JSON rows that tests seed and read,
+// The local backend's tables: named lists of JSON rows that tests seed and read,
 // and the table API's query language over them (filters with eq, neq, gt, gte,
 // lt, lte, is, in, not; or=(…) and and=(…) groups; select, order, limit).
 // A table may declare its columns; then an unknown column is an error, as it
@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace fake {
+namespace localbackend {
 
 struct QueryError {
   int status = 400;
@@ -25,7 +25,7 @@ struct QueryError {
   QString message;
 };
 
-struct FakeTable {
+struct LocalTable {
   QString name;
   QStringList conflictColumns{QStringLiteral("id")};  // the primary key
   QStringList columns;  // empty: any column
@@ -63,38 +63,38 @@ struct FilterNode {
   std::vector<FilterNode> children;
 };
 
-class FakeTables {
+class LocalTables {
  public:
-  FakeTable &define(const QString &name, const QStringList &columns = {},
+  LocalTable &define(const QString &name, const QStringList &columns = {},
                     const QStringList &conflictColumns = {QStringLiteral("id")});
   bool exists(const QString &name) const { return tables_.count(name) > 0; }
-  FakeTable *find(const QString &name);
+  LocalTable *find(const QString &name);
   // Rows of a defined table (a test helper; defines it when missing).
   std::vector<QJsonObject> &rows(const QString &name);
   void insert(const QString &name, const QJsonObject &row);
   QStringList names() const;
-  std::map<QString, FakeTable> &all() { return tables_; }
+  std::map<QString, LocalTable> &all() { return tables_; }
 
  private:
-  std::map<QString, FakeTable> tables_;
+  std::map<QString, LocalTable> tables_;
 };
 
 namespace postgrest {
 
 // Filters of a request's query items (everything but select, order, limit,
 // offset, on_conflict and columns), joined by and.
-std::optional<QueryError> parseFilters(const QList<QPair<QString, QString>> &query, const FakeTable &table,
+std::optional<QueryError> parseFilters(const QList<QPair<QString, QString>> &query, const LocalTable &table,
                                        FilterNode &out);
 bool matches(const QJsonObject &row, const FilterNode &filter);
 // The value of a plain "eq" condition whose value is no timestamp: then a text
 // row value meets it only when it is that same text (a timestamp meets
 // another written differently, which no text index finds). None otherwise.
 std::optional<QString> plainEquality(const FilterNode &node);
-std::optional<QueryError> applyOrder(std::vector<QJsonObject> &rows, const QString &order, const FakeTable &table);
-std::optional<QueryError> project(std::vector<QJsonObject> &rows, const QString &select, const FakeTable &table);
+std::optional<QueryError> applyOrder(std::vector<QJsonObject> &rows, const QString &order, const LocalTable &table);
+std::optional<QueryError> project(std::vector<QJsonObject> &rows, const QString &select, const LocalTable &table);
 QJsonArray toArray(const std::vector<QJsonObject> &rows);
 // Postgres's text form of a timestamp, with microseconds.
 QString timestampNow();
 
 }  // namespace postgrest
-}  // namespace fake
+}  // namespace localbackend
