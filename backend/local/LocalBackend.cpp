@@ -82,11 +82,15 @@ void LocalBackend::setSigningKey(const QByteArray &key) {
   tokens_ = LocalTokens(key);
   // Fixed claims: the same key gives the same anonymous key after a restart.
   QJsonObject anon;
-  anon.insert(QStringLiteral("iss"), QStringLiteral("fake-backend"));
+  anon.insert(QStringLiteral("iss"), QStringLiteral("vantry-local-backend"));
   anon.insert(QStringLiteral("role"), QStringLiteral("anon"));
   anon.insert(QStringLiteral("iat"), 1700000000);
   anon.insert(QStringLiteral("exp"), 4102444800.0);
   anonKey_ = tokens_.mint(anon);
+  // The key earlier releases handed out under the same signing key, which a
+  // person may have saved in their settings.
+  anon.insert(QStringLiteral("iss"), QStringLiteral("fake-backend"));
+  earlierAnonKey_ = tokens_.mint(anon);
 }
 
 std::optional<QString> LocalBackend::useDurableStore(const DurableSettings &settings, QString *setAside) {

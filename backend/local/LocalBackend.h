@@ -106,6 +106,8 @@ class LocalBackend : public QObject {
   bool listen(quint16 port = 0);
   QString url() const;  // "http://127.0.0.1:<port>"
   QString anonKey() const { return anonKey_; }
+  // The anonymous key, or the one an earlier release gave for the same signing key.
+  bool isAnonKey(const QString &key) const { return key == anonKey_ || key == earlierAnonKey_; }
 
   // --- auth state ---
   LocalUser &addUser(const QString &email, const QString &password, bool confirmed = true);
@@ -246,6 +248,7 @@ class LocalBackend : public QObject {
   bool randomCodes_ = false;  // a person's store mails codes nobody can guess
   std::map<QString, AsyncFunction> asyncFunctions_;
   QString anonKey_;
+  QString earlierAnonKey_;
   std::deque<LocalUser> users_;
   std::vector<LocalMail> outbox_;
   std::map<QString, QString> refreshTokens_;  // token → user id

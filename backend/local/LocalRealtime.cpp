@@ -37,7 +37,7 @@ LocalRealtime::LocalRealtime(LocalBackend &backend)
     while (QWebSocket *socket = sockets_->nextPendingConnection()) {
       const QUrl url = socket->requestUrl();
       const QString apiKey = QUrlQuery(url).queryItemValue(QStringLiteral("apikey"));
-      if (url.path() != u"/realtime/v1/websocket" || apiKey != backend_.anonKey()) {
+      if (url.path() != u"/realtime/v1/websocket" || !backend_.isAnonKey(apiKey)) {
         socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
         socket->deleteLater();
         continue;

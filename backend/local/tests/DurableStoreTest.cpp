@@ -5,6 +5,7 @@
 #include "BackendHttp.h"
 
 #include "backend/local/DurableStore.h"
+#include "backend/local/LocalTokens.h"
 #include "fakes/backend/FakeBackend.h"
 
 #include <QDir>
@@ -619,4 +620,36 @@ TEST_F(DurableStoreTest, AFailingRouteAnswers500AndTheServerStaysUp) {
   const auto next = http.call("GET", "/rest/v1/habits?select=id");
   ASSERT_TRUE(next);
   EXPECT_EQ(next->status, 200);
+}
+
+// Keys handed out before the local backend took its own issuer: the anonymous
+// key a person saved, and a session signed then, still open it after a restart
+// under the same signing key; a key signed otherwise does not.
+TEST_F(DurableStoreTest, TheKeysAnEarlierReleaseHandedOutStillOpenIt) {
+  QString session;
+  {
+    auto backend = start();
+    fake_test::BackendHttp http(backend->url(), backend->anonKey());
+    ASSERT_EQ(http.call("POST", "/auth/v1/signup",
+                        QJsonDocument(QJsonObject{{"email", "ann@vantry.test"}, {"password", "secret-1"}}).toJson())
+                  ->status,
+              200);
+    session = signIn(http, "ann@vantry.test", "secret-1");
+  }
+  auto backend = start();
+  const QJsonObject anon{{"iss", "fake-backend"}, {"role", "anon"}, {"iat", 1700000000}, {"exp", 4102444800.0}};
+  const QString earlier = localbackend::LocalTokens(settings().signingKey).mint(anon);
+  ASSERT_NE(earlier, backend->anonKey());
+  const QString forged = localbackend::LocalTokens(QByteArray(32, 'x')).mint(anon);
+  struct Row {
+    QString key;
+    int status;
+  };
+  for (const Row &row : {Row{earlier, 200}, Row{backend->anonKey(), 200}, Row{forged, 401}}) {
+    fake_test::BackendHttp http(backend->url(), row.key);
+    http.token = session;
+    const auto a = http.call("GET", "/rest/v1/habits?select=id");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, row.status) << a->body.toStdString();
+  }
 }
