@@ -92,12 +92,12 @@ TEST(Migrate, FromEmptyThenAgainAsANoOp) {
 }
 
 // A database that took the first k migrations by hand, as the README once
-// said, and holds rows: the tool recognises those k, applies the rest once,
-// and every row stays.
+// said (up to 0006, the last one written before the tool), and holds rows:
+// the tool recognises those k, applies the rest once, and every row stays.
 TEST(Migrate, FromEachEarlierMigrationAppliedByHand) {
   const QStringList files = PostgresCluster::migrations();
-  ASSERT_GE(files.size(), 4);
-  for (int k = 1; k <= 4; ++k) {
+  ASSERT_GE(files.size(), 6);
+  for (int k = 1; k <= 6; ++k) {
     const QString name = QStringLiteral("migrate_by_hand_%1").arg(k);
     auto db = freshDatabase(name);
     ASSERT_TRUE(db);
