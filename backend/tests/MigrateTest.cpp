@@ -75,6 +75,8 @@ TEST(Migrate, FromEmptyThenAgainAsANoOp) {
   const QStringList all = names(PostgresCluster::migrations());
   EXPECT_EQ(recorded(*db), all);
   EXPECT_FALSE(first.output.contains("recognised")) << first.output.toStdString();
+  // Only what the tool did, not every "drop … if exists" of a first run.
+  EXPECT_FALSE(first.output.contains("NOTICE")) << first.output.toStdString();
   EXPECT_EQ(db->value("select to_regclass('public.pokes') is not null"), "t");
   // The record's checksums are the files'.
   QFile last(PostgresCluster::migrations().last());
