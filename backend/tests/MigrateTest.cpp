@@ -75,6 +75,8 @@ TEST(Migrate, FromEmptyThenAgainAsANoOp) {
   const QStringList all = names(PostgresCluster::migrations());
   EXPECT_EQ(recorded(*db), all);
   EXPECT_FALSE(first.output.contains("recognised")) << first.output.toStdString();
+  // Only what the tool did, not every "drop … if exists" of a first run.
+  EXPECT_FALSE(first.output.contains("NOTICE")) << first.output.toStdString();
   EXPECT_EQ(db->value("select to_regclass('public.pokes') is not null"), "t");
   // The record's checksums are the files'.
   QFile last(PostgresCluster::migrations().last());
@@ -92,12 +94,12 @@ TEST(Migrate, FromEmptyThenAgainAsANoOp) {
 }
 
 // A database that took the first k migrations by hand, as the README once
-// said, and holds rows: the tool recognises those k, applies the rest once,
-// and every row stays.
+// said (up to 0006, the last one written before the tool), and holds rows:
+// the tool recognises those k, applies the rest once, and every row stays.
 TEST(Migrate, FromEachEarlierMigrationAppliedByHand) {
   const QStringList files = PostgresCluster::migrations();
-  ASSERT_GE(files.size(), 4);
-  for (int k = 1; k <= 4; ++k) {
+  ASSERT_GE(files.size(), 6);
+  for (int k = 1; k <= 6; ++k) {
     const QString name = QStringLiteral("migrate_by_hand_%1").arg(k);
     auto db = freshDatabase(name);
     ASSERT_TRUE(db);

@@ -3,6 +3,7 @@
 // PostgreSQL (HostFront), and the local backend's routes. Both ask one
 // chat-completions server of the test's own, which answers as each case says,
 // and must ask it alike.
+#include "DenoFunction.h"
 #include "HostFront.h"
 
 #include "fakes/backend/FakeBackend.h"
@@ -13,15 +14,10 @@
 
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <atomic>
-
-#include <signal.h>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -181,13 +177,6 @@ class DenoSide : public Side {
                                                std::tuple{"chat-push", "chat-push", false}})
       start(key, function, keyed, modelUrl);
   }
-  ~DenoSide() override {
-    for (auto &[key, p] : processes_) {
-      p->kill();
-      p->waitForFinished();
-    }
-  }
-
   std::string name() const override { return "the Deno functions"; }
   QString url(const Case &c) override { return urls_[c.model == "unkeyed" ? QStringLiteral("unkeyed") : c.function]; }
   QString anonKey() const override { return front_.anonKey(); }
@@ -224,51 +213,20 @@ class DenoSide : public Side {
 
  private:
   void start(const QString &key, const QString &function, bool keyed, const QString &modelUrl) {
-    auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-      env.remove(proxy);
-    env.insert("DENO_DIR", denoDir_.path());
-    env.insert("DENO_NO_UPDATE_CHECK", "1");
-    env.insert("NO_COLOR", "1");
-    env.insert("SUPABASE_URL", front_.url());
-    env.insert("SUPABASE_ANON_KEY", front_.anonKey());
-    env.insert("SUPABASE_SERVICE_ROLE_KEY", front_.serviceKey());
-    env.insert("GRADING_BASE_URL", modelUrl);
-    env.insert("GRADING_MODEL", "vision/model-1");
-    env.insert("GRADING_TIMEOUT_MS", QString::number(kGradingTimeoutMs));
-    if (keyed) env.insert("GRADING_API_KEY", kModelKey);
-    p->setProcessEnvironment(env);
-    const QString backend = PostgresCluster::backendFolder();
-    p->setWorkingDirectory(backend + "/tests/functions");
-    p->setProgram(QStringLiteral(VANTRY_DENO));
-    p->setArguments({"run", "--quiet", "--no-prompt", "--allow-net=127.0.0.1", "--allow-read=" + backend,
-                     "--allow-env", "serve.ts", "../../functions/" + function + "/handler.ts"});
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Gone with the test, even when it crashes.
-    p->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    p->start();
-    QProcess *raw = p.get();
-    QByteArray out;
-    QObject::connect(raw, &QProcess::readyReadStandardOutput, [raw, &out] { out += raw->readAllStandardOutput(); });
-    static const QRegularExpression listening(QStringLiteral("listening on (\\d+)"));
-    QRegularExpressionMatch m;
-    EXPECT_TRUE(vantry_test::runUntil([&] {
-      m = listening.match(QString::fromUtf8(out));
-      return m.hasMatch() || raw->state() == QProcess::NotRunning;
-    }));
-    QObject::disconnect(raw, &QProcess::readyReadStandardOutput, nullptr, nullptr);
-    EXPECT_TRUE(m.hasMatch()) << function.toStdString() << " did not start under deno: " << out.toStdString();
-    urls_[key] = "http://127.0.0.1:" + m.captured(1);
-    processes_[key] = std::move(p);
+    auto f = std::make_unique<backend_testing::DenoFunction>(
+        function, backend_testing::DenoFunction::Environment{front_.url(), front_.anonKey(), front_.serviceKey(),
+                                                             modelUrl, keyed ? kModelKey : QString(), "vision/model-1",
+                                                             kGradingTimeoutMs});
+    EXPECT_EQ(f->failure(), QString()) << function.toStdString();
+    urls_[key] = f->url();
+    functions_[key] = std::move(f);
   }
 
   PgConnection &db_;
   HostFront front_;
-  QTemporaryDir denoDir_;
   QString user_, friend_;
   std::map<QString, QString> urls_;
-  std::map<QString, std::unique_ptr<QProcess>> processes_;
+  std::map<QString, std::unique_ptr<backend_testing::DenoFunction>> functions_;
 };
 
 // The local backend's own routes, over HTTP.

@@ -52,24 +52,41 @@ QString HostFront::tokenFor(const QString &userId, qint64 lifetimeSeconds) const
 }
 
 fake::HttpReply HostFront::answer(const fake::WireRequest &request) {
-  if (request.header("apikey") != anonKey_.toUtf8() && request.header("apikey") != serviceKey_.toUtf8())
+  const QByteArray apikey = request.header("apikey");
+  if (apikey != anonKey_.toUtf8() && apikey != serviceKey_.toUtf8() && !(auth_ && apikey == auth_->anonKey().toUtf8()))
     return fake::HttpReply::json(401, QJsonObject{{"message", "Invalid API key"}});
   if (request.path == QLatin1String("/auth/v1/user") && request.method == "GET") return user(request);
   if (request.path.startsWith(QLatin1String("/rest/v1/"))) return rest(request);
   return fake::HttpReply::text(404, "not found");
 }
 
-fake::HttpReply HostFront::user(const fake::WireRequest &request) {
-  const QByteArray authorization = request.header("authorization");
+std::optional<QJsonObject> HostFront::userClaims(const QByteArray &authorization, QString *why) const {
   const QString token = QString::fromUtf8(authorization.mid(7));
-  const std::optional<QJsonObject> claims =
-      authorization.startsWith("Bearer ") ? tokens_.verify(token) : std::nullopt;
-  const auto refused = [](const char *why) { return fake::HttpReply::authError(403, "bad_jwt", why); };
-  if (!claims) return refused("invalid JWT: unable to parse or verify signature");
-  if (claims->value("exp").toDouble() <= double(nowSeconds())) return refused("invalid JWT: token is expired");
+  *why = QStringLiteral("invalid JWT: unable to parse or verify signature");
+  if (!authorization.startsWith("Bearer ")) return std::nullopt;
+  if (auth_) {
+    bool expired = false;
+    const fake::FakeUser *u = auth_->userForToken(token, &expired);
+    if (expired) *why = QStringLiteral("invalid JWT: token is expired");
+    if (!u || expired) return std::nullopt;
+    return QJsonObject{{"sub", u->id}, {"role", "authenticated"}};
+  }
+  const std::optional<QJsonObject> claims = tokens_.verify(token);
+  if (!claims) return std::nullopt;
+  *why = QStringLiteral("invalid JWT: token is expired");
+  if (claims->value("exp").toDouble() <= double(nowSeconds())) return std::nullopt;
+  *why = QStringLiteral("invalid claim: missing sub claim");
+  if (claims->value("role").toString() != QLatin1String("authenticated") ||
+      QUuid::fromString(claims->value("sub").toString()).isNull())
+    return std::nullopt;
+  return claims;
+}
+
+fake::HttpReply HostFront::user(const fake::WireRequest &request) {
+  QString why;
+  const std::optional<QJsonObject> claims = userClaims(request.header("authorization"), &why);
+  if (!claims) return fake::HttpReply::authError(403, "bad_jwt", why);
   const QString sub = claims->value("sub").toString();
-  if (claims->value("role").toString() != QLatin1String("authenticated") || QUuid::fromString(sub).isNull())
-    return refused("invalid claim: missing sub claim");
   const auto rows = db_.query(QStringLiteral("select coalesce(email, '') from auth.users where id = '%1'")
                                   .arg(QUuid::fromString(sub).toString(QUuid::WithoutBraces)));
   if (rows.empty()) return fake::HttpReply::authError(404, "user_not_found", "User from sub claim in JWT does not exist");
@@ -78,11 +95,17 @@ fake::HttpReply HostFront::user(const fake::WireRequest &request) {
 }
 
 fake::HttpReply HostFront::rest(const fake::WireRequest &request) {
-  // Only the backend's own key writes through here: the functions never act
-  // in a user's name.
-  const std::optional<QJsonObject> claims = tokens_.verify(QString::fromUtf8(request.header("authorization").mid(7)));
-  if (!claims || claims->value("role").toString() != QLatin1String("service_role"))
-    return fake::HttpReply::postgrestError(401, "42501", "this front writes only with the service key");
+  // The backend's own key runs as service_role; a user's token as that user,
+  // with the claims row security reads.
+  const QByteArray authorization = request.header("authorization");
+  const std::optional<QJsonObject> service = tokens_.verify(QString::fromUtf8(authorization.mid(7)));
+  QString role = QStringLiteral("service_role"), why;
+  std::optional<QJsonObject> claims;
+  if (!service || service->value("role").toString() != role) {
+    claims = userClaims(authorization, &why);
+    if (!claims) return fake::HttpReply::postgrestError(401, "PGRST301", why);
+    role = QStringLiteral("authenticated");
+  }
   static const QRegularExpression name(QStringLiteral("^[a-z_]+$"));
   const QString table = request.path.mid(QStringLiteral("/rest/v1/").size());
   if (!name.match(table).hasMatch()) return fake::HttpReply::postgrestError(404, "PGRST205", "no such table");
@@ -118,7 +141,13 @@ fake::HttpReply HostFront::rest(const fake::WireRequest &request) {
     return fake::HttpReply::postgrestError(405, "PGRST117", "unsupported method");
   }
 
-  db_.exec(QStringLiteral("begin; set local role service_role"));
+  db_.exec(QStringLiteral("begin; set local role ") + role);
+  if (claims) {
+    const QByteArray text = QJsonDocument(*claims).toJson(QJsonDocument::Compact);
+    const char *value = text.constData();
+    PQclear(PQexecParams(db_.raw(), "select set_config('request.jwt.claims', $1, true)", 1, nullptr, &value, nullptr,
+                         nullptr, 0));
+  }
   std::vector<const char *> values;
   for (const QByteArray &p : params) values.push_back(p.constData());
   PGresult *r = PQexecParams(db_.raw(), sql.toUtf8().constData(), int(values.size()), nullptr, values.data(),

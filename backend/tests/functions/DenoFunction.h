@@ -1,0 +1,39 @@
+// One hosted function served under deno on 127.0.0.1, as the host serves it,
+// with the host's environment: the project's address and keys (HostFront's)
+// and the chat-completions service's. Stopped with the object, and with the
+// test program even when it crashes.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace backend_testing {
+
+class DenoFunction {
+ public:
+  struct Environment {
+    QString projectUrl, anonKey, serviceKey;
+    QString modelUrl, modelKey;  // no key: the function cannot grade
+    QString model = QStringLiteral("vision/model-1");
+    int gradingTimeoutMs = 8000;
+  };
+  // `function` is a folder of backend/functions/ ("verify-images", "chat-push").
+  DenoFunction(const QString &function, const Environment &environment);
+  ~DenoFunction();
+  DenoFunction(const DenoFunction &) = delete;
+  DenoFunction &operator=(const DenoFunction &) = delete;
+
+  // Where it answers; empty when it did not start (then failure() says why).
+  QString url() const { return url_; }
+  QString failure() const { return failure_; }
+
+ private:
+  QTemporaryDir cache_;
+  std::unique_ptr<QProcess> process_;
+  QString url_, failure_;
+};
+
+}  // namespace backend_testing
