@@ -20,7 +20,7 @@ FilterStatusRealtime *&realtimeHubInstance() {
 }
 
 // The realtime endpoint normally lives on the backend's own address; a
-// deployment (or the fake backend) may serve it elsewhere.
+// deployment (or the local backend) may serve it elsewhere.
 QString realtimeBaseURL() {
   const QString fromEnvironment = qEnvironmentVariable("VANTRY_REALTIME_URL").trimmed();
   if (!fromEnvironment.isEmpty()) return fromEnvironment;
