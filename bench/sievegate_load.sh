@@ -194,6 +194,20 @@ if section save; then
   kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"
 fi
 
+# The worst share and the slowest p99 over a section's rows, for known and new domains.
+worst_rows() {
+  for which in known new; do
+    awk -v which="$which" -v title="$1" '$0 ~ (": " which " domains: ") {
+        split($0, a, ": " which " domains: "); split(a[2], f, " ")
+        share = f[1] + 0; p99 = (f[5] == "-" ? 1e9 : f[5] + 0)
+        if (!seen || share < worst) worst = share
+        if (!seen || p99 > slowest) slowest = p99
+        seen = 1 }
+      END { printf "%s, worst row: %s domains: %.1f %% NOERROR, p99 %s ms\n", title, which, worst,
+        (slowest >= 1e9 ? "-" : slowest) }' "$2"
+  done
+}
+
 if section ports; then
   echo "== good names during floods from many ports of one other program"
   sleep 3  # the last section's load ends
@@ -221,16 +235,7 @@ if section ports; then
       done
     done
   done
-  for which in known new; do
-    awk -v which="$which" '$0 ~ (": " which " domains: ") {
-        split($0, a, ": " which " domains: "); split(a[2], f, " ")
-        share = f[1] + 0; p99 = (f[5] == "-" ? 1e9 : f[5] + 0)
-        if (!seen || share < worst) worst = share
-        if (!seen || p99 > slowest) slowest = p99
-        seen = 1 }
-      END { printf "many ports, worst row: %s domains: %.1f %% NOERROR, p99 %s ms\n", which, worst,
-        (slowest >= 1e9 ? "-" : slowest) }' "$rows"
-  done
+  worst_rows "many ports" "$rows"
 fi
 
 if section spread; then
@@ -268,16 +273,7 @@ if section spread; then
     cat "$work"/spread-*.log | awk '/Queries sent:/ { sent += $3 } END { printf "  (the flood sent %d q/s)\n", sent / 8 }'
     rm -f "$work"/spread-*.log
   done
-  for which in known new; do
-    awk -v which="$which" '$0 ~ (": " which " domains: ") {
-        split($0, a, ": " which " domains: "); split(a[2], f, " ")
-        share = f[1] + 0; p99 = (f[5] == "-" ? 1e9 : f[5] + 0)
-        if (!seen || share < worst) worst = share
-        if (!seen || p99 > slowest) slowest = p99
-        seen = 1 }
-      END { printf "uid spreads, worst row: %s domains: %.1f %% NOERROR, p99 %s ms\n", which, worst,
-        (slowest >= 1e9 ? "-" : slowest) }' "$rows"
-  done
+  worst_rows "uid spreads" "$rows"
 fi
 
 if section tcp; then

@@ -31,13 +31,17 @@ QByteArray readAll(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A temporary root holding the daemon's unit as configured.
+bool withTheUnit(const QTemporaryDir &root) {
+  const QString units = root.filePath(QStringLiteral("lib/systemd/system"));
+  return root.isValid() && QDir().mkpath(units) &&
+         QFile::copy(QStringLiteral(SIEVEGATE_UNIT_FILE), units + QStringLiteral("/sievegate.service"));
+}
+
 TEST(FilterActivationHelper, ActivatesOneUserForOneUnitInATemporaryRoot) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString units = root.filePath(QStringLiteral("lib/systemd/system"));
-  QDir().mkpath(units);
-  ASSERT_TRUE(QFile::copy(QStringLiteral(SIEVEGATE_UNIT_FILE), units + QStringLiteral("/sievegate.service")));
+  ASSERT_TRUE(withTheUnit(root));
   // polkit's own folder, as Debian makes it (0700, its own user): left as it is.
   const QString rulesDir = root.filePath(QStringLiteral("etc/polkit-1/rules.d"));
   QDir().mkpath(rulesDir);
@@ -88,10 +92,7 @@ TEST(FilterActivationHelper, ActivatesOneUserForOneUnitInATemporaryRoot) {
 TEST(FilterActivationHelper, TheSwitchesAnEarlierOwnerLeftPassToTheNewOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString units = root.filePath(QStringLiteral("lib/systemd/system"));
-  QDir().mkpath(units);
-  ASSERT_TRUE(QFile::copy(QStringLiteral(SIEVEGATE_UNIT_FILE), units + QStringLiteral("/sievegate.service")));
+  ASSERT_TRUE(withTheUnit(root));
   const QString flags = root.filePath(QStringLiteral("var/lib/sievegate/app"));
   QDir().mkpath(flags);
   const QString target = root.filePath(QStringLiteral("kept-by-root"));
