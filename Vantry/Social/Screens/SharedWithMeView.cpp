@@ -193,8 +193,9 @@ ui::View outgoingRequestRow(const Model &m, const FriendRequest &r) {
                                                 .font(ui::Font::system(17, ui::Font::Weight::regular,
                                                                        ui::Font::Design::serif))
                                                 .foregroundColor(ink()),
-                                            ui::Text(QStringLiteral(
-                                                         "They'll see your request next time they open the app."))
+                                            // A request reaches a friend's running app at once.
+                                            ui::Text(QStringLiteral("They'll see your request now if their app is "
+                                                                    "open, or the next time they open it."))
                                                 .font(ui::Font::footnote())
                                                 .foregroundColor(grey()),
                                         }),

@@ -21,3 +21,4 @@ const char *kSplit = "The page reads out the distance while you're "
 const QString kTunnel = QStringLiteral("Every packet the tunnel sees");
 const QString kSleep = QStringLiteral("It works out from your movement.");
 const QString kLater = QStringLiteral("They'll see it the next time they open the app.");
+const QString kRequest = QStringLiteral("They'll see your request next time they open the app.");
