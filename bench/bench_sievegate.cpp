@@ -270,13 +270,19 @@ void BM_DeepAliasChainAnswer(benchmark::State &state) {
 }
 BENCHMARK(BM_DeepAliasChainAnswer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// 2,000,000 names (argument 0) or as many hosts-file lines (1).
+std::vector<std::string> listEntries(bool hostsLines) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < 2'000'000; ++i)
+    entries.push_back((hostsLines ? "0.0.0.0 ads" : "ads") + std::to_string(i) + ".example");
+  return entries;
+}
+
 // A saved list's entries normalized and sorted into names and entries that
 // are no name, as a save puts them in force: 2,000,000 names (argument 0)
 // against as many hosts-file lines (1), which should cost about the same.
 void BM_ListEntriesNormalized(benchmark::State &state) {
-  std::vector<std::string> entries;
-  for (int i = 0; i < 2'000'000; ++i)
-    entries.push_back((state.range(0) ? "0.0.0.0 ads" : "ads") + std::to_string(i) + ".example");
+  const std::vector<std::string> entries = listEntries(state.range(0) != 0);
   std::string out, again;
   for (auto _ : state) {
     std::size_t usable = 0;
@@ -289,6 +295,29 @@ void BM_ListEntriesNormalized(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_ListEntriesNormalized)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same entries taken all the way in, as the daemon takes a saved list:
+// normalized, the names packed and built into the blocked set, the rest only
+// counted. Refusing a hosts-file line must cost no more than taking a name.
+void BM_ListEntriesTakenIn(benchmark::State &state) {
+  const std::vector<std::string> entries = listEntries(state.range(0) != 0);
+  std::string out, again;
+  for (auto _ : state) {
+    vantry::PackedNames packed;
+    packed.reserve(entries.size(), entries.size() * 16);
+    std::size_t unusable = 0;
+    for (const std::string &e : entries) {
+      const bool stable = vantry::normalizeDomainBytes(e, out);
+      if (!stable) vantry::normalizeDomainBytes(out, again);
+      const std::string_view name = stable ? out : again;
+      if (vantry::usableListName(name)) packed.add(name);
+      else ++unusable;
+    }
+    const vantry::DomainSuffixSet set(packed);
+    benchmark::DoNotOptimize(set.size() + unusable);
+  }
+}
+BENCHMARK(BM_ListEntriesTakenIn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MemoryPerBlockedName(benchmark::State &state) {
   World &w = world();

@@ -418,20 +418,28 @@ bool isAddressLiteral(std::string_view text) {
 bool usableListName(std::string_view name) {
   // No query name is longer, nor any of its labels; bytes that did not read
   // as UTF-8 (U+FFFD) are in none.
-  if (name.empty() || name.size() > 253 || name.find(bsn::kNoName) != std::string_view::npos) return false;
-  for (std::size_t start = 0; start <= name.size();) {
-    const std::size_t dot = std::min(name.find('.', start), name.size());
-    if (dot - start > 63) return false;
-    start = dot + 1;
-  }
+  if (name.empty() || name.size() > 253) return false;
+  const auto labelsFit = [name] {
+    for (std::size_t start = 0; start <= name.size();) {
+      const std::size_t dot = std::min(name.find('.', start), name.size());
+      if (dot - start > 63) return false;
+      start = dot + 1;
+    }
+    return true;
+  };
   bool plain = true;
   for (char c : name) {
     const auto u = static_cast<unsigned char>(c);
-    plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || u >= 0x80);
+    plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || u >= 0x80;
+    if (!plain) break;
   }
+  // Other bytes leave only an address literal, which is ASCII: a hosts-file
+  // line is refused without the rest of the checks.
+  if (!plain) return isAddressLiteral(name) && labelsFit();
+  if (name.find(bsn::kNoName) != std::string_view::npos || !labelsFit()) return false;
   // No empty label but the root's after a trailing dot.
   const bool labels = name.front() != '.' && name.find("..") == std::string_view::npos;
-  return (plain && labels) || isAddressLiteral(name);
+  return labels || isAddressLiteral(name);
 }
 
 bool normalizeDomainBytes(std::string_view text, std::string &out) {
@@ -474,13 +482,20 @@ bool normalizeDomainBytes(std::string_view text, std::string &out) {
     if (const std::size_t scheme = out.find("://"); scheme != std::string::npos) out.erase(0, scheme + 3);
     if (const std::size_t slash = out.find('/'); slash != std::string::npos) out.erase(slash);
     while (!out.empty() && out.back() == '.') out.pop_back();
-    const bool addressLike = std::all_of(out.begin(), out.end(), [](char c) {
-      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == 'x' || c == '.' || c == ':' || c == '[' ||
-             c == ']' || c == '%';
-    });
-    if (!addressLike) {
+    const auto addressLike = [](std::string_view s) {
+      return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == 'x' || c == '.' || c == ':' || c == '[' ||
+               c == ']' || c == '%';
+      });
+    };
+    if (!addressLike(out)) {
       if (out.compare(0, 4, "www.") == 0) out.erase(0, 4);
-      return !mayNormalizeToAddress(out);
+      // Neither '/' nor a trailing dot is left, so a second pass could only
+      // trim its ends or a second "www.": text without those stays as it is.
+      // Then a byte no address holds (a hosts-file line's space) settles it.
+      const bool settled = !out.empty() && !space(out.front()) && !space(out.back()) && out.back() != '.' &&
+                           out.compare(0, 4, "www.") != 0 && !addressLike(out);
+      return settled || !mayNormalizeToAddress(out);
     }
   }
   out = normalizeFilterDomain(QString::fromUtf8(text.data(), qsizetype(text.size()))).toStdString();

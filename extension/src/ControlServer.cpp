@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <set>
 #include <sys/eventfd.h>
@@ -272,7 +273,11 @@ QString ControlServer::start() {
   // The ordinary priority: a configuration of a million names is read here
   // while the app waits for its reply; at nice 10 a busy packet path left it
   // a tenth of the core.
-  thread_ = std::thread([this] { run(); });
+  thread_ = std::thread([this] {
+    // Named, so a profile (and the load benchmark) can tell a save's own work.
+    ::pthread_setname_np(::pthread_self(), "sg-control");
+    run();
+  });
   return {};
 }
 

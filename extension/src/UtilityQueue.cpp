@@ -1,6 +1,8 @@
 #include "UtilityQueue.h"
 #include "WorkerThread.h"
 
+#include <pthread.h>
+
 
 namespace vantry {
 
@@ -9,6 +11,7 @@ UtilityQueue::UtilityQueue() : state_(std::make_shared<State>()) {
     // The ordinary priority: a save waits here for its list to go in force,
     // and at nice 10 a busy packet path left it a tenth of the core (a reply
     // after ten seconds and more). The reply's encoding still gives way.
+    ::pthread_setname_np(::pthread_self(), "sg-utility");
     run(state);
   });
 }

@@ -90,8 +90,11 @@ class FileLock {
   int fd_ = -1;
 };
 
-QJsonObject readFile(const QString &path) {
+// The stored values; `sound` tells whether they are the file's (not a file
+// missing, unreadable or damaged).
+QJsonObject readFile(const QString &path, bool *sound = nullptr) {
   const auto r = DocumentStore::readJson(path, store_limits::settings, [](const QJsonDocument &d) { return d.isObject(); });
+  if (sound) *sound = r.state == DocumentStore::ReadState::Ok;
   return r.state == DocumentStore::ReadState::Ok ? r.document.object() : QJsonObject{};
 }
 
@@ -246,7 +249,9 @@ bool UserDefaults::apply(const QJsonObject &changes, const QStringList &removals
     std::lock_guard lock(d_->mutex);
     FileLock fileLock(path_);
     // Re-read under the lock: another process may have written other keys.
-    QJsonObject merged = readFile(path_);
+    bool sound = false;
+    const QJsonObject onDisk = readFile(path_, &sound);
+    QJsonObject merged = onDisk;
     // Deferred values go out with this write, so none can land after it.
     overlay(merged, d_->pending);
     for (auto it = changes.begin(); it != changes.end(); ++it) {
@@ -255,7 +260,11 @@ bool UserDefaults::apply(const QJsonObject &changes, const QStringList &removals
     }
     for (const QString &k : removals) merged.remove(k);
     // Nothing changed on disk: readers and observers must not hear otherwise.
-    if (!DocumentStore::writeAtomically(path_, QJsonDocument(merged).toJson(QJsonDocument::Compact))) return false;
+    // A file that already holds these values is left alone: a write is a
+    // synchronous flush (tens of ms on a busy disk), often on the main thread.
+    if (!(sound && merged == onDisk) &&
+        !DocumentStore::writeAtomically(path_, QJsonDocument(merged).toJson(QJsonDocument::Compact)))
+      return false;
     d_->pending.clear();
     const QFileInfo info(path_);
     changed = changedKeys(d_->cache, merged);

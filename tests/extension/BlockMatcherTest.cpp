@@ -364,6 +364,7 @@ TEST(BlockSetNames, ListEntriesNormalizeLikeTheModel) {
       "  Spaced.Example.  ", "HTTP://www.Site.Example/path?q", "https://1.2.3.4/x", "www.1.2.3.4", "ftp://[::1]/",
       "a/b.example", "www.", "...", "x..y", std::string("nul\0.example", 12), "\v\fform.example\r\n", "0x7f.1",
       "::ffff:1.2.3.4", "www.www.double.example", "a b", "@@||allow.example^$third-party", "://", "/", " ",
+      "www.[::1]", "www. spaced.example", "x ./", "www.www.www.a b", "0.0.0.0 www.1.2.3.4", "www.1.2.3.4 x",
   };
   std::mt19937 random(86);
   const std::string alphabet = "aZ0.-_ /:*#|^@\t[]%wx";
@@ -376,8 +377,14 @@ TEST(BlockSetNames, ListEntriesNormalizeLikeTheModel) {
   for (const std::string &e : entries) {
     SCOPED_TRACE(e);
     const QString model = normalizeFilterDomain(QString::fromUtf8(e.data(), qsizetype(e.size())));
-    normalizeDomainBytes(e, out);
+    const bool stable = normalizeDomainBytes(e, out);
     EXPECT_EQ(QString::fromUtf8(out.data(), qsizetype(out.size())), model);
+    // A result said to be stable is skipped by the second pass: it must be
+    // its own normal form and no address.
+    if (stable) {
+      EXPECT_EQ(normalizeFilterDomain(model), model);
+      EXPECT_FALSE(isAddressLiteral(out));
+    }
   }
 }
 

@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -172,6 +173,30 @@ TEST(UserDefaults, SeesAnotherWriterAndTellsObservers) {
   EXPECT_TRUE(heard.contains("a"));
   EXPECT_TRUE(heard.contains("b"));
   EXPECT_TRUE(heard.contains("c"));
+}
+
+// A write that changes nothing (a key removed that is not there, a value set
+// again) leaves the file as it is: each write is a flush the caller waits on.
+// A real change is still written.
+TEST(UserDefaults, AWriteThatChangesNothingLeavesTheFileAlone) {
+  const QString path = Paths::defaultsFile(QStringLiteral("unchanged"));
+  const auto inode = [&path] {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  UserDefaults d(path);
+  ASSERT_TRUE(d.set("a", 1));
+  const ino_t written = inode();
+  ASSERT_NE(written, ino_t(0));
+  EXPECT_TRUE(d.remove("absent"));
+  EXPECT_TRUE(d.set("a", 1));
+  EXPECT_TRUE(d.set("gone", QJsonValue()));
+  EXPECT_EQ(inode(), written);
+  EXPECT_EQ(d.integer("a"), 1);
+  ASSERT_TRUE(d.set("a", 2));
+  EXPECT_NE(inode(), written);
+  UserDefaults again(path);
+  EXPECT_EQ(again.integer("a"), 2);
 }
 
 TEST(UserDefaults, UnreadableSuiteIsKeptAside) {
