@@ -366,6 +366,8 @@ TEST_F(Evidence, AFailedTrafficWriteIsCountedInTheSnapshot) {
   startProvider();
   roundTrip(queryPacket("site.example"));
   const qint64 before = message(FilterProviderCommand::getTrafficBlocks).evidenceWriteFailures.value_or(0);
+  // Something new to roll up: a file that already holds the blocks is not written again.
+  roundTrip(queryPacket("other.example"));
   // As on a full disk: every write of a file past a few bytes fails (EFBIG).
   rlimit limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
