@@ -145,7 +145,8 @@ TEST_F(FriendContractPageTest, TheHouseSignatureAndTheCopiedAccount) {
 
 // In the window the signer reaches the page from the Friends tab, whose
 // floating bar lies below the page. At rest the page runs on below the bar's
-// edge; scrolled to its end, its last control clears the bar and takes the click.
+// edge; scrolled to its end, its last control clears the bar and takes the
+// click, in a short window too.
 TEST_F(FriendContractPageTest, CopyContractStateScrollsClearOfTheTabBar) {
   const FriendContract c = proposed(pal);
   signAndHold(c);
@@ -162,6 +163,9 @@ TEST_F(FriendContractPageTest, CopyContractStateScrollsClearOfTheTabBar) {
   ASSERT_TRUE(h.find(QStringLiteral("contract-hold")).exists());
   EXPECT_TRUE(matchesReference(h, "contract-page-signer-in-window", {.scale = 1}));
   h.writeArtifact("contract-page-signer-in-window", 1);
+  // Scrolled to its end in a window as short as a 1000-pixel screen at 2x gives.
+  h.resize(QSizeF(430, 480));
+  h.advance(1);
   const QRectF bar = h.find(QStringLiteral("vt-tab-bar")).frame();
   for (int i = 0; i < 12; ++i) h.scroll(QPointF(430, 300), QPointF(0, -400));
   h.advance(1);
