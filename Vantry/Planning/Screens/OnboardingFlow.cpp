@@ -1,6 +1,7 @@
 #include "OnboardingFlow.h"
 
 #include "Habits/Screens/AddHabitView.h"
+#include "Planning/Screens/TutorialOverlay.h"
 #include "Planning/TutorialController.h"
 
 #include "platform/ui/Navigation.h"
@@ -8,7 +9,10 @@
 namespace vantry {
 
 ui::View OnboardingFlow::body(ui::Context &) const {
-  return ui::NavigationStack(AddHabitView{}).onAppear([] { TutorialController::shared().startIntroIfNeeded(); });
+  // The intro's first step for a user without habits is about this page, so
+  // this page draws it.
+  return TutorialOverlay::onPage(ui::NavigationStack(AddHabitView{}))
+      .onAppear([] { TutorialController::shared().startIntroIfNeeded(); });
 }
 
 }  // namespace vantry

@@ -106,37 +106,76 @@ ui::View captionCard(const TutorialStep &step, bool hasSpotlight, int index, int
       .frame(ui::FrameLimits{.maxWidth = ui::infinity});
 }
 
+// The current step when its page draws it (one that leaves the page usable)
+// or, for the window, when the window does (every other).
+std::optional<TutorialStep> currentStepOn(const TutorialController &tutorial, bool page) {
+  const std::optional<TutorialStep> step = tutorial.isRunning() ? tutorial.currentStep() : std::nullopt;
+  return step && (step->advance == Advance::actOnPage) == page ? step : std::nullopt;
+}
+
+// The step's layers filling the given size; Escape closes the bubble as Skip
+// does, the way a desktop's popovers close.
+ui::View layerOf(ui::Views layers, QSizeF size, const std::optional<QRectF> &spot) {
+  const ui::View stack = ui::onExitCommand(ui::ZStack(ui::Alignment::topLeading(), std::move(layers)),
+                                           [] { TutorialController::shared().finish(); });
+  return stack.frame(size.width(), size.height(), ui::Alignment::topLeading())
+      .animation(ui::Animation::easeOut(0.28), TutorialController::shared().index())
+      .animation(ui::Animation::easeOut(0.22), spot)
+      .transition(ui::Transition::fade())
+      .accessibilityIdentifier(QStringLiteral("tutorial-overlay"));
+}
+
+ui::View placedCard(const TutorialStep &step, const std::optional<QRectF> &spot, double height,
+                    ui::State<double> captionHeight) {
+  const TutorialController &tutorial = TutorialController::shared();
+  const double offset = TutorialOverlay::captionOffset(step, spot, *captionHeight, height);
+  return captionCard(step, spot.has_value(), tutorial.index(), int(tutorial.steps().size()), captionHeight)
+      .padding(ui::Edge::top, offset);
+}
+
 ui::View stepLayer(const ui::GeometryProxy &g, ui::State<double> captionHeight, ui::State<bool> pulse) {
   TutorialController &tutorial = TutorialController::shared();
-  const std::optional<TutorialStep> step = tutorial.isRunning() ? tutorial.currentStep() : std::nullopt;
+  const std::optional<TutorialStep> step = currentStepOn(tutorial, false);
   if (!step) return ui::EmptyView();
   const QSizeF size = g.size();
   const QRectF own = g.frame(ui::CoordinateSpace::global());
   const std::optional<QRectF> spot =
-      step->advance == Advance::actOnPage
-          ? std::nullopt
-          : TutorialOverlay::spotlightRect(*step, tutorial.currentAnchorFrame(), own.topLeft(), size);
+      TutorialOverlay::spotlightRect(*step, tutorial.currentAnchorFrame(), own.topLeft(), size);
   ui::Views layers;
-  if (step->advance != Advance::actOnPage) layers.push_back(dimming(size, spot, step->corner));
+  layers.push_back(dimming(size, spot, step->corner));
   for (const QRectF &rect : TutorialOverlay::blockerRects(*step, spot, size)) {
     layers.push_back(placed(ui::Rectangle().fill(ui::Color::clear()).contentShape(ui::Rectangle()).onTapGesture(
                                 &advanceOnTap),
                             rect));
   }
   if (spot) layers.push_back(ring(*spot, step->corner, *pulse));
-  const double offset = TutorialOverlay::captionOffset(*step, spot, *captionHeight, size.height());
-  layers.push_back(captionCard(*step, spot.has_value(), tutorial.index(), int(tutorial.steps().size()), captionHeight)
-                       .padding(ui::Edge::top, offset));
-  // Escape closes the bubble as Skip does, the way a desktop's popovers close.
-  const ui::View stack = ui::onExitCommand(ui::ZStack(ui::Alignment::topLeading(), std::move(layers)),
-                                           [] { TutorialController::shared().finish(); });
-  return stack.frame(size.width(), size.height(), ui::Alignment::topLeading())
-      .animation(ui::Animation::easeOut(0.28), tutorial.index())
-      .animation(ui::Animation::easeOut(0.22), spot)
-      .transition(ui::Transition::fade())
-      .onAppear([pulse] { pulse = true; })
-      .accessibilityIdentifier(QStringLiteral("tutorial-overlay"));
+  layers.push_back(placedCard(*step, spot, size.height(), captionHeight));
+  return layerOf(std::move(layers), size, spot).onAppear([pulse] { pulse = true; });
 }
+
+// The page's own layer: the card of a step that leaves the page usable, low
+// over the page, with nothing that dims or blocks.
+ui::View pageStepLayer(const ui::GeometryProxy &g, ui::State<double> captionHeight) {
+  const std::optional<TutorialStep> step = currentStepOn(TutorialController::shared(), true);
+  if (!step) return ui::EmptyView();
+  return layerOf({placedCard(*step, std::nullopt, g.size().height(), captionHeight)}, g.size(), std::nullopt);
+}
+
+struct PageLayer : ui::Component<PageLayer> {
+  ui::View page;
+  ui::View body(ui::Context &ctx) const {
+    TutorialController &tutorial = ctx.observe(TutorialController::shared());
+    const ui::State<double> captionHeight = ctx.state(TutorialOverlay::kInitialCaptionHeight);
+    const bool shows = currentStepOn(tutorial, true).has_value();
+    // The scroll views end where the card begins when scrolled to their end.
+    const double room = shows ? TutorialOverlay::kActOnPageLift + *captionHeight : 0;
+    return page.contentMargins(ui::EdgeInsets(0, 0, room, 0))
+        .overlay(ui::GeometryReader([captionHeight](const ui::GeometryProxy &g) {
+          return pageStepLayer(g, captionHeight);
+        }))
+        .animation(ui::Animation::easeOut(0.3), shows);
+  }
+};
 
 }  // namespace tutorial_overlay_detail
 
@@ -166,11 +205,15 @@ std::vector<QRectF> TutorialOverlay::blockerRects(const TutorialStep &step, std:
 double TutorialOverlay::captionOffset(const TutorialStep &step, std::optional<QRectF> spotlight, double captionHeight,
                                       double height) {
   const double h = captionHeight;
-  if (step.advance == TutorialStep::Advance::actOnPage) return std::max(height - h - 140, kEdgeMargin);
+  if (step.advance == TutorialStep::Advance::actOnPage) return std::max(height - h - kActOnPageLift, kEdgeMargin);
   if (!spotlight) return std::max((height - h) * 0.5, kEdgeMargin);
   const double below = spotlight->bottom() + 18;
   const double candidate = below + h <= height - kEdgeMargin ? below : spotlight->top() - 18 - h;
   return std::min(std::max(candidate, kEdgeMargin), std::max(height - h - kEdgeMargin, kEdgeMargin));
+}
+
+ui::View TutorialOverlay::onPage(ui::View page) {
+  return tutorial_overlay_detail::PageLayer{{}, std::move(page)};
 }
 
 ui::View TutorialOverlay::body(ui::Context &ctx) const {

@@ -2,6 +2,9 @@
 // tutorial controller: dimming with a hole at the current step's anchor, a
 // breathing ring around it, the caption card, and the taps each step lets
 // through (only the spotlight for a step that waits for a tap on its control).
+// A step that leaves the page usable is drawn by the page it is about
+// (onPage), not by the window: over the window it followed the user into
+// every tab and its card covered what they clicked there.
 #pragma once
 
 #include "Planning/TutorialStep.h"
@@ -19,6 +22,8 @@ namespace vantry {
 struct TutorialOverlay : ui::Component<TutorialOverlay> {
   static constexpr double kInitialCaptionHeight = 132;
   static constexpr double kEdgeMargin = 60;
+  // How far above the bottom a card sits for a step that leaves the page usable.
+  static constexpr double kActOnPageLift = 140;
 
   // The anchor's frame in overlay coordinates grown by the step's inset; none
   // when there is no frame or it misses the overlay.
@@ -29,6 +34,11 @@ struct TutorialOverlay : ui::Component<TutorialOverlay> {
   // How far below the overlay's top the caption card sits.
   static double captionOffset(const TutorialStep &step, std::optional<QRectF> spotlight, double captionHeight,
                               double height);
+
+  // The page a step that leaves the page usable is about, with that step's
+  // caption low over it; while the card shows, the page's scroll views keep
+  // room at their bottom, so every control on them scrolls clear of the card.
+  static ui::View onPage(ui::View page);
 
   ui::View body(ui::Context &ctx) const;
 };

@@ -112,7 +112,8 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
       typed = v;
       if (const auto cents = typedContractRate(v)) d->rateCents = *cents;
     });
-    amount = ui::View(ui::View(ui::TextField(QString(), text, QString()))
+    // Plain: the field is the amount itself, typed over, not a box around it.
+    amount = ui::View(ui::View(ui::TextField(QString(), text, QString()).textFieldStyle(ui::TextFieldStyle::plain))
                           .font(questionSerif(56, ui::Font::Weight::semibold))
                           .foregroundColor(questionInk())
                           .multilineTextAlignment(ui::TextAlignment::center)

@@ -119,7 +119,9 @@ ui::View FriendContractExceptionPage::body(ui::Context &ctx) const {
         ui::Views{ui::DatePicker(QStringLiteral("Day off"), day, ui::DateRange{range.first, range.second},
                                  ui::DatePickerComponents::date())
                       .accessibilityIdentifier(QStringLiteral("friend-contract-exception-day")),
+                  // A form's row is the field's frame, as in the other rows; no box inside it.
                   ui::TextField(QStringLiteral("Why (optional)"), reason, ui::Axis::vertical)
+                      .textFieldStyle(ui::TextFieldStyle::plain)
                       .lineLimit(1, 4)
                       .accessibilityIdentifier(QStringLiteral("friend-contract-exception-reason"))},
         exceptionExplainerText(friendName)));

@@ -1,6 +1,9 @@
 #include "Account/AuthManager.h"
 #include "Account/SessionTokenStore.h"
+#include "Backend/ServerReachability.h"
 #include "Habits/HabitCelebrationCenter.h"
+#include "Habits/HabitController.h"
+#include "Planning/Screens/TutorialOverlay.h"
 #include "Planning/TutorialController.h"
 #include "Planning/TutorialProgressStore.h"
 #include "Shell/GlobalErrorStore.h"
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ClayStills.h"
+#include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
 #include <QCoreApplication>
@@ -143,3 +147,74 @@ TEST(RootContent, LayersAndOverlaysStackInOrder) {
 }
 
 }  // namespace root_layers_test
+
+namespace first_habit_bubble_test {
+
+// The intro's first step for a user without habits ("Choose a habit…") is
+// about the template list: its card sits low over that list alone, every row
+// scrolls clear of it and takes a click, and on the other tabs it neither
+// shows nor takes the clicks meant for their pages.
+TEST(RootContent, TheFirstHabitBubbleStaysOnTheTemplateList) {
+  TutorialController::shared().resetForTesting();
+  TutorialProgressStore::resetSharedForTesting();
+  waitForTheSavedSession();
+  ASSERT_TRUE(vantry_test::loadAllClayStills());
+  GlobalErrorStore::shared().clear();
+  ServerReachability::shared().reset();
+  HabitController::shared().habits = {};
+  AuthManager::shared().isLoggedIn = true;
+  AuthManager::shared().sessionLapsed = false;
+  platform::Clock::setFixed(platform::Date::now());  // the tutorial's delays follow it
+  {
+    // A height at which a bubble low over the window lay on the Friends page's contracts card.
+    constexpr double kHeight = 640;
+    ui::testing::Harness h(RootContentView{}, {430, kHeight});
+    h.update();
+    h.advance(1.5);  // past the splash; the intro starts 1.2 s after the list shows
+    h.advance(1.5);
+    ASSERT_TRUE(TutorialController::shared().currentStep());
+    ASSERT_EQ(TutorialController::shared().currentStep()->id, QStringLiteral("pick-first"));
+    const ui::testing::Element card = h.find("tutorial-card");
+    ASSERT_TRUE(card.exists());
+    EXPECT_FALSE(card.isHidden());
+    EXPECT_TRUE(vantry_testing::matchesReference(h, "first-habit-bubble"));
+    h.writeArtifact("first-habit-bubble", 2);
+
+    h.tap(h.find("tab-friends"));
+    h.advance(0.5);
+    for (const auto &e : h.findAllIdentified(QStringLiteral("tutorial-card"))) EXPECT_TRUE(e.isHidden());
+    const ui::testing::Element contracts = h.find("friends-contracts-open");
+    ASSERT_TRUE(contracts.exists());
+    // Click the contracts card where a card laid over the whole window lay on it.
+    const double top = TutorialOverlay::captionOffset(*TutorialController::shared().currentStep(), std::nullopt,
+                                                      card.frame().height(), kHeight);
+    const QRectF covered = contracts.frame().intersected(QRectF(0, top, 430, card.frame().height()));
+    ASSERT_FALSE(covered.isEmpty());
+    h.tap(covered.center());
+    h.advance(0.6);
+    EXPECT_TRUE(h.find("contracts-page").exists()) << "the click reached the contracts card";
+    EXPECT_EQ(TutorialController::shared().currentStep()->id, QStringLiteral("pick-first"));
+
+    // Back on the list, its last row scrolls clear of the card and takes the click.
+    h.tap(h.find("tab-habits"));
+    h.advance(0.5);
+    const ui::testing::Element list = h.find("habit-selection");
+    for (int i = 0; i < 12; ++i) h.scroll(list.frame().center(), QPointF(0, -400));
+    h.advance(1);
+    std::vector<ui::testing::Element> templates = h.findAll([](const ui::testing::Element &e) {
+      return e.identifier().startsWith(QStringLiteral("template-")) && !e.isHidden();
+    });
+    ASSERT_FALSE(templates.empty());
+    const ui::testing::Element last = templates.back();
+    EXPECT_LE(last.frame().bottom(), h.find("tutorial-card").frame().top()) << "the last row clears the card";
+    h.tap(last.frame().center());
+    h.advance(0.5);
+    EXPECT_EQ(HabitController::shared().habits().size(), 1u) << "the click reached the last row";
+  }
+  TutorialController::shared().resetForTesting();
+  HabitController::shared().habits = {};
+  AuthManager::shared().isLoggedIn = false;
+  platform::Clock::useSystem();
+}
+
+}  // namespace first_habit_bubble_test

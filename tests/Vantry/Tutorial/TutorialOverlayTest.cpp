@@ -37,7 +37,9 @@ TutorialStep stepOf(Advance advance, const char *anchor = "open-button") {
   return s;
 }
 
-// A page with one anchored button at `top`, under the tutorial overlay.
+// A page with one anchored button at `top`, under the tutorial overlay, as
+// the app lays them: the page draws a step that leaves it usable, the window
+// every other.
 struct AnchoredPage : ui::Component<AnchoredPage> {
   double top = 100;
   std::shared_ptr<int> presses = std::make_shared<int>(0);
@@ -46,13 +48,12 @@ struct AnchoredPage : ui::Component<AnchoredPage> {
     const ui::View button = ui::Button(QStringLiteral("Open"), [count] { ++*count; })
                                 .frame(160, 44)
                                 .accessibilityIdentifier(QStringLiteral("open-button"));
-    return ui::ZStack(ui::Alignment::topLeading(),
-                      {ui::VStack({TutorialAnchorModifier(QStringLiteral("open-button"), button), ui::Spacer()})
-                           .padding(ui::EdgeInsets(top, 40, 0, 0))
-                           .frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity,
-                                                  .alignment = ui::Alignment::topLeading()})
-                           .background(ui::Color(0.93, 0.91, 0.86)),
-                       TutorialOverlay{}});
+    const ui::View page = ui::VStack({TutorialAnchorModifier(QStringLiteral("open-button"), button), ui::Spacer()})
+                              .padding(ui::EdgeInsets(top, 40, 0, 0))
+                              .frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity,
+                                                     .alignment = ui::Alignment::topLeading()})
+                              .background(ui::Color(0.93, 0.91, 0.86));
+    return ui::ZStack(ui::Alignment::topLeading(), {TutorialOverlay::onPage(page), TutorialOverlay{}});
   }
 };
 

@@ -52,6 +52,9 @@ TEST_F(ContractAmountStepTest, TypingAnAmount) {
   h.tap(h.find(QStringLiteral("contract-amount-value")));
   ASSERT_TRUE(h.find(QStringLiteral("contract-amount-field")));
   EXPECT_EQ(h.find(QStringLiteral("contract-amount-field")).value(), QStringLiteral("12.50"));
+  // The field wears the amount's own look, not a box of its own.
+  EXPECT_TRUE(matchesReference(h, "contract-step-amount-typing", {.scale = 1}));
+  h.writeArtifact("contract-step-amount-typing", 1);
   for (int i = 0; i < 5; ++i) h.key(Qt::Key_Backspace);
   h.type(QStringLiteral("7,5"));
   EXPECT_EQ(draft->rateCents(), 750);

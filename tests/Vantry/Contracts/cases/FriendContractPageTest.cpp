@@ -3,6 +3,7 @@
 // own side; the house's signature; failed holds; copying the account.
 #include "ContractScreenTest.h"
 
+#include "Shell/MainTabView.h"
 #include "Social/Screens/FriendContractPage.h"
 
 #include "platform/system/Pasteboard.h"
@@ -139,6 +140,38 @@ TEST_F(FriendContractPageTest, TheHouseSignatureAndTheCopiedAccount) {
   EXPECT_TRUE(copied.contains(QStringLiteral("state: live  bothHeld: true")));
   h.tap(h.find(QStringLiteral("contract-copy")));
   h.advance(0.1);
+  EXPECT_EQ(h.find(QStringLiteral("contract-copy")).label(), QStringLiteral("Copied"));
+}
+
+// In the window the signer reaches the page from the Friends tab, whose
+// floating bar lies below the page. At rest the page runs on below the bar's
+// edge; scrolled to its end, its last control clears the bar and takes the
+// click, in a short window too.
+TEST_F(FriendContractPageTest, CopyContractStateScrollsClearOfTheTabBar) {
+  const FriendContract c = proposed(pal);
+  signAndHold(c);
+  signInAsPal();
+  ui::testing::Harness h(MainTabView{}, {860, 900});
+  settle(h);
+  h.tap(h.find(QStringLiteral("tab-friends")));
+  settle(h);
+  h.tap(h.find(QStringLiteral("friends-contracts-open")));
+  settle(h);
+  h.tap(h.find(QStringLiteral("contracts-row")));
+  settle(h);
+  h.advance(1);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-hold")).exists());
+  EXPECT_TRUE(matchesReference(h, "contract-page-signer-in-window", {.scale = 1}));
+  h.writeArtifact("contract-page-signer-in-window", 1);
+  // Scrolled to its end in a window as short as a 1000-pixel screen at 2x gives.
+  h.resize(QSizeF(430, 480));
+  h.advance(1);
+  const QRectF bar = h.find(QStringLiteral("vt-tab-bar")).frame();
+  for (int i = 0; i < 12; ++i) h.scroll(QPointF(430, 300), QPointF(0, -400));
+  h.advance(1);
+  const QRectF copy = h.find(QStringLiteral("contract-copy")).frame();
+  EXPECT_LE(copy.bottom(), bar.top()) << "the copy button clears the tab bar";
+  h.tap(copy.center());
   EXPECT_EQ(h.find(QStringLiteral("contract-copy")).label(), QStringLiteral("Copied"));
 }
 
