@@ -204,6 +204,21 @@ if section save; then
   kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"
 fi
 
+# Good names, known and new domains side by side, while the flood runs (its
+# processes given): one row each in $rows under the label.
+probe_during() {
+  local label="$1"
+  shift
+  sleep 2
+  probe 5 100 > "$work/known.out" &
+  local known_pid=$!
+  probe 5 100 new-domains > "$work/new.out"
+  wait "$known_pid"
+  wait "$@" || true
+  judged "$label: known domains" 5 100 "$(cat "$work/known.out")" | tee -a "$rows"
+  judged "$label: new domains" 5 100 "$(cat "$work/new.out")" | tee -a "$rows"
+}
+
 # The worst share and the slowest p99 over a section's rows, for known and new domains.
 worst_rows() {
   for which in known new; do
@@ -232,15 +247,7 @@ if section ports; then
         as_other dnsperf -s 10.13.37.1 -d "$work/flood-$kind.queries" -l 8 -Q "$rate" -c "$ports" -T 2 -q 40000 -t 2 \
           > "$work/many.log" 2>&1 &
         flood_pid=$!
-        sleep 2
-        probe 5 100 > "$work/known.out" &
-        known_pid=$!
-        probe 5 100 new-domains > "$work/new.out"
-        wait "$known_pid"
-        wait "$flood_pid" || true
-        label="many ports ($kind flood, $ports ports, $rate q/s)"
-        judged "$label: known domains" 5 100 "$(cat "$work/known.out")" | tee -a "$rows"
-        judged "$label: new domains" 5 100 "$(cat "$work/new.out")" | tee -a "$rows"
+        probe_during "many ports ($kind flood, $ports ports, $rate q/s)" "$flood_pid"
         awk '/Queries sent:/ { printf "  (flood sent %d q/s as nobody)\n", $3 / 8 }' "$work/many.log"
       done
     done
@@ -272,14 +279,7 @@ if section spread; then
       done
       label="uid spread ($uids uids x 16 ports, $spread_rate q/s)"
     fi
-    sleep 2
-    probe 5 100 > "$work/known.out" &
-    known_pid=$!
-    probe 5 100 new-domains > "$work/new.out"
-    wait "$known_pid"
-    wait "${flooders[@]}" || true
-    judged "$label: known domains" 5 100 "$(cat "$work/known.out")" | tee -a "$rows"
-    judged "$label: new domains" 5 100 "$(cat "$work/new.out")" | tee -a "$rows"
+    probe_during "$label" "${flooders[@]}"
     cat "$work"/spread-*.log | awk '/Queries sent:/ { sent += $3 } END { printf "  (the flood sent %d q/s)\n", sent / 8 }'
     rm -f "$work"/spread-*.log
   done

@@ -53,6 +53,15 @@ void writeFile(const QString &path, const QByteArray &bytes) {
   f.write(bytes);
 }
 
+// The daemon's state, control socket and owner file inside a temporary folder.
+SievegateSettings settingsIn(const QTemporaryDir &dir) {
+  SievegateSettings settings;
+  settings.stateDir = dir.filePath(QStringLiteral("state"));
+  settings.ownerFile = dir.filePath(QStringLiteral("owner"));
+  settings.controlSocket = dir.filePath(QStringLiteral("run/control.sock"));
+  return settings;
+}
+
 QByteArray blockSetBytes(const std::vector<QString> &blocked) {
   FilterBlockSet set;
   set.customDomains = blocked;
@@ -208,10 +217,7 @@ TEST(SievegateProgram, AStopSignalIsClassifiedByWhoAskedForIt) {
     SCOPED_TRACE(row.name);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    SievegateSettings settings;
-    settings.stateDir = dir.filePath(QStringLiteral("state"));
-    settings.controlSocket = dir.filePath(QStringLiteral("run/control.sock"));
-    settings.ownerFile = dir.filePath(QStringLiteral("owner"));
+    const SievegateSettings settings = settingsIn(dir);
     writeFile(settings.ownerFile, ownerEntry(::geteuid()));
     QDir().mkpath(settings.stateDir + QStringLiteral("/app"));
     QDir().mkpath(dir.filePath(QStringLiteral("run")));
@@ -227,10 +233,7 @@ TEST(SievegateProgram, AStopSignalIsClassifiedByWhoAskedForIt) {
 TEST(SievegateProgram, TheOwnersSwitchCountsOnlyWhileTheOwnersAccountStands) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  SievegateSettings settings;
-  settings.stateDir = dir.filePath(QStringLiteral("state"));
-  settings.ownerFile = dir.filePath(QStringLiteral("owner"));
-  settings.controlSocket = dir.filePath(QStringLiteral("run/control.sock"));
+  const SievegateSettings settings = settingsIn(dir);
   const QString flag = settings.stateDir + QStringLiteral("/app/on-demand");
   QDir().mkpath(settings.stateDir + QStringLiteral("/app"));
   QDir().mkpath(dir.filePath(QStringLiteral("run")));
