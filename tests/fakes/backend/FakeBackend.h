@@ -4,13 +4,12 @@
 
 #include "backend/local/LocalBackend.h"
 #include "backend/local/LocalRealtime.h"
+#include "fakes/backend/LocalNames.h"
 #include "support/Waits.h"
 
 #include <functional>
 
 namespace fake {
-
-using namespace localbackend;
 
 using FakeUser = localbackend::LocalUser;
 using FakeMail = localbackend::LocalMail;
