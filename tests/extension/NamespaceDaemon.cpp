@@ -201,8 +201,17 @@ int NamespaceDaemon::rcodeFor(const std::string &name) {
 std::unique_ptr<QProcess> NamespaceDaemon::startFlood(const QStringList &arguments, const QStringList &before) {
   auto flood = std::make_unique<QProcess>();
   flood->setProcessChannelMode(QProcess::SeparateChannels);
-  flood->start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), netns_} + before +
-                                         QStringList{QStringLiteral(LOCAL_FLOOD_BINARY)} + arguments);
+  QStringList command{QStringLiteral("netns"), QStringLiteral("exec"), netns_};
+  QString binary = QStringLiteral(LOCAL_FLOOD_BINARY);
+  if (!before.isEmpty()) {
+    // Another user may not reach the build tree (it can lie under a folder
+    // only root enters): root opens the program, the other user runs that
+    // open file.
+    command << QStringLiteral("sh") << QStringLiteral("-c") << QStringLiteral("f=$1; shift; exec \"$@\" 3<\"$f\"")
+            << QStringLiteral("sh") << binary;
+    binary = QStringLiteral("/proc/self/fd/3");
+  }
+  flood->start(QStringLiteral("ip"), command + before + QStringList{binary} + arguments);
   EXPECT_TRUE(flood->waitForStarted(10000));
   while (!flood->canReadLine() && flood->waitForReadyRead(20000)) {
   }
