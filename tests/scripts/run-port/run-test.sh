@@ -33,11 +33,26 @@ exit 0
 APP
 chmod +x "$work/build/Vantry/vantry"
 
+# Other tests' connections may hold 54380 for a moment (it lies in the
+# ephemeral range, and a closed one lingers in TIME_WAIT): the holder takes it
+# over those, and the test is skipped only when it cannot be had at all.
 runuser -u nobody -- python3 -c '
-import socket, time
-s = socket.socket(); s.bind(("127.0.0.1", 54380)); s.listen(1); time.sleep(600)' &
+import socket, sys, time
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+for _ in range(100):
+    try:
+        s.bind(("127.0.0.1", 54380)); break
+    except OSError:
+        time.sleep(0.1)
+else:
+    sys.exit(3)
+s.listen(1); time.sleep(600)' &
 holder=$!
-for _ in $(seq 100); do [ -n "$(ss -Hltn 'sport = :54380')" ] && break; sleep 0.05; done
+for _ in $(seq 200); do
+  [ -n "$(ss -Hltn 'sport = :54380')" ] && break
+  kill -0 "$holder" 2>/dev/null || { holder=; echo "skipped: port 54380 could not be held"; exit 77; }
+  sleep 0.05
+done
 
 run() {
   env -u VANTRY_BACKEND_URL -u VANTRY_BACKEND_ANON_KEY -u VANTRY_LOCAL_BACKEND_PORT -u VANTRY_REALTIME_URL \
