@@ -7,6 +7,7 @@
 // lists differ and at most once in 15 s, and stops when the page goes.
 #include "Filter/Screens/NetworkFilterPageModel.h"
 #include "Filter/Screens/NetworkFilterView.h"
+#include "Habits/Screens/NetworkFilterPageHooks.h"
 
 #include "filter-model/src/ControlFrame.h"
 #include "filter-model/src/FilterAppGroupStore.h"
@@ -50,6 +51,8 @@ struct PageHost : ui::Component<PageHost> {
 
 class FilterPageDaemonTest : public vantry_test::FilterDaemonTest {
  protected:
+  // The page as the app shows it (padlock, banner, history), whichever test ran before in this process.
+  void SetUp() override { installNetworkFilterPageSupport(); }
   // Advances the page's clock a little at a time while the daemon answers.
   static bool pumpUntil(ui::testing::Harness &h, const std::function<bool()> &done) {
     return runUntil([&] {
@@ -252,6 +255,7 @@ class FilterPageEnforcedLoopTest : public FilterPageDaemonTest {
  protected:
   // The daemon runs for the service's state; the controller's requests go to the scripted socket.
   void SetUp() override {
+    FilterPageDaemonTest::SetUp();
     prepareDaemon();
     if (HasFatalFailure()) return;
     socket_ = std::make_unique<ScriptedControlSocket>(dir_.filePath(QStringLiteral("run/scripted.sock")));
