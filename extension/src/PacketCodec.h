@@ -152,6 +152,25 @@ struct DNSAnswerInspection {
   std::vector<std::string> chain;
 };
 DNSAnswerInspection inspectDNSAnswer(ByteView message);
+// The same inspection into storage the caller keeps from one answer to the
+// next (the daemon's screening): the chain's names side by side in one text,
+// so a deep answer costs no allocation per name once the storage has grown.
+struct DNSAnswerNames {
+  bool wellFormed = false;
+  bool complete = false;
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t from = i ? ends_[i - 1] : 0;
+    return std::string_view(text_).substr(from, ends_[i] - from);
+  }
+
+ private:
+  friend void inspectDNSAnswer(ByteView message, DNSAnswerNames &out);
+  std::string text_;
+  std::vector<std::uint32_t> ends_;  // where each name ends in text_
+};
+void inspectDNSAnswer(ByteView message, DNSAnswerNames &out);
 
 // The A and AAAA addresses of a DNS message's answer section, in order.
 std::vector<std::string> parseDNSAnswerAddresses(ByteView message);

@@ -570,14 +570,17 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
 PacketTunnelProvider::AnswerScreen PacketTunnelProvider::screenAnswerNames(const QString &question,
                                                                           ByteView answer) const {
   using Outcome = AnswerScreen::Outcome;
-  const DNSAnswerInspection inspected = inspectDNSAnswer(answer);
+  // The thread's, kept from one answer to the next: a deep chain's names are
+  // not allocated one by one.
+  thread_local DNSAnswerNames inspected;
+  inspectDNSAnswer(answer, inspected);
   const Outcome unchecked = inspected.complete ? Outcome::pass : Outcome::unreadable;
-  if (inspected.chain.empty()) return {unchecked, {}};
+  if (inspected.empty()) return {unchecked, {}};
   const BlockMatcher matcher = installedMatcher();
   if (matcher.isAllowed(normalizeNameText(question.toStdString())) || isBuiltInAlwaysAllowed(question))
     return {unchecked, {}};
-  const std::size_t at = firstBlockedAlias(matcher, inspected.chain, capturing.load(std::memory_order_relaxed));
-  if (at < inspected.chain.size()) return {Outcome::blocked, inspected.chain[at]};
+  const std::size_t at = firstBlockedAlias(matcher, inspected, capturing.load(std::memory_order_relaxed));
+  if (at < inspected.size()) return {Outcome::blocked, std::string(inspected[at])};
   return {unchecked, {}};
 }
 
