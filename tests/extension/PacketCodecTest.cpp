@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "PacketCodec.h"
 #include "RouteCarving.h"
@@ -674,6 +675,48 @@ TEST(PacketCodec, DnamesLeadingIntoEachOtherHaveNoEnd) {
   // A chain that cannot be followed keeps the names read before the break.
   const DNSAnswerInspection loop = inspectDNSAnswer(dnsRecordsAnswer(q, rows[0].records));
   EXPECT_EQ(loop.chain, (std::vector<std::string>{"x.b.example"}));
+}
+
+// The screening keeps one inspection's storage from answer to answer on its
+// thread: each answer, whatever came before it, reads as it does alone on a
+// fresh thread (deep chains with and without DNAMEs, small and broken answers
+// between them, and again).
+TEST(PacketCodec, AnInspectionKeptFromAnswerToAnswerReadsEachAsAlone) {
+  const Bytes q = dnsQuery("www.start.example");
+  Bytes cut = dnsAliasAnswer(q, {"a.example", "b.example"});
+  cut.resize(cut.size() - 3);
+  const std::vector<Bytes> answers = {
+      dnsDeepChainAnswer(q, 2900, 121, "www.blocked.example"),
+      dnsAliasAnswer(q, {"Target.example"}),
+      dnsDeepChainAnswer(q, 2700, 121, "last.example", true),
+      cut,
+      dnsAnswer(q, {"192.0.2.7"}),
+      dnsRecordsAnswer(q, {{"start.example", 39, "b.example"}, {"www.b.example", 5, "c.example"}}),
+      dnsDeepChainAnswer(q, 2900, 121),
+      dnsAliasAnswer(q, longChain(1001, "long-cdn.example")),
+  };
+  struct Alone {
+    bool wellFormed, complete;
+    std::vector<std::string> chain;
+  };
+  std::vector<Alone> alone;
+  for (const Bytes &answer : answers)
+    std::thread([&] {
+      const DNSAnswerInspection fresh = inspectDNSAnswer(answer);
+      alone.push_back({fresh.wellFormed, fresh.complete, fresh.chain});
+    }).join();
+  ASSERT_FALSE(alone[0].chain.empty());
+  DNSAnswerNames kept;
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      SCOPED_TRACE(i);
+      inspectDNSAnswer(answers[i], kept);
+      std::vector<std::string> chain;
+      for (std::size_t k = 0; k < kept.size(); ++k) chain.emplace_back(kept[k]);
+      EXPECT_EQ(kept.wellFormed, alone[i].wellFormed);
+      EXPECT_EQ(kept.complete, alone[i].complete);
+      EXPECT_EQ(chain, alone[i].chain);
+    }
 }
 
 // Names of up to 32 bytes are checked and lowered in one 32-byte register
