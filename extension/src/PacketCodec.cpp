@@ -1172,6 +1172,35 @@ std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::siz
 
 namespace packet_codec_detail {
 
+// A name's hash, eight bytes a step from its end: what its last bytes give
+// is kept with them (a pointer's target), so a name written as a label or two
+// and a pointer to a long suffix hashes its own bytes only, and any name of
+// the same text, however it was written or formed, hashes alike.
+struct NameHashState {
+  std::uint64_t state = 0x5347A5F1E9C3D2B1ull;
+  std::size_t hashed = 0;  // the name's last bytes taken in (a multiple of 8)
+};
+inline std::uint64_t hashMix(std::uint64_t a, std::uint64_t b) {
+  const __uint128_t r = static_cast<__uint128_t>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+  return std::uint64_t(r) ^ std::uint64_t(r >> 64);
+}
+// Takes in the whole words of `s` left of the `from.hashed` last bytes.
+inline NameHashState hashWords(std::string_view s, NameHashState from) {
+  for (std::size_t end = s.size() - from.hashed; end >= 8; end -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + end - 8, 8);
+    from.state = hashMix(from.state, w);
+    from.hashed += 8;
+  }
+  return from;
+}
+inline std::uint64_t finishHash(std::string_view s, NameHashState words) {
+  std::uint64_t head = 0;
+  std::memcpy(&head, s.data(), s.size() - words.hashed);
+  return hashMix(words.state ^ s.size(), head ^ 0x8EBC6AF09C88C6E3ull);
+}
+inline std::uint64_t nameHash(std::string_view s) { return finishHash(s, hashWords(s, {})); }
+
 // A name at p as a reader of the message must take it: labels of at most 63
 // bytes, every pointer to a name written before it (each jump lands earlier
 // than the last, so no pointer loops or points at itself; no more jumps than
@@ -1196,11 +1225,13 @@ class WireNameReader {
   }
   WireNameReader(const WireNameReader &) = delete;
   WireNameReader &operator=(const WireNameReader &) = delete;
-  bool read(std::size_t &p, std::string *name) {
+  // `hash`, with `name`: the name's nameHash.
+  bool read(std::size_t &p, std::string *name, std::uint64_t *hash = nullptr) {
     Read r;
     std::size_t end = 0;
     if (!readFrom(p, end, r, name)) return false;
     p = end;
+    if (hash && name) *hash = r.hash;
     return true;
   }
 
@@ -1209,6 +1240,8 @@ class WireNameReader {
     bool ok = false;
     std::size_t wire = 1, jumps = 0;
     std::size_t textAt = 0, textLength = 0;  // in the targets' text
+    NameHashState words;
+    std::uint64_t hash = 0;
   };
   // The labels are walked first and written after: a pointer's target is
   // read whole (into the same text, maybe) before anything of this name is.
@@ -1263,6 +1296,9 @@ class WireNameReader {
     }
     r.textAt = from;
     r.textLength = text->size() - from;
+    const std::string_view name = std::string_view(*text).substr(from);
+    r.words = hashWords(name, pointed ? rest.words : NameHashState{});
+    r.hash = finishHash(name, r.words);
     return true;
   }
   Read targetRead(std::size_t target) {
@@ -1295,12 +1331,12 @@ class WireNameReader {
 // Whether a record's data reads as its type says, for the types that hold
 // names (which a client decompresses) or a fixed length, and for OPT's
 // options; other types are opaque bytes. `target` takes a CNAME's or
-// DNAME's name.
+// DNAME's name (appended), `targetHash` its nameHash.
 bool rdataReadable(ByteView m, WireNameReader &names, std::uint16_t type, std::size_t data, std::size_t length,
-                   std::string *target) {
+                   std::string *target, std::uint64_t *targetHash) {
   const std::size_t end = data + length;
   std::size_t q = data;
-  auto name = [&](std::string *into) { return q < end && names.read(q, into) && q <= end; };
+  auto name = [&](std::string *into) { return q < end && names.read(q, into, targetHash) && q <= end; };
   switch (type) {
     case 1:  // A
       return length == 4;
@@ -1328,24 +1364,6 @@ bool rdataReadable(ByteView m, WireNameReader &names, std::uint16_t type, std::s
     default:
       return true;
   }
-}
-
-// A name's hash, eight bytes a step.
-inline std::uint64_t nameHash(std::string_view s) {
-  auto mix = [](std::uint64_t a, std::uint64_t b) {
-    const __uint128_t r = static_cast<__uint128_t>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
-    return std::uint64_t(r) ^ std::uint64_t(r >> 64);
-  };
-  std::uint64_t h = 0x5347A5F1E9C3D2B1ull ^ s.size();
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = mix(h, w);
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, s.data() + i, s.size() - i);
-  return mix(h, tail ^ 0x8EBC6AF09C88C6E3ull);
 }
 
 // Names found by a hash taken once each: an open table of (hash, id) that
@@ -1531,6 +1549,7 @@ struct InspectionScratch {
   struct Spans {
     bool dname;
     std::uint32_t ownerAt, ownerLength, targetAt, targetLength;
+    std::uint64_t ownerHash, targetHash;
   };
   std::vector<Spans> spans;
   std::vector<DnameOwners::Alias> aliases;  // views into `names`, once read
@@ -1562,10 +1581,11 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
   std::size_t p = 12;
   std::string &question = s.question;
   question.clear();
+  std::uint64_t questionHash = 0;
   bool readable = true;
   pcd::WireNameReader names(m);
   for (std::size_t i = 0; readable && i < questions; ++i) {
-    readable = names.read(p, i == 0 ? &question : nullptr) && p + 4 <= m.size();
+    readable = names.read(p, i == 0 ? &question : nullptr, &questionHash) && p + 4 <= m.size();
     // Without the question's name there is no chain to follow.
     if (!readable && i == 0) return;
     p += 4;
@@ -1581,7 +1601,8 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
     const std::uint16_t type = pcd::read16(m, p);
     const std::size_t data = p + 10, length = pcd::read16(m, p + 8);
     const std::size_t targetAt = s.names.size();
-    if (data + length > m.size() || !pcd::rdataReadable(m, names, type, data, length, &s.names)) {
+    std::uint64_t targetHash = 0, ownerHash = 0;
+    if (data + length > m.size() || !pcd::rdataReadable(m, names, type, data, length, &s.names, &targetHash)) {
       readable = false;
       break;
     }
@@ -1592,12 +1613,12 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
       continue;
     }
     std::size_t at = ownerAt;
-    names.read(at, &s.names);
+    names.read(at, &s.names, &ownerHash);
     const std::size_t ownerLength = s.names.size() - targetAt - targetLength;
     // A DNAME at the root would move every name: none is taken from it.
     if (type == 5 || ownerLength) {
       s.spans.push_back({type == 39, std::uint32_t(targetAt + targetLength), std::uint32_t(ownerLength),
-                         std::uint32_t(targetAt), std::uint32_t(targetLength)});
+                         std::uint32_t(targetAt), std::uint32_t(targetLength), ownerHash, targetHash});
     } else {
       s.names.resize(targetAt);
     }
@@ -1619,7 +1640,7 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
   for (const pcd::InspectionScratch::Spans &span : s.spans) {
     const std::string_view owner = texts.substr(span.ownerAt, span.ownerLength),
                            target = texts.substr(span.targetAt, span.targetLength);
-    aliases.push_back({span.dname, owner, target, pcd::nameHash(owner), pcd::nameHash(target)});
+    aliases.push_back({span.dname, owner, target, span.ownerHash, span.targetHash});
     if (span.dname) s.dnameOf.push_back(aliases.size() - 1);
     else s.cnames.insert(aliases.back().ownerHash, std::uint32_t(aliases.size() - 1));
   }
@@ -1632,7 +1653,6 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
   // The names reached: the question (id 0) and the chain's (1 on).
   pcd::NameIndex &seen = s.seen;
   seen.reset(aliases.size() + 1);
-  const std::uint64_t questionHash = pcd::nameHash(question);
   seen.insert(questionHash, 0);
   s.applied.assign(dnameOf.size(), 0);
   bool cut = false;

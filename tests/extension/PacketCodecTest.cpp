@@ -677,6 +677,31 @@ TEST(PacketCodec, DnamesLeadingIntoEachOtherHaveNoEnd) {
   EXPECT_EQ(loop.chain, (std::vector<std::string>{"x.b.example"}));
 }
 
+// A name is found however it was written or formed: a DNAME's result matches
+// an owner written as a label and a pointer into another record, and a
+// target written the same way matches the next owner.
+TEST(PacketCodec, NamesMatchHoweverTheyAreWrittenOrFormed) {
+  const Bytes q = dnsQuery("www.start.example");
+  Bytes m = dnsAnswer(q, {});
+  const auto add = [&](std::initializer_list<int> bytes) {
+    for (int b : bytes) m.push_back(std::uint8_t(b));
+  };
+  // start.example (in the question) DNAME b.example; www. and a pointer to
+  // that b.example CNAME c.example; c and a pointer to its .example CNAME
+  // Deep.Example, upper case; deep.example written out A.
+  add({0xC0, 16, 0, 39, 0, 1, 0, 0, 0, 60, 0, 11, 1, 'b', 7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 0});
+  add({3, 'w', 'w', 'w', 0xC0, 47, 0, 5, 0, 1, 0, 0, 0, 60, 0, 11, 1, 'c', 0xC0, 49});
+  const std::size_t cAt = m.size() - 4;
+  m.resize(m.size() - 2);
+  add({7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 0});
+  add({1, 'c', 0xC0, int(cAt + 2), 0, 5, 0, 1, 0, 0, 0, 60, 0, 14, 4, 'D', 'e', 'e', 'p', 7, 'E', 'x', 'a', 'm', 'p', 'l', 'e', 0});
+  add({4, 'd', 'e', 'e', 'p', 7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 0, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 192, 0, 2, 7});
+  m[7] = 4;
+  const DNSAnswerInspection inspected = inspectDNSAnswer(m);
+  EXPECT_TRUE(inspected.complete);
+  EXPECT_EQ(inspected.chain, (std::vector<std::string>{"www.b.example", "c.example", "deep.example"}));
+}
+
 // The screening keeps one inspection's storage from answer to answer on its
 // thread: each answer, whatever came before it, reads as it does alone on a
 // fresh thread (deep chains with and without DNAMEs, small and broken answers
