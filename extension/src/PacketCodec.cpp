@@ -1199,7 +1199,16 @@ inline std::uint64_t finishHash(std::string_view s, NameHashState words) {
   std::memcpy(&head, s.data(), s.size() - words.hashed);
   return hashMix(words.state ^ s.size(), head ^ 0x8EBC6AF09C88C6E3ull);
 }
-inline std::uint64_t nameHash(std::string_view s) { return finishHash(s, hashWords(s, {})); }
+// A name's hash and what its last bytes gave, to go on from for a name that
+// ends with it (its parent, a DNAME's result).
+struct NameKey {
+  std::uint64_t hash = 0;
+  NameHashState words;
+};
+inline NameKey nameKey(std::string_view s, NameHashState from = {}) {
+  const NameHashState words = hashWords(s, from);
+  return {finishHash(s, words), words};
+}
 
 // A name at p as a reader of the message must take it: labels of at most 63
 // bytes, every pointer to a name written before it (each jump lands earlier
@@ -1225,13 +1234,13 @@ class WireNameReader {
   }
   WireNameReader(const WireNameReader &) = delete;
   WireNameReader &operator=(const WireNameReader &) = delete;
-  // `hash`, with `name`: the name's nameHash.
-  bool read(std::size_t &p, std::string *name, std::uint64_t *hash = nullptr) {
+  // `key`, with `name`: the name's nameKey.
+  bool read(std::size_t &p, std::string *name, NameKey *key = nullptr) {
     Read r;
     std::size_t end = 0;
     if (!readFrom(p, end, r, name)) return false;
     p = end;
-    if (hash && name) *hash = r.hash;
+    if (key && name) *key = r.key;
     return true;
   }
 
@@ -1240,8 +1249,7 @@ class WireNameReader {
     bool ok = false;
     std::size_t wire = 1, jumps = 0;
     std::size_t textAt = 0, textLength = 0;  // in the targets' text
-    NameHashState words;
-    std::uint64_t hash = 0;
+    NameKey key;
   };
   // The labels are walked first and written after: a pointer's target is
   // read whole (into the same text, maybe) before anything of this name is.
@@ -1297,8 +1305,7 @@ class WireNameReader {
     r.textAt = from;
     r.textLength = text->size() - from;
     const std::string_view name = std::string_view(*text).substr(from);
-    r.words = hashWords(name, pointed ? rest.words : NameHashState{});
-    r.hash = finishHash(name, r.words);
+    r.key = nameKey(name, pointed ? rest.key.words : NameHashState{});
     return true;
   }
   Read targetRead(std::size_t target) {
@@ -1331,12 +1338,12 @@ class WireNameReader {
 // Whether a record's data reads as its type says, for the types that hold
 // names (which a client decompresses) or a fixed length, and for OPT's
 // options; other types are opaque bytes. `target` takes a CNAME's or
-// DNAME's name (appended), `targetHash` its nameHash.
+// DNAME's name (appended), `targetKey` its nameKey.
 bool rdataReadable(ByteView m, WireNameReader &names, std::uint16_t type, std::size_t data, std::size_t length,
-                   std::string *target, std::uint64_t *targetHash) {
+                   std::string *target, NameKey *targetKey) {
   const std::size_t end = data + length;
   std::size_t q = data;
-  auto name = [&](std::string *into) { return q < end && names.read(q, into, targetHash) && q <= end; };
+  auto name = [&](std::string *into) { return q < end && names.read(q, into, targetKey) && q <= end; };
   switch (type) {
     case 1:  // A
       return length == 4;
@@ -1423,7 +1430,8 @@ class DnameOwners {
   struct Alias {
     bool dname;
     std::string_view owner, target;
-    std::uint64_t ownerHash = 0, targetHash = 0;
+    std::uint64_t ownerHash = 0;
+    NameKey targetKey;
   };
   struct Match {
     std::size_t dname;  // index among the DNAMEs
@@ -1549,12 +1557,12 @@ struct InspectionScratch {
   struct Spans {
     bool dname;
     std::uint32_t ownerAt, ownerLength, targetAt, targetLength;
-    std::uint64_t ownerHash, targetHash;
+    NameKey ownerKey, targetKey;
   };
   std::vector<Spans> spans;
   std::vector<DnameOwners::Alias> aliases;  // views into `names`, once read
   std::vector<std::size_t> dnameOf;          // alias index of each DNAME
-  std::vector<std::uint64_t> hashes;         // of the chain's names
+  std::vector<NameKey> keys;                 // of the chain's names
   std::vector<std::uint8_t> applied;
   NameIndex cnames, seen, parentIndex;
   std::string question, current, moved;
@@ -1581,11 +1589,11 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
   std::size_t p = 12;
   std::string &question = s.question;
   question.clear();
-  std::uint64_t questionHash = 0;
+  pcd::NameKey questionKey;
   bool readable = true;
   pcd::WireNameReader names(m);
   for (std::size_t i = 0; readable && i < questions; ++i) {
-    readable = names.read(p, i == 0 ? &question : nullptr, &questionHash) && p + 4 <= m.size();
+    readable = names.read(p, i == 0 ? &question : nullptr, &questionKey) && p + 4 <= m.size();
     // Without the question's name there is no chain to follow.
     if (!readable && i == 0) return;
     p += 4;
@@ -1601,8 +1609,8 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
     const std::uint16_t type = pcd::read16(m, p);
     const std::size_t data = p + 10, length = pcd::read16(m, p + 8);
     const std::size_t targetAt = s.names.size();
-    std::uint64_t targetHash = 0, ownerHash = 0;
-    if (data + length > m.size() || !pcd::rdataReadable(m, names, type, data, length, &s.names, &targetHash)) {
+    pcd::NameKey targetKey, ownerKey;
+    if (data + length > m.size() || !pcd::rdataReadable(m, names, type, data, length, &s.names, &targetKey)) {
       readable = false;
       break;
     }
@@ -1613,12 +1621,12 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
       continue;
     }
     std::size_t at = ownerAt;
-    names.read(at, &s.names, &ownerHash);
+    names.read(at, &s.names, &ownerKey);
     const std::size_t ownerLength = s.names.size() - targetAt - targetLength;
     // A DNAME at the root would move every name: none is taken from it.
     if (type == 5 || ownerLength) {
       s.spans.push_back({type == 39, std::uint32_t(targetAt + targetLength), std::uint32_t(ownerLength),
-                         std::uint32_t(targetAt), std::uint32_t(targetLength), ownerHash, targetHash});
+                         std::uint32_t(targetAt), std::uint32_t(targetLength), ownerKey, targetKey});
     } else {
       s.names.resize(targetAt);
     }
@@ -1640,33 +1648,33 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
   for (const pcd::InspectionScratch::Spans &span : s.spans) {
     const std::string_view owner = texts.substr(span.ownerAt, span.ownerLength),
                            target = texts.substr(span.targetAt, span.targetLength);
-    aliases.push_back({span.dname, owner, target, span.ownerHash, span.targetHash});
+    aliases.push_back({span.dname, owner, target, span.ownerKey.hash, span.targetKey});
     if (span.dname) s.dnameOf.push_back(aliases.size() - 1);
     else s.cnames.insert(aliases.back().ownerHash, std::uint32_t(aliases.size() - 1));
   }
   const std::vector<std::size_t> &dnameOf = s.dnameOf;
   const pcd::DnameOwners owners(aliases, dnameOf);
   const std::size_t bound = 2 * aliases.size() + 16;
-  std::vector<std::uint64_t> &hashes = s.hashes;
-  hashes.clear();
+  std::vector<pcd::NameKey> &keys = s.keys;
+  keys.clear();
   std::size_t steps = 0;
   // The names reached: the question (id 0) and the chain's (1 on).
   pcd::NameIndex &seen = s.seen;
   seen.reset(aliases.size() + 1);
-  seen.insert(questionHash, 0);
+  seen.insert(questionKey.hash, 0);
   s.applied.assign(dnameOf.size(), 0);
   bool cut = false;
-  auto reach = [&](std::string_view next, std::uint64_t hash) {
+  auto reach = [&](std::string_view next, const pcd::NameKey &key) {
     if (++steps > bound) {
       cut = true;
       return;
     }
-    const bool known = seen.find(hash, [&](std::uint32_t id) { return (id ? out[id - 1] : std::string_view(question)) == next; });
+    const bool known = seen.find(key.hash, [&](std::uint32_t id) { return (id ? out[id - 1] : std::string_view(question)) == next; });
     if (known) return;
     out.text_.append(next);
     out.ends_.push_back(std::uint32_t(out.text_.size()));
-    hashes.push_back(hash);
-    seen.insert(hash, std::uint32_t(out.ends_.size()));
+    keys.push_back(key);
+    seen.insert(key.hash, std::uint32_t(out.ends_.size()));
   };
   s.parents.clear();
   s.parentText.clear();
@@ -1676,9 +1684,9 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
   for (std::size_t k = 0; questions && k <= out.size() && !cut; ++k) {
     if (k == 0) current.assign(question);
     else current.assign(out[k - 1]);
-    const std::uint64_t currentHash = k == 0 ? questionHash : hashes[k - 1];
-    s.cnames.find(currentHash, [&](std::uint32_t i) {
-      if (aliases[i].owner == current) reach(aliases[i].target, aliases[i].targetHash);
+    const pcd::NameKey currentKey = k == 0 ? questionKey : keys[k - 1];  // (a copy: keys grow)
+    s.cnames.find(currentKey.hash, [&](std::uint32_t i) {
+      if (aliases[i].owner == current) reach(aliases[i].target, aliases[i].targetKey);
       return cut;
     });
     if (owners.empty()) continue;
@@ -1687,7 +1695,9 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
     const std::size_t dot = current.find('.');
     if (dot == std::string::npos) continue;
     const std::string_view parent = std::string_view(current).substr(dot + 1);
-    const std::uint64_t parentHash = pcd::nameHash(parent);
+    // The parent ends as its name does: what the name's last bytes gave holds for it too.
+    const std::uint64_t parentHash =
+        pcd::nameKey(parent, currentKey.words.hashed <= parent.size() ? currentKey.words : pcd::NameHashState{}).hash;
     std::size_t known = s.parents.size();
     s.parentIndex.find(parentHash, [&](std::uint32_t i) {
       const pcd::InspectionScratch::Parent &kept = s.parents[i];
@@ -1709,12 +1719,13 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
     for (const pcd::DnameOwners::Match &match : s.matches) {
       if (cut) break;
       s.applied[match.dname] = 1;
-      const std::string_view to = aliases[dnameOf[match.dname]].target;
+      const pcd::DnameOwners::Alias &dname = aliases[dnameOf[match.dname]];
+      const std::string_view to = dname.target;
       // A name past 255 bytes cannot be formed: the chain ends there (YXDOMAIN).
       if (match.at + to.size() > 253) continue;
       moved.assign(current, 0, match.at);
       moved += to;
-      reach(moved, pcd::nameHash(moved));
+      reach(moved, pcd::nameKey(moved, dname.targetKey.words));
     }
   }
   if (!cut && owners.leadIntoEachOther(aliases, dnameOf, s.applied)) cut = true;
