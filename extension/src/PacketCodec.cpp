@@ -1200,10 +1200,11 @@ inline std::uint64_t finishHash(std::string_view s, NameHashState words) {
   return hashMix(words.state ^ s.size(), head ^ 0x8EBC6AF09C88C6E3ull);
 }
 // A name's hash and what its last bytes gave, to go on from for a name that
-// ends with it (its parent, a DNAME's result).
+// ends with it (a DNAME's result); `parentWords`, what a shorter ending gave,
+// one that lies within the name's parent (none known: nothing taken in).
 struct NameKey {
   std::uint64_t hash = 0;
-  NameHashState words;
+  NameHashState words, parentWords;
 };
 inline NameKey nameKey(std::string_view s, NameHashState from = {}) {
   const NameHashState words = hashWords(s, from);
@@ -1306,6 +1307,9 @@ class WireNameReader {
     r.textLength = text->size() - from;
     const std::string_view name = std::string_view(*text).substr(from);
     r.key = nameKey(name, pointed ? rest.key.words : NameHashState{});
+    // Past its own first label the name's parent ends with the target; a
+    // bare pointer's parent is its target's.
+    r.key.parentWords = !pointed ? NameHashState{} : count ? rest.key.words : rest.key.parentWords;
     return true;
   }
   Read targetRead(std::size_t target) {
@@ -1695,9 +1699,9 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
     const std::size_t dot = current.find('.');
     if (dot == std::string::npos) continue;
     const std::string_view parent = std::string_view(current).substr(dot + 1);
-    // The parent ends as its name does: what the name's last bytes gave holds for it too.
+    // The parent ends as its name does: what the name's ending gave holds for it too.
     const std::uint64_t parentHash =
-        pcd::nameKey(parent, currentKey.words.hashed <= parent.size() ? currentKey.words : pcd::NameHashState{}).hash;
+        pcd::nameKey(parent, currentKey.parentWords.hashed <= parent.size() ? currentKey.parentWords : pcd::NameHashState{}).hash;
     std::size_t known = s.parents.size();
     s.parentIndex.find(parentHash, [&](std::uint32_t i) {
       const pcd::InspectionScratch::Parent &kept = s.parents[i];
@@ -1725,7 +1729,9 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
       if (match.at + to.size() > 253) continue;
       moved.assign(current, 0, match.at);
       moved += to;
-      reach(moved, pcd::nameKey(moved, dname.targetKey.words));
+      pcd::NameKey key = pcd::nameKey(moved, dname.targetKey.words);
+      key.parentWords = match.at ? dname.targetKey.words : dname.targetKey.parentWords;
+      reach(moved, key);
     }
   }
   if (!cut && owners.leadIntoEachOther(aliases, dnameOf, s.applied)) cut = true;
