@@ -1146,9 +1146,12 @@ std::size_t udpAnswerLimit(ByteView query) {
   return opt.present ? std::max<std::size_t>(512, opt.payloadSize) : 512;
 }
 
-std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::size_t limit) {
-  if (answer.size() <= limit || answer.size() < 12) return std::nullopt;
-  const auto questionEnd = pcd::plainQuestionEnd(answer);
+namespace packet_codec_detail {
+// The cut answer, given where the answer's first question ends and a way to
+// its OPT record (asked only when the query had one).
+template <class AnswerOpt>
+std::optional<Bytes> truncatedAnswer(ByteView answer, ByteView query, std::size_t limit,
+                                     std::optional<std::size_t> questionEnd, AnswerOpt answerOpt) {
   Bytes out(answer.begin(), answer.begin() + std::ptrdiff_t(questionEnd ? *questionEnd : 12));
   out[2] |= 0x02;  // TC
   pcd::write16(out.data() + 4, questionEnd ? 1 : 0);
@@ -1161,13 +1164,36 @@ std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::siz
     return end && pcd::read16(query, 10) != 0 && pcd::findOpt(query, *end).present;
   }();
   if (questionEnd && queryHadOpt) {
-    const pcd::OptFound opt = pcd::findOpt(answer, *questionEnd);
+    const pcd::OptFound opt = answerOpt();
     if (opt.present && answer[opt.begin] == 0 && out.size() + (opt.end - opt.begin) <= limit) {
       out.insert(out.end(), answer.begin() + std::ptrdiff_t(opt.begin), answer.begin() + std::ptrdiff_t(opt.end));
       pcd::write16(out.data() + 10, 1);
     }
   }
   return out;
+}
+}  // namespace packet_codec_detail
+
+std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::size_t limit) {
+  if (answer.size() <= limit || answer.size() < 12) return std::nullopt;
+  const auto questionEnd = pcd::plainQuestionEnd(answer);
+  return pcd::truncatedAnswer(answer, query, limit, questionEnd, [&] { return pcd::findOpt(answer, *questionEnd); });
+}
+
+std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::size_t limit,
+                                       const DNSAnswerNames &inspected) {
+  // Read to its end with one question, the answer's walk found what a second
+  // one would: where the question ends and the additional section's OPT.
+  if (!inspected.wellFormed || answer.size() < 12 || pcd::read16(answer, 4) != 1)
+    return truncateDNSAnswer(answer, query, limit);
+  if (answer.size() <= limit) return std::nullopt;
+  return pcd::truncatedAnswer(answer, query, limit, inspected.questionEnd, [&] {
+    pcd::OptFound opt;
+    opt.present = inspected.optEnd != 0;
+    opt.begin = inspected.optBegin;
+    opt.end = inspected.optEnd;
+    return opt;
+  });
 }
 
 namespace packet_codec_detail {
@@ -1583,6 +1609,7 @@ struct InspectionScratch {
 
 void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
   out.wellFormed = out.complete = false;
+  out.questionEnd = out.optBegin = out.optEnd = 0;
   out.text_.clear();
   out.ends_.clear();
   if (m.size() < 12) return;
@@ -1601,6 +1628,7 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
     // Without the question's name there is no chain to follow.
     if (!readable && i == 0) return;
     p += 4;
+    if (i == 0) out.questionEnd = p;
   }
   s.names.clear();
   s.spans.clear();
@@ -1612,6 +1640,12 @@ void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
     }
     const std::uint16_t type = pcd::read16(m, p);
     const std::size_t data = p + 10, length = pcd::read16(m, p + 8);
+    // The additional section's first OPT, from the byte before its type on
+    // (its owner is the root when it is a true one).
+    if (type == 41 && i >= records - pcd::read16(m, 10) && !out.optEnd && data + length <= m.size()) {
+      out.optBegin = p - 1;
+      out.optEnd = data + length;
+    }
     const std::size_t targetAt = s.names.size();
     pcd::NameKey targetKey, ownerKey;
     if (data + length > m.size() || !pcd::rdataReadable(m, names, type, data, length, &s.names, &targetKey)) {

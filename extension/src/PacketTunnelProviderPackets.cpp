@@ -129,6 +129,14 @@ struct UnfilledAllocator : std::allocator<T> {
   }
 };
 
+// The last answer screened on this thread, kept from one answer to the
+// next: a deep chain's names are not allocated one by one, and a passing
+// answer is cut for its client from what the screening read.
+DNSAnswerNames &screenedAnswer() {
+  thread_local DNSAnswerNames inspected;
+  return inspected;
+}
+
 }  // namespace provider_packets_detail
 
 namespace ppd = provider_packets_detail;
@@ -570,9 +578,7 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
 PacketTunnelProvider::AnswerScreen PacketTunnelProvider::screenAnswerNames(const QString &question,
                                                                           ByteView answer) const {
   using Outcome = AnswerScreen::Outcome;
-  // The thread's, kept from one answer to the next: a deep chain's names are
-  // not allocated one by one.
-  thread_local DNSAnswerNames inspected;
+  DNSAnswerNames &inspected = ppd::screenedAnswer();
   inspectDNSAnswer(answer, inspected);
   const Outcome unchecked = inspected.complete ? Outcome::pass : Outcome::unreadable;
   if (inspected.empty()) return {unchecked, {}};
@@ -596,7 +602,7 @@ PacketTunnelProvider::AnswerScreen::Outcome PacketTunnelProvider::screenAnswer(c
     }
   } else if (screen.outcome == AnswerScreen::Outcome::pass) {
     const ByteView query = ByteView(attempt.packet).subspan(std::min(attempt.dnsOffset, attempt.packet.size()));
-    if (auto cut = truncateDNSAnswer(answer, query, udpAnswerLimit(query))) answer = std::move(*cut);
+    if (auto cut = truncateDNSAnswer(answer, query, udpAnswerLimit(query), ppd::screenedAnswer())) answer = std::move(*cut);
   }
   return screen.outcome;
 }

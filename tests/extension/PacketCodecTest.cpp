@@ -570,6 +570,56 @@ TEST(PacketCodec, AnswersLongerThanTheClientTakesAreCutWithTc) {
   EXPECT_FALSE(truncateDNSAnswer(dnsAnswer(plain, {"192.0.2.7"}), plain, 512));
 }
 
+// A passing answer is cut for its client from what its inspection read: the
+// same bytes as cutting it afresh, with or without an OPT of its own (in the
+// additional section or not, owned by the root or not, two of them, too
+// large to keep), and for answers the inspection could not read whole.
+TEST(PacketCodec, AnInspectedAnswerIsCutAsAFreshOneIs) {
+  const Bytes plain = dnsQuery("www.start.example");
+  const Bytes edns = dnsQuery("www.start.example", {.edns = true});
+  const auto with = [](Bytes m, const std::vector<Bytes> &records, std::size_t countAt) {
+    for (const Bytes &r : records) m.insert(m.end(), r.begin(), r.end());
+    m[countAt] = std::uint8_t(m[countAt] + records.size());
+    return m;
+  };
+  Bytes pointerOwned = optRecord(0, {});
+  pointerOwned.erase(pointerOwned.begin());
+  pointerOwned.insert(pointerOwned.begin(), {0xC0, 12});
+  const Bytes deep = dnsDeepChainAnswer(plain, 2900, 121);
+  const Bytes txt = dnsTxtAnswer(plain, 4000);
+  Bytes twoQuestions = dnsTxtAnswer(plain, 4000);
+  twoQuestions[5] = 2;
+  Bytes broken = with(txt, {optRecord(0, {})}, 11);
+  broken.push_back(0);
+  const std::vector<std::pair<const char *, Bytes>> answers = {
+      {"a deep chain", deep},
+      {"a deep chain with an OPT", with(deep, {optRecord(0, {0, 10, 0, 2, 1, 2})}, 11)},
+      {"a large one", txt},
+      {"a large one with an OPT", with(txt, {optRecord(0, {})}, 11)},
+      {"an OPT in the answer section", with(txt, {optRecord(0, {})}, 7)},
+      {"two OPTs", with(txt, {optRecord(0, {1, 2, 0, 0}), optRecord(0, {})}, 11)},
+      {"an OPT owned by a pointer", with(txt, {pointerOwned}, 11)},
+      {"an OPT too large to keep", with(txt, {optRecord(0, Bytes(600, 0))}, 11)},
+      {"two questions", twoQuestions},
+      {"unreadable to its end", broken},
+  };
+  DNSAnswerNames inspected;
+  for (const auto &[what, answer] : answers)
+    for (const Bytes *query : {&plain, &edns})
+      for (std::size_t limit : {std::size_t(512), std::size_t(1232), answer.size()}) {
+        SCOPED_TRACE(std::string(what) + (query == &edns ? ", EDNS" : "") + ", limit " + std::to_string(limit));
+        inspectDNSAnswer(answer, inspected);
+        EXPECT_EQ(truncateDNSAnswer(answer, *query, limit, inspected), truncateDNSAnswer(answer, *query, limit));
+      }
+  // The OPT kept is the answer's own.
+  const Bytes withOpt = with(txt, {optRecord(0, {0, 10, 0, 2, 1, 2})}, 11);
+  inspectDNSAnswer(withOpt, inspected);
+  const auto cut = truncateDNSAnswer(withOpt, edns, 1232, inspected);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(u16(*cut, 10), 1);
+  EXPECT_EQ(Bytes(cut->end() - 6, cut->end()), (Bytes{0, 10, 0, 2, 1, 2}));
+}
+
 TEST(PacketCodec, AliasChainsAreFollowedFromTheQuestion) {
   struct Row {
     const char *name;
