@@ -541,7 +541,7 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
                        QStringLiteral("tcp: too many queries in flight (%1 turned away so far)").arg(*turnedAway));
           return;
         }
-        onDiag([this, connection, name, write, refuse, outcome = std::move(outcome)]() {
+        onDiag([this, connection, name, write, refuse, outcome = std::move(outcome)]() mutable {
           if (outcome.kind != Kind::answered) {
             const std::string reason = outcome.kind == Kind::timedOut ? std::string("no answer in time")
                                        : outcome.error.empty()        ? std::string("no answer")
@@ -551,7 +551,9 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
                        QStringLiteral("tcp: ") + QString::fromStdString(reason) + QStringLiteral(" → SERVFAIL"));
             return;
           }
-          const Bytes &answer = outcome.answer;
+          // Shared by the delivery (maybe held while a carve is applied), not copied: up to 64 KB.
+          const auto kept = std::make_shared<const Bytes>(std::move(outcome.answer));
+          const Bytes &answer = *kept;
           const AnswerScreen screen = screenAnswerNames(name, answer);
           if (screen.outcome != AnswerScreen::Outcome::pass) {
             // Aliased to a blocked name: answered as that name would be; not
@@ -565,9 +567,9 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
               recordDiag(name, FilterDiagEvent::Verdict::noReply, QStringLiteral("tcp: unusable answer → SERVFAIL"));
             return;
           }
-          auto deliver = [this, connection, name, write, answer] {
-            recordDiag(name, FilterDiagEvent::Verdict::answered, QStringLiteral("%1B over tcp").arg(answer.size()));
-            tcp_.reply(connection, answer, write);
+          auto deliver = [this, connection, name, write, kept] {
+            recordDiag(name, FilterDiagEvent::Verdict::answered, QStringLiteral("%1B over tcp").arg(kept->size()));
+            tcp_.reply(connection, *kept, write);
           };
           if (!carveIfNeeded(name, answer, deliver)) deliver();
         });
