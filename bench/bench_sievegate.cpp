@@ -253,17 +253,20 @@ BENCHMARK(BM_DecisionHit)->Arg(kPool)->Arg(1024);
 
 // The costliest answer to screen: 64 KB of 2,900 CNAMEs to names of 121
 // labels (and, with the argument 1, 2,700 of them beside DNAMEs of every label
-// count no name is under), every name followed and decided, the last blocked.
+// count no name is under), every name followed and decided, the last blocked;
+// as the daemon screens it, into an inspection kept from answer to answer
+// (bench/sievegate_deep_answers.sh measures the running daemon's whole path).
 void BM_DeepAliasChainAnswer(benchmark::State &state) {
   World &w = world();
   const bool dnames = state.range(0) != 0;
   const std::string last(w.blocked->members().front());
   const vantry::Bytes query = sievegate_test::dnsQuery("deep.example");
   const vantry::Bytes answer = sievegate_test::dnsDeepChainAnswer(query, dnames ? 2700 : 2900, 121, last, dnames);
+  vantry::DNSAnswerNames inspected;
   for (auto _ : state) {
-    const vantry::DNSAnswerInspection inspected = vantry::inspectDNSAnswer(answer);
-    const std::size_t at = vantry::firstBlockedAlias(w.matcher, inspected.chain, false);
-    if (!inspected.complete || at + 1 != inspected.chain.size()) state.SkipWithError("the chain was not followed to its blocked end");
+    vantry::inspectDNSAnswer(answer, inspected);
+    const std::size_t at = vantry::firstBlockedAlias(w.matcher, inspected, false);
+    if (!inspected.complete || at + 1 != inspected.size()) state.SkipWithError("the chain was not followed to its blocked end");
     benchmark::DoNotOptimize(at);
   }
   state.counters["answer_bytes"] = double(answer.size());

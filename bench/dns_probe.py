@@ -30,6 +30,18 @@
       5,000 pipelined getDiag requests left unread, getEnforcedState again and
       again (the whole list sorted and encoded each time), and four clients
       each holding most of a 59 MiB frame.
+  dns_probe.py deep-upstream PORT
+      Answers on 127.0.0.1:PORT, over UDP and TCP, a name whose first label
+      begins with "cname" with 2,900 CNAMEs to 121-label names, one beginning
+      with "dname" with 2,700 of them and a DNAME of every label count
+      (answers of about 64 KB, as tests/support/DnsTestPackets.cpp builds
+      them), every other name with 192.0.2.7. Over UDP the whole answer too,
+      whatever size the query allows (an upstream that ignores it), until killed.
+  dns_probe.py deep-ask SERVER COUNT CONCURRENCY KIND tcp|udp
+      Asks COUNT names KIND-N.deep.example (cname, dname or small), CONCURRENCY
+      at once, each over TCP on a connection of its own (its whole answer
+      expected) or over UDP with an EDNS size of 1,232 (TC expected for the
+      deep ones); prints "answered A failed F" and exits 1 on any failure.
 """
 import base64
 import heapq
@@ -328,6 +340,156 @@ def abuse(path, seconds):
         s.close()
 
 
+def deep_answer(query, cnames, labels, dnames):
+    """The deep-chain answer of DnsTestPackets.cpp's dnsDeepChainAnswer to
+    the query (no blocked last name)."""
+    end = 12
+    while query[end]:
+        end += query[end] + 1
+    m = bytearray(query[:end + 5])
+    m[2:12] = bytes([0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0])
+    records = 0
+
+    def record(owner, rtype, data):
+        nonlocal records
+        m.extend(owner + struct.pack(">HHIH", rtype, 1, 60, len(data)) + data)
+        records += 1
+    shared = 0
+    previous = b"\xc0\x0c"
+    for i in range(cnames):
+        target = bytes([3, 97 + i // 676 % 26, 97 + i // 26 % 26, 97 + i % 26])
+        if not shared:
+            shared = len(m) + len(previous) + 10 + 4
+            target += b"".join(bytes([1, 97 + k % 26]) for k in range(1, labels)) + b"\0"
+        else:
+            target += bytes([0xC0 | shared >> 8, shared & 0xFF])
+        record(previous, 5, target)
+        previous = target
+    if dnames:
+        for k in range(1, labels - 1):
+            below = shared + 2 * (labels - 1 - k)
+            record(bytes([1, ord("0"), 0xC0 | below >> 8, below & 0xFF]), 39, b"\xc0\x0c")
+    record(previous, 1, bytes([192, 0, 2, 7]))
+    m[6:8] = struct.pack(">H", records)
+    return bytes(m)
+
+
+def deep_reply(query, cache):
+    """The answer the deep upstream gives the query: built once per question
+    length and kind, the query's ID and question put in."""
+    if len(query) < 17:
+        return None
+    end = 12
+    while end < len(query) and query[end]:
+        end += query[end] + 1
+    if end + 5 > len(query):
+        return None
+    first = query[13:13 + query[12]].lower()
+    kind = "cname" if first.startswith(b"cname") else "dname" if first.startswith(b"dname") else "small"
+    if kind == "small":
+        return query[:2] + struct.pack(">HHHHH", 0x8180, 1, 1, 0, 0) + query[12:end + 5] + \
+            struct.pack(">HHHIH", 0xC00C, 1, 1, 60, 4) + bytes([192, 0, 2, 7])
+    key = (end, kind)
+    if key not in cache:
+        cache[key] = deep_answer(query[:end + 5], 2700 if kind == "dname" else 2900, 121, kind == "dname")
+    template = cache[key]
+    return query[:2] + template[2:12] + query[12:end + 5] + template[end + 5:]
+
+
+def deep_upstream(port):
+    cache = {}
+    lock = threading.Lock()
+
+    def reply(query):
+        with lock:
+            return deep_reply(query, cache)
+
+    def serve_udp():
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 8 << 20)
+        s.bind(("127.0.0.1", port))
+        while True:
+            data, peer = s.recvfrom(4096)
+            answer = reply(data)
+            if answer:
+                try:
+                    s.sendto(answer, peer)
+                except OSError:
+                    pass
+
+    def serve_connection(c):
+        with c:
+            try:
+                while True:
+                    length = struct.unpack(">H", recv_exactly(c, 2))[0]
+                    answer = reply(recv_exactly(c, length))
+                    if not answer:
+                        return
+                    c.sendall(struct.pack(">H", len(answer)) + answer)
+            except (OSError, struct.error):
+                pass
+
+    threading.Thread(target=serve_udp, daemon=True).start()
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(512)
+    while True:
+        c, _ = listener.accept()
+        threading.Thread(target=serve_connection, args=(c,), daemon=True).start()
+
+
+def edns_query(name, ident, size):
+    return query(name, ident)[:10] + b"\0\1" + query(name, ident)[12:] + b"\0" + struct.pack(">HHIH", 41, size, 0, 0)
+
+
+def deep_ask(server, count, concurrency, kind, transport):
+    failures = []
+    lock = threading.Lock()
+    next_index = [0]
+    deep = kind != "small"
+
+    def ask(i):
+        name = f"{kind}-{i}.deep.example"
+        ident = i & 0xFFFF
+        if transport == "tcp":
+            with socket.create_connection((server, 53), timeout=10) as s:
+                q = query(name, ident)
+                s.sendall(struct.pack(">H", len(q)) + q)
+                reply = recv_exactly(s, struct.unpack(">H", recv_exactly(s, 2))[0])
+            if reply[:2] != q[:2] or reply[3] & 0x0F or (deep and len(reply) < 60000):
+                raise OSError(f"{name}: {len(reply)} bytes, rcode {reply[3] & 0x0F}")
+            return
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+            s.settimeout(10)
+            s.sendto(edns_query(name, ident, 1232), (server, 53))
+            reply = s.recv(65536)
+        if reply[:2] != struct.pack(">H", ident) or reply[3] & 0x0F or bool(reply[2] & 0x02) != deep:
+            raise OSError(f"{name}: {len(reply)} bytes, rcode {reply[3] & 0x0F}, TC {bool(reply[2] & 0x02)}")
+
+    def worker():
+        while True:
+            with lock:
+                i = next_index[0]
+                next_index[0] += 1
+            if i >= count:
+                return
+            try:
+                ask(i)
+            except (OSError, ConnectionError, struct.error) as e:
+                with lock:
+                    failures.append(str(e))
+
+    threads = [threading.Thread(target=worker) for _ in range(concurrency)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    print("answered %d failed %d%s" % (count - len(failures), len(failures),
+                                       (" (" + failures[0] + ")") if failures else ""))
+    sys.exit(1 if failures else 0)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "latency":
         latency(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]), sys.argv[5:] == ["new-domains"])
@@ -339,6 +501,10 @@ if __name__ == "__main__":
         tcp_latency(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]))
     elif sys.argv[1] == "save":
         save(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+    elif sys.argv[1] == "deep-upstream":
+        deep_upstream(int(sys.argv[2]))
+    elif sys.argv[1] == "deep-ask":
+        deep_ask(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], sys.argv[6])
     elif sys.argv[1] == "small-after-large":
         small_after_large(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     else:

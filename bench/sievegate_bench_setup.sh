@@ -1,8 +1,10 @@
-# Sourced by the Sievegate benchmarks (sievegate_load.sh, sievegate_limit.sh,
+# Sourced by the Sievegate benchmarks (sievegate_load.sh, sievegate_limit.sh, sievegate_deep_answers.sh,
 # dns_vs_dnsmasq.sh): the start-up they share, in network namespaces made here
 # (nothing touches this machine's DNS). Set bench_name (the script's name, for
 # its messages) before sourcing.
 #   die <text>                      prints it after the script's name, exits 1
+#   bench_daemon_path <given>       $sievegate from the script's argument: the daemon, the
+#                                   app's path in a build folder (scripts/bench gives it), or the folder
 #   bench_require <why root> <tool>...
 #                                   root and every tool, or dies saying what is missing
 #   bench_pinned_cpu                the one core this script is pinned to, else 2
@@ -20,6 +22,8 @@
 #                                   taskset and prlimit exec the daemon: the same process)
 #   bench_wait_for <ns> <server> <name> [status]
 #                                   until the server answers the name (with that status), or dies
+#   bench_blocked_list <count> <file> <bare_name|blocked_name>
+#                                   that many different names, one a line, of that kind (below)
 #   $bench_names_awk                awk functions for the names the lists hold, put before a
 #                                   program: after names_init() (a fixed seed) word() is a random
 #                                   word, bare_name(suffix) a word and a number (and the suffix)
@@ -27,6 +31,14 @@
 #                                   subdomain in front of a third of them
 
 die() { echo "$bench_name: $*" >&2; exit 1; }
+
+bench_daemon_path() {
+  case "$1" in
+    */sievegate) sievegate="$1" ;;
+    *) [ -d "$1" ] && sievegate="$1/extension/sievegate" ||
+         sievegate="$(dirname "$(dirname "$1")")/extension/sievegate" ;;
+  esac
+}
 
 bench_require() {
   [ "$(id -u)" -eq 0 ] || die "needs root ($1)"
@@ -104,6 +116,21 @@ bench_names_awk='
     return n bare_name(suffix)
   }
 '
+
+bench_blocked_list() {
+  awk -v count="$1" -v file="$2" "$bench_names_awk"'
+    BEGIN {
+      names_init()
+      kept = 0
+      while (kept < count) {
+        n = '"$3"'("")
+        if (n in seen) continue
+        seen[n] = 1
+        print n > file
+        kept++
+      }
+    }'
+}
 
 bench_wait_for() {
   local answer

@@ -37,18 +37,7 @@ bench_require "a network namespace, a TUN device" ip dnsperf dnsmasq dig awk shu
 
 bench_work sievegate-instructions
 ns="sginstr-$$"
-awk -v count="$names" -v work="$work" "$bench_names_awk"'
-  BEGIN {
-    names_init()
-    kept = 0
-    while (kept < count) {
-      n = blocked_name("")
-      if (n in seen) continue
-      seen[n] = 1
-      print n > (work "/blocked.list")
-      kept++
-    }
-  }'
+bench_blocked_list "$names" "$work/blocked.list" blocked_name
 shuf -n "$queries" --random-source=<(yes) "$work/blocked.list" |
   awk 'BEGIN { srand(2) } { print ((rand() < 0.25) ? "www." $0 : $0) " A" }' > "$work/blocked.queries"
 bench_namespace "$ns"

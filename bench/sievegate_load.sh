@@ -43,14 +43,9 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
-given="${1:-$here/build-release/extension/sievegate}"
-case "$given" in
-  */sievegate) sievegate="$given" ;;
-  *) [ -d "$given" ] && sievegate="$given/extension/sievegate" ||
-       sievegate="$(dirname "$(dirname "$given")")/extension/sievegate" ;;
-esac
 bench_name=sievegate_load
 . "$here/bench/sievegate_bench_setup.sh"
+bench_daemon_path "${1:-$here/build-release/extension/sievegate}"
 names="${NAMES:-1000000}"
 daemon_cpu="${DAEMON_CPU:-$(bench_pinned_cpu)}"
 ncpu="$(nproc --all)"

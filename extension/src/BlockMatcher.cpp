@@ -214,7 +214,9 @@ std::string_view decidingSuffix(std::string_view name, std::size_t labels) {
 }
 }  // namespace block_matcher_detail
 
-std::size_t firstBlockedAlias(const BlockMatcher &matcher, const std::vector<std::string> &chain, bool recording) {
+namespace block_matcher_detail {
+template <class Chain>
+std::size_t firstBlockedAlias(const BlockMatcher &matcher, const Chain &chain, bool recording) {
   // No set looks further from the right than its longest member: a name of
   // more labels than that (and than an address has) gets the verdict of its
   // last ones, which the names of a long chain mostly share, so each such
@@ -227,9 +229,10 @@ std::size_t firstBlockedAlias(const BlockMatcher &matcher, const std::vector<std
   };
   std::unordered_map<std::string_view, bool> decided;
   for (std::size_t i = 0; i < chain.size(); ++i) {
-    const std::string_view suffix = bmd::decidingSuffix(chain[i], longest + 1);
+    const std::string_view name = chain[i];
+    const std::string_view suffix = decidingSuffix(name, longest + 1);
     if (suffix.empty()) {
-      if (blocked(normalizeNameText(chain[i]))) return i;
+      if (blocked(normalizeNameText(name))) return i;
       continue;
     }
     auto [it, fresh] = decided.try_emplace(suffix, false);
@@ -237,6 +240,15 @@ std::size_t firstBlockedAlias(const BlockMatcher &matcher, const std::vector<std
     if (it->second) return i;
   }
   return chain.size();
+}
+}  // namespace block_matcher_detail
+
+std::size_t firstBlockedAlias(const BlockMatcher &matcher, const std::vector<std::string> &chain, bool recording) {
+  return bmd::firstBlockedAlias(matcher, chain, recording);
+}
+
+std::size_t firstBlockedAlias(const BlockMatcher &matcher, const DNSAnswerNames &chain, bool recording) {
+  return bmd::firstBlockedAlias(matcher, chain, recording);
 }
 
 BlockMatcher::BlockMatcher() : blocked_(bmd::emptySet()), allowed_(bmd::emptySet()) {}

@@ -115,6 +115,7 @@ class BlockMatcher {
 // blocks, or, while sites are recorded, one of the hosts refused then; none:
 // the chain's size when no name is.
 std::size_t firstBlockedAlias(const BlockMatcher &matcher, const std::vector<std::string> &chain, bool recording);
+std::size_t firstBlockedAlias(const BlockMatcher &matcher, const DNSAnswerNames &chain, bool recording);
 
 // A read's queries, decided in stages so that the memory reads of their
 // lookups overlap instead of waiting one after another: every packet is viewed

@@ -1146,9 +1146,12 @@ std::size_t udpAnswerLimit(ByteView query) {
   return opt.present ? std::max<std::size_t>(512, opt.payloadSize) : 512;
 }
 
-std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::size_t limit) {
-  if (answer.size() <= limit || answer.size() < 12) return std::nullopt;
-  const auto questionEnd = pcd::plainQuestionEnd(answer);
+namespace packet_codec_detail {
+// The cut answer, given where the answer's first question ends and a way to
+// its OPT record (asked only when the query had one).
+template <class AnswerOpt>
+std::optional<Bytes> truncatedAnswer(ByteView answer, ByteView query, std::size_t limit,
+                                     std::optional<std::size_t> questionEnd, AnswerOpt answerOpt) {
   Bytes out(answer.begin(), answer.begin() + std::ptrdiff_t(questionEnd ? *questionEnd : 12));
   out[2] |= 0x02;  // TC
   pcd::write16(out.data() + 4, questionEnd ? 1 : 0);
@@ -1161,7 +1164,7 @@ std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::siz
     return end && pcd::read16(query, 10) != 0 && pcd::findOpt(query, *end).present;
   }();
   if (questionEnd && queryHadOpt) {
-    const pcd::OptFound opt = pcd::findOpt(answer, *questionEnd);
+    const pcd::OptFound opt = answerOpt();
     if (opt.present && answer[opt.begin] == 0 && out.size() + (opt.end - opt.begin) <= limit) {
       out.insert(out.end(), answer.begin() + std::ptrdiff_t(opt.begin), answer.begin() + std::ptrdiff_t(opt.end));
       pcd::write16(out.data() + 10, 1);
@@ -1169,34 +1172,102 @@ std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::siz
   }
   return out;
 }
+}  // namespace packet_codec_detail
+
+std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::size_t limit) {
+  if (answer.size() <= limit || answer.size() < 12) return std::nullopt;
+  const auto questionEnd = pcd::plainQuestionEnd(answer);
+  return pcd::truncatedAnswer(answer, query, limit, questionEnd, [&] { return pcd::findOpt(answer, *questionEnd); });
+}
+
+std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView query, std::size_t limit,
+                                       const DNSAnswerNames &inspected) {
+  // Read to its end with one question, the answer's walk found what a second
+  // one would: where the question ends and the additional section's OPT.
+  if (!inspected.wellFormed || answer.size() < 12 || pcd::read16(answer, 4) != 1)
+    return truncateDNSAnswer(answer, query, limit);
+  if (answer.size() <= limit) return std::nullopt;
+  return pcd::truncatedAnswer(answer, query, limit, inspected.questionEnd, [&] {
+    pcd::OptFound opt;
+    opt.present = inspected.optEnd != 0;
+    opt.begin = inspected.optBegin;
+    opt.end = inspected.optEnd;
+    return opt;
+  });
+}
 
 namespace packet_codec_detail {
+
+// A name's hash, eight bytes a step from its end: what its last bytes give
+// is kept with them (a pointer's target), so a name written as a label or two
+// and a pointer to a long suffix hashes its own bytes only, and any name of
+// the same text, however it was written or formed, hashes alike.
+struct NameHashState {
+  std::uint64_t state = 0x5347A5F1E9C3D2B1ull;
+  std::size_t hashed = 0;  // the name's last bytes taken in (a multiple of 8)
+};
+inline std::uint64_t hashMix(std::uint64_t a, std::uint64_t b) {
+  const __uint128_t r = static_cast<__uint128_t>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+  return std::uint64_t(r) ^ std::uint64_t(r >> 64);
+}
+// Takes in the whole words of `s` left of the `from.hashed` last bytes.
+inline NameHashState hashWords(std::string_view s, NameHashState from) {
+  for (std::size_t end = s.size() - from.hashed; end >= 8; end -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + end - 8, 8);
+    from.state = hashMix(from.state, w);
+    from.hashed += 8;
+  }
+  return from;
+}
+inline std::uint64_t finishHash(std::string_view s, NameHashState words) {
+  std::uint64_t head = 0;
+  std::memcpy(&head, s.data(), s.size() - words.hashed);
+  return hashMix(words.state ^ s.size(), head ^ 0x8EBC6AF09C88C6E3ull);
+}
+// A name's hash and what its last bytes gave, to go on from for a name that
+// ends with it (a DNAME's result); `parentWords`, what a shorter ending gave,
+// one that lies within the name's parent (none known: nothing taken in).
+struct NameKey {
+  std::uint64_t hash = 0;
+  NameHashState words, parentWords;
+};
+inline NameKey nameKey(std::string_view s, NameHashState from = {}) {
+  const NameHashState words = hashWords(s, from);
+  return {finishHash(s, words), words};
+}
 
 // A name at p as a reader of the message must take it: labels of at most 63
 // bytes, every pointer to a name written before it (each jump lands earlier
 // than the last, so no pointer loops or points at itself; no more jumps than
-// a name has labels), at most 255 bytes in all. Into `name`, when given, as
-// lower-case labels joined with "."; p moves past the name where it is written.
-// What a pointer's target reads as does not depend on where the pointer
-// stands (the next jump must land before it either way), so each target of
-// a message is read once: an answer of thousands of names through one long
-// shared suffix costs its bytes, not its names times that suffix.
+// a name has labels), at most 255 bytes in all. Appended to `name`, when
+// given, as lower-case labels joined with "."; p moves past the name where
+// it is written. What a pointer's target reads as does not depend on where
+// the pointer stands (the next jump must land before it either way), so each
+// target of a message is read once: an answer of thousands of names through
+// one long shared suffix costs its bytes, not its names times that suffix.
+// Its storage is the thread's, kept from one message to the next: one reader
+// at a time on a thread.
 class WireNameReader {
  public:
-  explicit WireNameReader(ByteView m) : m_(m), readAt_(scratch()) {
-    if (readAt_.size() < m.size()) readAt_.resize(m.size(), 0);
+  explicit WireNameReader(ByteView m) : m_(m), s_(scratch()) {
+    if (s_.readAt.size() < m.size()) s_.readAt.resize(m.size(), 0);
+    s_.reads.clear();
+    s_.text.clear();
   }
   ~WireNameReader() {
-    for (std::size_t at : touched_) readAt_[at] = 0;
+    for (std::size_t at : s_.touched) s_.readAt[at] = 0;
+    s_.touched.clear();
   }
   WireNameReader(const WireNameReader &) = delete;
   WireNameReader &operator=(const WireNameReader &) = delete;
-  bool read(std::size_t &p, std::string *name) {
+  // `key`, with `name`: the name's nameKey.
+  bool read(std::size_t &p, std::string *name, NameKey *key = nullptr) {
     Read r;
     std::size_t end = 0;
-    if (!readFrom(p, end, r, name != nullptr)) return false;
+    if (!readFrom(p, end, r, name)) return false;
     p = end;
-    if (name) *name = std::move(r.text);
+    if (key && name) *key = r.key;
     return true;
   }
 
@@ -1204,73 +1275,105 @@ class WireNameReader {
   struct Read {
     bool ok = false;
     std::size_t wire = 1, jumps = 0;
-    std::string text;
+    std::size_t textAt = 0, textLength = 0;  // in the targets' text
+    NameKey key;
   };
-  bool readFrom(std::size_t at, std::size_t &end, Read &r, bool text = true) {
+  // The labels are walked first and written after: a pointer's target is
+  // read whole (into the same text, maybe) before anything of this name is.
+  bool readFrom(std::size_t at, std::size_t &end, Read &r, std::string *text) {
     const std::size_t bound = at;
-    while (at < m_.size()) {
+    std::uint32_t labels[128];
+    std::size_t count = 0;
+    Read rest;
+    bool pointed = false;
+    for (;;) {
+      if (at >= m_.size()) return false;
       const std::uint8_t b = m_[at];
       if (b == 0) {
         end = at + 1;
-        return r.ok = true;
+        break;
       }
       if ((b & 0xC0) == 0xC0) {
         if (at + 2 > m_.size()) return false;
         const std::size_t target = read16(m_, at) & 0x3FFF;
         if (target < 12 || target >= std::min(bound, at)) return false;
-        const Read &rest = targetRead(target);
+        rest = targetRead(target);
         if (!rest.ok || r.jumps + 1 + rest.jumps > 128 || r.wire + rest.wire - 1 > 255) return false;
-        if (text && !r.text.empty() && !rest.text.empty()) r.text.push_back('.');
-        if (text) r.text += rest.text;
         r.wire += rest.wire - 1;
         r.jumps += 1 + rest.jumps;
         end = at + 2;
-        return r.ok = true;
+        pointed = true;
+        break;
       }
       if (b > 63 || at + 1 + b > m_.size()) return false;  // 0x40 and 0x80 label kinds are not DNS today
       r.wire += 1 + b;
       if (r.wire > 255) return false;
+      labels[count++] = std::uint32_t(at);
       at += 1 + b;
-      if (!text) continue;
-      if (!r.text.empty()) r.text.push_back('.');
-      const std::size_t from = r.text.size();
-      r.text.append(reinterpret_cast<const char *>(m_.data() + at - b), b);
-      for (std::size_t i = from; i < r.text.size(); ++i)
-        if (r.text[i] >= 'A' && r.text[i] <= 'Z') r.text[i] = char(r.text[i] + 32);
     }
-    return false;
+    r.ok = true;
+    if (!text) return true;
+    const std::size_t from = text->size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t label = labels[i], length = m_[label];
+      if (text->size() > from) text->push_back('.');
+      const std::size_t first = text->size();
+      text->append(reinterpret_cast<const char *>(m_.data() + label + 1), length);
+      for (std::size_t k = first; k < text->size(); ++k)
+        if ((*text)[k] >= 'A' && (*text)[k] <= 'Z') (*text)[k] = char((*text)[k] + 32);
+    }
+    if (pointed && rest.textLength) {
+      if (text->size() > from) text->push_back('.');
+      // (The target's text may be this very string: room first, then the copy.)
+      const std::size_t at = text->size();
+      text->resize(at + rest.textLength);
+      std::memmove(text->data() + at, s_.text.data() + rest.textAt, rest.textLength);
+    }
+    r.textAt = from;
+    r.textLength = text->size() - from;
+    const std::string_view name = std::string_view(*text).substr(from);
+    r.key = nameKey(name, pointed ? rest.key.words : NameHashState{});
+    // Past its own first label the name's parent ends with the target; a
+    // bare pointer's parent is its target's.
+    r.key.parentWords = !pointed ? NameHashState{} : count ? rest.key.words : rest.key.parentWords;
+    return true;
   }
-  const Read &targetRead(std::size_t target) {
-    if (readAt_[target]) return read_[readAt_[target] - 1];
+  Read targetRead(std::size_t target) {
+    if (s_.readAt[target]) return s_.reads[s_.readAt[target] - 1];
     Read r;
     std::size_t end = 0;
-    if (!readFrom(target, end, r)) r = Read{};
-    read_.push_back(std::move(r));
-    readAt_[target] = std::uint32_t(read_.size());
-    touched_.push_back(target);
-    return read_.back();
+    if (!readFrom(target, end, r, &s_.text)) r = Read{};
+    s_.reads.push_back(r);
+    s_.readAt[target] = std::uint32_t(s_.reads.size());
+    s_.touched.push_back(target);
+    return r;
   }
-  // Kept by the thread from one message to the next, all zero between them:
-  // a large answer's table is not cleared or faulted in afresh each time.
-  static std::vector<std::uint32_t> &scratch() {
-    thread_local std::vector<std::uint32_t> table;
-    return table;
+  // Kept by the thread from one message to the next, the table all zero
+  // between them: a large answer's storage is not cleared, allocated or
+  // faulted in afresh each time.
+  struct Scratch {
+    std::vector<std::uint32_t> readAt;  // per offset: 1 + its place in reads, 0 not read yet
+    std::vector<Read> reads;
+    std::vector<std::size_t> touched;
+    std::string text;  // the targets' names, side by side
+  };
+  static Scratch &scratch() {
+    thread_local Scratch s;
+    return s;
   }
   ByteView m_;
-  std::deque<Read> read_;  // (a deque: what a caller holds stays where it is)
-  std::vector<std::uint32_t> &readAt_;  // per offset: 1 + its place in read_, 0 not read yet
-  std::vector<std::size_t> touched_;
+  Scratch &s_;
 };
 
 // Whether a record's data reads as its type says, for the types that hold
 // names (which a client decompresses) or a fixed length, and for OPT's
 // options; other types are opaque bytes. `target` takes a CNAME's or
-// DNAME's name.
+// DNAME's name (appended), `targetKey` its nameKey.
 bool rdataReadable(ByteView m, WireNameReader &names, std::uint16_t type, std::size_t data, std::size_t length,
-                   std::string *target) {
+                   std::string *target, NameKey *targetKey) {
   const std::size_t end = data + length;
   std::size_t q = data;
-  auto name = [&](std::string *into) { return q < end && names.read(q, into) && q <= end; };
+  auto name = [&](std::string *into) { return q < end && names.read(q, into, targetKey) && q <= end; };
   switch (type) {
     case 1:  // A
       return length == 4;
@@ -1300,28 +1403,19 @@ bool rdataReadable(ByteView m, WireNameReader &names, std::uint16_t type, std::s
   }
 }
 
-// A name's hash, eight bytes a step.
-inline std::uint64_t nameHash(std::string_view s) {
-  auto mix = [](std::uint64_t a, std::uint64_t b) {
-    const __uint128_t r = static_cast<__uint128_t>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
-    return std::uint64_t(r) ^ std::uint64_t(r >> 64);
-  };
-  std::uint64_t h = 0x5347A5F1E9C3D2B1ull ^ s.size();
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    h = mix(h, w);
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, s.data() + i, s.size() - i);
-  return mix(h, tail ^ 0x8EBC6AF09C88C6E3ull);
-}
-
 // Names found by a hash taken once each: an open table of (hash, id) that
 // the caller sizes for every name it will hold.
 class NameIndex {
  public:
+  // Emptied for about `expected` names, its storage kept: the table is only
+  // as large as this message needs, so a small answer after a deep one
+  // clears a small table.
+  void reset(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < 2 * (expected + 1)) size *= 2;
+    slots_.assign(size, Slot{0, kEmpty});
+    count_ = 0;
+  }
   void insert(std::uint64_t hash, std::uint32_t id) {
     if (2 * (count_ + 1) > slots_.size()) grow();
     place(hash, id);
@@ -1365,7 +1459,9 @@ class DnameOwners {
  public:
   struct Alias {
     bool dname;
-    std::string owner, target;
+    std::string_view owner, target;
+    std::uint64_t ownerHash = 0;
+    NameKey targetKey;
   };
   struct Match {
     std::size_t dname;  // index among the DNAMEs
@@ -1378,7 +1474,7 @@ class DnameOwners {
     slots_.assign(size, 0);
     hashes_.resize(dnameOf.size());
     for (std::size_t d = 0; d < dnameOf.size(); ++d) {
-      const std::string &owner = aliases[dnameOf[d]].owner;
+      const std::string_view owner = aliases[dnameOf[d]].owner;
       std::size_t labels = 0;
       std::uint64_t h = 0;
       hashFromRight(owner, [&](std::size_t, std::uint64_t suffix, std::size_t count) {
@@ -1482,26 +1578,61 @@ class DnameOwners {
 
 }  // namespace packet_codec_detail
 
-DNSAnswerInspection inspectDNSAnswer(ByteView m) {
-  DNSAnswerInspection out;
-  if (m.size() < 12) return out;
+namespace packet_codec_detail {
+// What one inspection works in, kept by the thread from one answer to the
+// next (one inspection at a time on a thread): a deep answer's names cost
+// no allocation once the storage has grown to them.
+struct InspectionScratch {
+  std::string names;  // the aliases' owners and targets, side by side
+  struct Spans {
+    bool dname;
+    std::uint32_t ownerAt, ownerLength, targetAt, targetLength;
+    NameKey ownerKey, targetKey;
+  };
+  std::vector<Spans> spans;
+  std::vector<DnameOwners::Alias> aliases;  // views into `names`, once read
+  std::vector<std::size_t> dnameOf;          // alias index of each DNAME
+  std::vector<NameKey> keys;                 // of the chain's names
+  std::vector<std::uint8_t> applied;
+  NameIndex cnames, seen, parentIndex;
+  std::string question, current, moved;
+  // The parents looked up: their text side by side, and each one's matches
+  // (where in the parent) in one list.
+  std::string parentText;
+  struct Parent {
+    std::uint32_t at, length, firstMatch, matches;
+  };
+  std::vector<Parent> parents;
+  std::vector<DnameOwners::Match> parentMatches, found, matches;
+};
+}  // namespace packet_codec_detail
+
+void inspectDNSAnswer(ByteView m, DNSAnswerNames &out) {
+  out.wellFormed = out.complete = false;
+  out.questionEnd = out.optBegin = out.optEnd = 0;
+  out.text_.clear();
+  out.ends_.clear();
+  if (m.size() < 12) return;
+  thread_local pcd::InspectionScratch scratch;
+  pcd::InspectionScratch &s = scratch;
   const std::size_t questions = pcd::read16(m, 4), answers = pcd::read16(m, 6);
   const std::size_t records = answers + pcd::read16(m, 8) + pcd::read16(m, 10);
   std::size_t p = 12;
-  std::string question;
+  std::string &question = s.question;
+  question.clear();
+  pcd::NameKey questionKey;
   bool readable = true;
   pcd::WireNameReader names(m);
   for (std::size_t i = 0; readable && i < questions; ++i) {
-    readable = names.read(p, i == 0 ? &question : nullptr) && p + 4 <= m.size();
+    readable = names.read(p, i == 0 ? &question : nullptr, &questionKey) && p + 4 <= m.size();
     // Without the question's name there is no chain to follow.
-    if (!readable && i == 0) return out;
+    if (!readable && i == 0) return;
     p += 4;
+    if (i == 0) out.questionEnd = p;
   }
-  using Alias = pcd::DnameOwners::Alias;
-  std::vector<Alias> aliases;
-  std::string owner, target;
+  s.names.clear();
+  s.spans.clear();
   for (std::size_t i = 0; readable && i < records; ++i) {
-    target.clear();
     const std::size_t ownerAt = p;
     if (!names.read(p, nullptr) || p + 10 > m.size()) {
       readable = false;
@@ -1509,16 +1640,34 @@ DNSAnswerInspection inspectDNSAnswer(ByteView m) {
     }
     const std::uint16_t type = pcd::read16(m, p);
     const std::size_t data = p + 10, length = pcd::read16(m, p + 8);
-    if (data + length > m.size() || !pcd::rdataReadable(m, names, type, data, length, &target)) {
+    // The additional section's first OPT, from the byte before its type on
+    // (its owner is the root when it is a true one).
+    if (type == 41 && i >= records - pcd::read16(m, 10) && !out.optEnd && data + length <= m.size()) {
+      out.optBegin = p - 1;
+      out.optEnd = data + length;
+    }
+    const std::size_t targetAt = s.names.size();
+    pcd::NameKey targetKey, ownerKey;
+    if (data + length > m.size() || !pcd::rdataReadable(m, names, type, data, length, &s.names, &targetKey)) {
       readable = false;
       break;
     }
     p = data + length;
-    if (i >= answers || (type != 5 && type != 39) || target.empty()) continue;
+    const std::size_t targetLength = s.names.size() - targetAt;
+    if (i >= answers || (type != 5 && type != 39) || targetLength == 0) {
+      s.names.resize(targetAt);
+      continue;
+    }
     std::size_t at = ownerAt;
-    names.read(at, &owner);
+    names.read(at, &s.names, &ownerKey);
+    const std::size_t ownerLength = s.names.size() - targetAt - targetLength;
     // A DNAME at the root would move every name: none is taken from it.
-    if (type == 5 || !owner.empty()) aliases.push_back({type == 39, std::move(owner), std::move(target)});
+    if (type == 5 || ownerLength) {
+      s.spans.push_back({type == 39, std::uint32_t(targetAt + targetLength), std::uint32_t(ownerLength),
+                         std::uint32_t(targetAt), std::uint32_t(targetLength), ownerKey, targetKey});
+    } else {
+      s.names.resize(targetAt);
+    }
   }
   // Bytes after the last counted record do not belong to any.
   if (readable && p != m.size()) readable = false;
@@ -1529,46 +1678,53 @@ DNSAnswerInspection inspectDNSAnswer(ByteView m) {
   // be followed to its end, as do DNAMEs leading into each other (one's
   // target at or under another's owner, round to the first: every name
   // under them is moved on and on, or back to where it was).
-  std::vector<std::size_t> dnameOf;  // alias index of each DNAME
-  pcd::NameIndex cnames;
-  for (std::size_t i = 0; i < aliases.size(); ++i) {
-    if (aliases[i].dname) dnameOf.push_back(i);
-    else cnames.insert(pcd::nameHash(aliases[i].owner), std::uint32_t(i));
+  std::vector<pcd::DnameOwners::Alias> &aliases = s.aliases;
+  aliases.clear();
+  s.dnameOf.clear();
+  s.cnames.reset(s.spans.size());
+  const std::string_view texts(s.names);
+  for (const pcd::InspectionScratch::Spans &span : s.spans) {
+    const std::string_view owner = texts.substr(span.ownerAt, span.ownerLength),
+                           target = texts.substr(span.targetAt, span.targetLength);
+    aliases.push_back({span.dname, owner, target, span.ownerKey.hash, span.targetKey});
+    if (span.dname) s.dnameOf.push_back(aliases.size() - 1);
+    else s.cnames.insert(aliases.back().ownerHash, std::uint32_t(aliases.size() - 1));
   }
+  const std::vector<std::size_t> &dnameOf = s.dnameOf;
   const pcd::DnameOwners owners(aliases, dnameOf);
   const std::size_t bound = 2 * aliases.size() + 16;
-  std::vector<std::uint64_t> hashes;  // of the chain's names
+  std::vector<pcd::NameKey> &keys = s.keys;
+  keys.clear();
   std::size_t steps = 0;
   // The names reached: the question (id 0) and the chain's (1 on).
-  pcd::NameIndex seen;
-  const std::uint64_t questionHash = pcd::nameHash(question);
-  seen.insert(questionHash, 0);
-  std::vector<std::uint8_t> applied(dnameOf.size(), 0);
+  pcd::NameIndex &seen = s.seen;
+  seen.reset(aliases.size() + 1);
+  seen.insert(questionKey.hash, 0);
+  s.applied.assign(dnameOf.size(), 0);
   bool cut = false;
-  auto reach = [&](std::string_view next, std::uint64_t hash) {
+  auto reach = [&](std::string_view next, const pcd::NameKey &key) {
     if (++steps > bound) {
       cut = true;
       return;
     }
-    const bool known = seen.find(hash, [&](std::uint32_t id) { return (id ? std::string_view(out.chain[id - 1]) : question) == next; });
+    const bool known = seen.find(key.hash, [&](std::uint32_t id) { return (id ? out[id - 1] : std::string_view(question)) == next; });
     if (known) return;
-    out.chain.emplace_back(next);
-    hashes.push_back(hash);
-    seen.insert(hash, std::uint32_t(out.chain.size()));
+    out.text_.append(next);
+    out.ends_.push_back(std::uint32_t(out.text_.size()));
+    keys.push_back(key);
+    seen.insert(key.hash, std::uint32_t(out.ends_.size()));
   };
-  std::vector<pcd::DnameOwners::Match> matches;
-  struct Parent {
-    std::string name;
-    std::vector<pcd::DnameOwners::Match> matches;  // where in the parent
-  };
-  std::vector<Parent> parents;
-  pcd::NameIndex parentIndex;
-  std::string moved, current;  // (a copy: the chain grows while it is followed)
-  for (std::size_t k = 0; questions && k <= out.chain.size() && !cut; ++k) {
-    current.assign(k == 0 ? question : out.chain[k - 1]);
-    const std::uint64_t currentHash = k == 0 ? questionHash : hashes[k - 1];
-    cnames.find(currentHash, [&](std::uint32_t i) {
-      if (aliases[i].owner == current) reach(aliases[i].target, pcd::nameHash(aliases[i].target));
+  s.parents.clear();
+  s.parentText.clear();
+  s.parentMatches.clear();
+  s.parentIndex.reset(16);
+  std::string &current = s.current, &moved = s.moved;  // (a copy: the chain grows while it is followed)
+  for (std::size_t k = 0; questions && k <= out.size() && !cut; ++k) {
+    if (k == 0) current.assign(question);
+    else current.assign(out[k - 1]);
+    const pcd::NameKey currentKey = k == 0 ? questionKey : keys[k - 1];  // (a copy: keys grow)
+    s.cnames.find(currentKey.hash, [&](std::uint32_t i) {
+      if (aliases[i].owner == current) reach(aliases[i].target, aliases[i].targetKey);
       return cut;
     });
     if (owners.empty()) continue;
@@ -1577,34 +1733,54 @@ DNSAnswerInspection inspectDNSAnswer(ByteView m) {
     const std::size_t dot = current.find('.');
     if (dot == std::string::npos) continue;
     const std::string_view parent = std::string_view(current).substr(dot + 1);
-    const std::uint64_t parentHash = pcd::nameHash(parent);
-    std::size_t known = parents.size();
-    parentIndex.find(parentHash, [&](std::uint32_t i) {
-      if (parents[i].name != parent) return false;
+    // The parent ends as its name does: what the name's ending gave holds for it too.
+    const std::uint64_t parentHash =
+        pcd::nameKey(parent, currentKey.parentWords.hashed <= parent.size() ? currentKey.parentWords : pcd::NameHashState{}).hash;
+    std::size_t known = s.parents.size();
+    s.parentIndex.find(parentHash, [&](std::uint32_t i) {
+      const pcd::InspectionScratch::Parent &kept = s.parents[i];
+      if (std::string_view(s.parentText).substr(kept.at, kept.length) != parent) return false;
       known = i;
       return true;
     });
-    if (known == parents.size()) {
-      parents.push_back({std::string(parent), {}});
-      owners.under(parent, true, parents.back().matches);
-      parentIndex.insert(parentHash, std::uint32_t(known));
+    if (known == s.parents.size()) {
+      owners.under(parent, true, s.found);
+      s.parents.push_back({std::uint32_t(s.parentText.size()), std::uint32_t(parent.size()),
+                           std::uint32_t(s.parentMatches.size()), std::uint32_t(s.found.size())});
+      s.parentText.append(parent);
+      s.parentMatches.insert(s.parentMatches.end(), s.found.begin(), s.found.end());
+      s.parentIndex.insert(parentHash, std::uint32_t(known));
     }
-    matches = parents[known].matches;
-    for (pcd::DnameOwners::Match &m : matches) m.at += dot + 1;
-    for (const pcd::DnameOwners::Match &m : matches) {
+    const pcd::InspectionScratch::Parent &kept = s.parents[known];
+    s.matches.assign(s.parentMatches.begin() + kept.firstMatch, s.parentMatches.begin() + kept.firstMatch + kept.matches);
+    for (pcd::DnameOwners::Match &match : s.matches) match.at += dot + 1;
+    for (const pcd::DnameOwners::Match &match : s.matches) {
       if (cut) break;
-      applied[m.dname] = 1;
-      const std::string &to = aliases[dnameOf[m.dname]].target;
+      s.applied[match.dname] = 1;
+      const pcd::DnameOwners::Alias &dname = aliases[dnameOf[match.dname]];
+      const std::string_view to = dname.target;
       // A name past 255 bytes cannot be formed: the chain ends there (YXDOMAIN).
-      if (m.at + to.size() > 253) continue;
-      moved.assign(current, 0, m.at);
+      if (match.at + to.size() > 253) continue;
+      moved.assign(current, 0, match.at);
       moved += to;
-      reach(moved, pcd::nameHash(moved));
+      pcd::NameKey key = pcd::nameKey(moved, dname.targetKey.words);
+      key.parentWords = match.at ? dname.targetKey.words : dname.targetKey.parentWords;
+      reach(moved, key);
     }
   }
-  if (!cut && owners.leadIntoEachOther(aliases, dnameOf, applied)) cut = true;
+  if (!cut && owners.leadIntoEachOther(aliases, dnameOf, s.applied)) cut = true;
   out.wellFormed = readable;
   out.complete = readable && !cut;
+}
+
+DNSAnswerInspection inspectDNSAnswer(ByteView m) {
+  DNSAnswerNames names;
+  inspectDNSAnswer(m, names);
+  DNSAnswerInspection out;
+  out.wellFormed = names.wellFormed;
+  out.complete = names.complete;
+  out.chain.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) out.chain.emplace_back(names[i]);
   return out;
 }
 

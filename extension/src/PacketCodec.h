@@ -137,6 +137,10 @@ std::size_t udpAnswerLimit(ByteView queryMessage);
 // (and the answer's OPT record when the query had one and it fits), so the
 // client asks again over TCP; none when the answer fits as it is.
 std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView queryMessage, std::size_t limit);
+struct DNSAnswerNames;
+// The same for an answer just inspected (below), which is not read again.
+std::optional<Bytes> truncateDNSAnswer(ByteView answer, ByteView queryMessage, std::size_t limit,
+                                       const DNSAnswerNames &inspected);
 
 // What an upstream answer holds for the filter. `wellFormed`: it reads as
 // DNS as a client would read it (the counts match the records, every length
@@ -152,6 +156,28 @@ struct DNSAnswerInspection {
   std::vector<std::string> chain;
 };
 DNSAnswerInspection inspectDNSAnswer(ByteView message);
+// The same inspection into storage the caller keeps from one answer to the
+// next (the daemon's screening): the chain's names side by side in one text,
+// so a deep answer costs no allocation per name once the storage has grown.
+struct DNSAnswerNames {
+  bool wellFormed = false;
+  bool complete = false;
+  // Where the first question ends, and the additional section's first OPT
+  // record (from the byte before its type to its end; 0: none), as far as read.
+  std::size_t questionEnd = 0, optBegin = 0, optEnd = 0;
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t from = i ? ends_[i - 1] : 0;
+    return std::string_view(text_).substr(from, ends_[i] - from);
+  }
+
+ private:
+  friend void inspectDNSAnswer(ByteView message, DNSAnswerNames &out);
+  std::string text_;
+  std::vector<std::uint32_t> ends_;  // where each name ends in text_
+};
+void inspectDNSAnswer(ByteView message, DNSAnswerNames &out);
 
 // The A and AAAA addresses of a DNS message's answer section, in order.
 std::vector<std::string> parseDNSAnswerAddresses(ByteView message);

@@ -129,6 +129,14 @@ struct UnfilledAllocator : std::allocator<T> {
   }
 };
 
+// The last answer screened on this thread, kept from one answer to the
+// next: a deep chain's names are not allocated one by one, and a passing
+// answer is cut for its client from what the screening read.
+DNSAnswerNames &screenedAnswer() {
+  thread_local DNSAnswerNames inspected;
+  return inspected;
+}
+
 }  // namespace provider_packets_detail
 
 namespace ppd = provider_packets_detail;
@@ -533,7 +541,7 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
                        QStringLiteral("tcp: too many queries in flight (%1 turned away so far)").arg(*turnedAway));
           return;
         }
-        onDiag([this, connection, name, write, refuse, outcome = std::move(outcome)]() {
+        onDiag([this, connection, name, write, refuse, outcome = std::move(outcome)]() mutable {
           if (outcome.kind != Kind::answered) {
             const std::string reason = outcome.kind == Kind::timedOut ? std::string("no answer in time")
                                        : outcome.error.empty()        ? std::string("no answer")
@@ -543,7 +551,9 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
                        QStringLiteral("tcp: ") + QString::fromStdString(reason) + QStringLiteral(" → SERVFAIL"));
             return;
           }
-          const Bytes &answer = outcome.answer;
+          // Shared by the delivery (maybe held while a carve is applied), not copied: up to 64 KB.
+          const auto kept = std::make_shared<const Bytes>(std::move(outcome.answer));
+          const Bytes &answer = *kept;
           const AnswerScreen screen = screenAnswerNames(name, answer);
           if (screen.outcome != AnswerScreen::Outcome::pass) {
             // Aliased to a blocked name: answered as that name would be; not
@@ -557,9 +567,9 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
               recordDiag(name, FilterDiagEvent::Verdict::noReply, QStringLiteral("tcp: unusable answer → SERVFAIL"));
             return;
           }
-          auto deliver = [this, connection, name, write, answer] {
-            recordDiag(name, FilterDiagEvent::Verdict::answered, QStringLiteral("%1B over tcp").arg(answer.size()));
-            tcp_.reply(connection, answer, write);
+          auto deliver = [this, connection, name, write, kept] {
+            recordDiag(name, FilterDiagEvent::Verdict::answered, QStringLiteral("%1B over tcp").arg(kept->size()));
+            tcp_.reply(connection, *kept, write);
           };
           if (!carveIfNeeded(name, answer, deliver)) deliver();
         });
@@ -570,14 +580,15 @@ void PacketTunnelProvider::forwardOverTcp(TcpDnsResponder::Query query, const st
 PacketTunnelProvider::AnswerScreen PacketTunnelProvider::screenAnswerNames(const QString &question,
                                                                           ByteView answer) const {
   using Outcome = AnswerScreen::Outcome;
-  const DNSAnswerInspection inspected = inspectDNSAnswer(answer);
+  DNSAnswerNames &inspected = ppd::screenedAnswer();
+  inspectDNSAnswer(answer, inspected);
   const Outcome unchecked = inspected.complete ? Outcome::pass : Outcome::unreadable;
-  if (inspected.chain.empty()) return {unchecked, {}};
+  if (inspected.empty()) return {unchecked, {}};
   const BlockMatcher matcher = installedMatcher();
   if (matcher.isAllowed(normalizeNameText(question.toStdString())) || isBuiltInAlwaysAllowed(question))
     return {unchecked, {}};
-  const std::size_t at = firstBlockedAlias(matcher, inspected.chain, capturing.load(std::memory_order_relaxed));
-  if (at < inspected.chain.size()) return {Outcome::blocked, inspected.chain[at]};
+  const std::size_t at = firstBlockedAlias(matcher, inspected, capturing.load(std::memory_order_relaxed));
+  if (at < inspected.size()) return {Outcome::blocked, std::string(inspected[at])};
   return {unchecked, {}};
 }
 
@@ -593,7 +604,7 @@ PacketTunnelProvider::AnswerScreen::Outcome PacketTunnelProvider::screenAnswer(c
     }
   } else if (screen.outcome == AnswerScreen::Outcome::pass) {
     const ByteView query = ByteView(attempt.packet).subspan(std::min(attempt.dnsOffset, attempt.packet.size()));
-    if (auto cut = truncateDNSAnswer(answer, query, udpAnswerLimit(query))) answer = std::move(*cut);
+    if (auto cut = truncateDNSAnswer(answer, query, udpAnswerLimit(query), ppd::screenedAnswer())) answer = std::move(*cut);
   }
   return screen.outcome;
 }

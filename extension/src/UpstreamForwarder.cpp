@@ -635,7 +635,10 @@ void UpstreamForwarder::streamReady(int fd, std::uint32_t events) {
     r.received.insert(r.received.end(), buffer, buffer + n);
     if (r.received.size() < 2) continue;
     const std::size_t length = std::size_t(r.received[0]) << 8 | r.received[1];
-    if (r.received.size() < 2 + length) continue;
+    if (r.received.size() < 2 + length) {
+      r.received.reserve(2 + length);  // a large answer grows its buffer once
+      continue;
+    }
     Bytes answer(r.received.begin() + 2, r.received.begin() + std::ptrdiff_t(2 + length));
     if (!dnsAnswerMatchesQuery(answer, r.message)) {
       streamDone(fd, Outcome{Outcome::Kind::noAnswer, {}, "not the answer to the query"});

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "PacketCodec.h"
 #include "RouteCarving.h"
@@ -569,6 +570,56 @@ TEST(PacketCodec, AnswersLongerThanTheClientTakesAreCutWithTc) {
   EXPECT_FALSE(truncateDNSAnswer(dnsAnswer(plain, {"192.0.2.7"}), plain, 512));
 }
 
+// A passing answer is cut for its client from what its inspection read: the
+// same bytes as cutting it afresh, with or without an OPT of its own (in the
+// additional section or not, owned by the root or not, two of them, too
+// large to keep), and for answers the inspection could not read whole.
+TEST(PacketCodec, AnInspectedAnswerIsCutAsAFreshOneIs) {
+  const Bytes plain = dnsQuery("www.start.example");
+  const Bytes edns = dnsQuery("www.start.example", {.edns = true});
+  const auto with = [](Bytes m, const std::vector<Bytes> &records, std::size_t countAt) {
+    for (const Bytes &r : records) m.insert(m.end(), r.begin(), r.end());
+    m[countAt] = std::uint8_t(m[countAt] + records.size());
+    return m;
+  };
+  Bytes pointerOwned = optRecord(0, {});
+  pointerOwned.erase(pointerOwned.begin());
+  pointerOwned.insert(pointerOwned.begin(), {0xC0, 12});
+  const Bytes deep = dnsDeepChainAnswer(plain, 2900, 121);
+  const Bytes txt = dnsTxtAnswer(plain, 4000);
+  Bytes twoQuestions = dnsTxtAnswer(plain, 4000);
+  twoQuestions[5] = 2;
+  Bytes broken = with(txt, {optRecord(0, {})}, 11);
+  broken.push_back(0);
+  const std::vector<std::pair<const char *, Bytes>> answers = {
+      {"a deep chain", deep},
+      {"a deep chain with an OPT", with(deep, {optRecord(0, {0, 10, 0, 2, 1, 2})}, 11)},
+      {"a large one", txt},
+      {"a large one with an OPT", with(txt, {optRecord(0, {})}, 11)},
+      {"an OPT in the answer section", with(txt, {optRecord(0, {})}, 7)},
+      {"two OPTs", with(txt, {optRecord(0, {1, 2, 0, 0}), optRecord(0, {})}, 11)},
+      {"an OPT owned by a pointer", with(txt, {pointerOwned}, 11)},
+      {"an OPT too large to keep", with(txt, {optRecord(0, Bytes(600, 0))}, 11)},
+      {"two questions", twoQuestions},
+      {"unreadable to its end", broken},
+  };
+  DNSAnswerNames inspected;
+  for (const auto &[what, answer] : answers)
+    for (const Bytes *query : {&plain, &edns})
+      for (std::size_t limit : {std::size_t(512), std::size_t(1232), answer.size()}) {
+        SCOPED_TRACE(std::string(what) + (query == &edns ? ", EDNS" : "") + ", limit " + std::to_string(limit));
+        inspectDNSAnswer(answer, inspected);
+        EXPECT_EQ(truncateDNSAnswer(answer, *query, limit, inspected), truncateDNSAnswer(answer, *query, limit));
+      }
+  // The OPT kept is the answer's own.
+  const Bytes withOpt = with(txt, {optRecord(0, {0, 10, 0, 2, 1, 2})}, 11);
+  inspectDNSAnswer(withOpt, inspected);
+  const auto cut = truncateDNSAnswer(withOpt, edns, 1232, inspected);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(u16(*cut, 10), 1);
+  EXPECT_EQ(Bytes(cut->end() - 6, cut->end()), (Bytes{0, 10, 0, 2, 1, 2}));
+}
+
 TEST(PacketCodec, AliasChainsAreFollowedFromTheQuestion) {
   struct Row {
     const char *name;
@@ -674,6 +725,73 @@ TEST(PacketCodec, DnamesLeadingIntoEachOtherHaveNoEnd) {
   // A chain that cannot be followed keeps the names read before the break.
   const DNSAnswerInspection loop = inspectDNSAnswer(dnsRecordsAnswer(q, rows[0].records));
   EXPECT_EQ(loop.chain, (std::vector<std::string>{"x.b.example"}));
+}
+
+// A name is found however it was written or formed: a DNAME's result matches
+// an owner written as a label and a pointer into another record, and a
+// target written the same way matches the next owner.
+TEST(PacketCodec, NamesMatchHoweverTheyAreWrittenOrFormed) {
+  const Bytes q = dnsQuery("www.start.example");
+  Bytes m = dnsAnswer(q, {});
+  const auto add = [&](std::initializer_list<int> bytes) {
+    for (int b : bytes) m.push_back(std::uint8_t(b));
+  };
+  // start.example (in the question) DNAME b.example; www. and a pointer to
+  // that b.example CNAME c.example; c and a pointer to its .example CNAME
+  // Deep.Example, upper case; deep.example written out A.
+  add({0xC0, 16, 0, 39, 0, 1, 0, 0, 0, 60, 0, 11, 1, 'b', 7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 0});
+  add({3, 'w', 'w', 'w', 0xC0, 47, 0, 5, 0, 1, 0, 0, 0, 60, 0, 11, 1, 'c', 0xC0, 49});
+  const std::size_t cAt = m.size() - 4;
+  m.resize(m.size() - 2);
+  add({7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 0});
+  add({1, 'c', 0xC0, int(cAt + 2), 0, 5, 0, 1, 0, 0, 0, 60, 0, 14, 4, 'D', 'e', 'e', 'p', 7, 'E', 'x', 'a', 'm', 'p', 'l', 'e', 0});
+  add({4, 'd', 'e', 'e', 'p', 7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 0, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 192, 0, 2, 7});
+  m[7] = 4;
+  const DNSAnswerInspection inspected = inspectDNSAnswer(m);
+  EXPECT_TRUE(inspected.complete);
+  EXPECT_EQ(inspected.chain, (std::vector<std::string>{"www.b.example", "c.example", "deep.example"}));
+}
+
+// The screening keeps one inspection's storage from answer to answer on its
+// thread: each answer, whatever came before it, reads as it does alone on a
+// fresh thread (deep chains with and without DNAMEs, small and broken answers
+// between them, and again).
+TEST(PacketCodec, AnInspectionKeptFromAnswerToAnswerReadsEachAsAlone) {
+  const Bytes q = dnsQuery("www.start.example");
+  Bytes cut = dnsAliasAnswer(q, {"a.example", "b.example"});
+  cut.resize(cut.size() - 3);
+  const std::vector<Bytes> answers = {
+      dnsDeepChainAnswer(q, 2900, 121, "www.blocked.example"),
+      dnsAliasAnswer(q, {"Target.example"}),
+      dnsDeepChainAnswer(q, 2700, 121, "last.example", true),
+      cut,
+      dnsAnswer(q, {"192.0.2.7"}),
+      dnsRecordsAnswer(q, {{"start.example", 39, "b.example"}, {"www.b.example", 5, "c.example"}}),
+      dnsDeepChainAnswer(q, 2900, 121),
+      dnsAliasAnswer(q, longChain(1001, "long-cdn.example")),
+  };
+  struct Alone {
+    bool wellFormed, complete;
+    std::vector<std::string> chain;
+  };
+  std::vector<Alone> alone;
+  for (const Bytes &answer : answers)
+    std::thread([&] {
+      const DNSAnswerInspection fresh = inspectDNSAnswer(answer);
+      alone.push_back({fresh.wellFormed, fresh.complete, fresh.chain});
+    }).join();
+  ASSERT_FALSE(alone[0].chain.empty());
+  DNSAnswerNames kept;
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      SCOPED_TRACE(i);
+      inspectDNSAnswer(answers[i], kept);
+      std::vector<std::string> chain;
+      for (std::size_t k = 0; k < kept.size(); ++k) chain.emplace_back(kept[k]);
+      EXPECT_EQ(kept.wellFormed, alone[i].wellFormed);
+      EXPECT_EQ(kept.complete, alone[i].complete);
+      EXPECT_EQ(chain, alone[i].chain);
+    }
 }
 
 // Names of up to 32 bytes are checked and lowered in one 32-byte register
