@@ -3,7 +3,8 @@
 
   dns_probe.py latency SERVER SECONDS RATE [new-domains]
       Asks for a fresh good name (probe-N.good.example; with new-domains,
-      each under a domain of its own, www.siteN.example) RATE times a second
+      each under a domain of its own, www.siteN-R.example, R this run's own
+      so that no earlier run made the domain known) RATE times a second
       for SECONDS, each from its own socket with a 2 s deadline; prints
       "p50 p99 max unanswered servfail" (milliseconds of the answered ones,
       then the count of those with no reply in time and of SERVFAIL replies).
@@ -46,6 +47,7 @@
 import base64
 import heapq
 import json
+import os
 import select
 import socket
 import struct
@@ -75,6 +77,7 @@ def paced(seconds, rate, ask):
 
 
 def latency(server, seconds, rate, new_domains=False):
+    run = os.urandom(4).hex()
     results = []
     servfail = [0]
     lock = threading.Lock()
@@ -83,7 +86,7 @@ def latency(server, seconds, rate, new_domains=False):
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
             s.settimeout(2)
             started = time.monotonic()
-            name = f"www.site{i}.example" if new_domains else f"probe-{i}.good.example"
+            name = f"www.site{i}-{run}.example" if new_domains else f"probe-{i}.good.example"
             s.sendto(query(name, i & 0xFFFF), (server, 53))
             try:
                 while True:

@@ -11,10 +11,18 @@
 #   - Sievegate on its TUN device, built as it ships (the package's flags:
 #     dpkg-buildflags, as debian/rules builds it; SIEVEGATE names another);
 #   - dnsmasq (the dnsmasq-base binary) on the namespace's loopback.
-# Rates count only NOERROR and NXDOMAIN answers a second. Goals: Sievegate at
-# least 0.9 of the null responder's rate in every round (each round's pair
-# back to back, so a change in the machine's load meets both), and at least
-# 4 times dnsmasq's.
+# Rates count only NOERROR and NXDOMAIN answers a second. Goal: Sievegate at
+# least 4 times dnsmasq's rate. Its ratio to the null responder's rate (the
+# worst round; each round's pair back to back, so a change in the machine's
+# load meets both) is shown beside the range two equal null responders give
+# (PAIR=null), not judged: on this machine that range is wider than the
+# difference sought.
+# Then the CPU each spends on an answer at a fixed offered rate (FIXED_RATE,
+# 100,000 q/s, below both limits): the process's CPU seconds over a slice
+# (/proc/PID/stat, every thread, user and system) over its answers then, in
+# rounds of slices in turn, the pair's order swapped every slice and every
+# round. Shown as Sievegate's over the null responder's, beside the same for
+# two equals (PAIR=null), not judged.
 #
 #   sudo [taskset -c CORES] bench/sievegate_limit.sh [build folder, or path/to/vantry in one]
 # (scripts/bench gives its build folder: the null responder is built there.)
@@ -25,7 +33,8 @@
 # ...): a shared machine's speed swings within seconds, and a pair measured
 # ten seconds apart met different machines.
 # Settings (environment): NAMES (1000000), DURATION seconds of each in a
-# round (10), SLICES (5), ROUNDS (3), DAEMON_CPU (the first core
+# round (10; the fixed-rate rounds' too), SLICES (5), ROUNDS (3), FIXED_RATE
+# (100000; 0 skips the fixed-rate rounds), DAEMON_CPU (the first core
 # this script is pinned to, else 2), DNSPERF_CPUS (the other pinned cores,
 # else the four cores after it), SIEVEGATE (a daemon binary; else one built
 # as the package builds it, in build-shipped), PERF (a file: where `perf
@@ -34,7 +43,7 @@
 # longest wait in seconds for quiet cores before a run: 120), PAIR (null: a
 # second null responder takes Sievegate's place, routed as the daemon routes
 # its tunnel, and no dnsmasq runs: the rounds then show how far this
-# machine's noise moves the ratio of two equals; judged by no goal).
+# machine's noise moves the ratios of two equals; judged by no goal).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -49,6 +58,7 @@ duration="${DURATION:-10}"
 slices="${SLICES:-5}"
 slice_seconds="$(awk -v d="$duration" -v n="$slices" 'BEGIN { printf "%g", d / n }')"
 rounds="${ROUNDS:-3}"
+fixed_rate="${FIXED_RATE:-100000}"
 ncpu="$(nproc --all)"
 mapfile -t pinned < <(bench_pinned_cpus)
 if [ "${#pinned[@]}" -gt 1 ] && [ "${#pinned[@]}" -lt "$ncpu" ]; then
@@ -112,9 +122,11 @@ bench_upstream "$ns" -
 
 wait_for() { bench_wait_for "$ns" "$@"; }  # server, name, status
 # NOERROR and NXDOMAIN answers from a run of SECONDS against SERVER, and the run's seconds.
-answers() {  # server, seconds
-  ip netns exec "$ns" taskset -c "$dnsperf_cpus" dnsperf -s "$1" -d "$work/blocked.queries" -l "$2" \
-    -c 16 -T 2 -q 500 > "$work/run.log" 2>&1 || true
+answers() {  # server, seconds[, more dnsperf options]
+  local server="$1" seconds="$2"
+  shift 2
+  ip netns exec "$ns" taskset -c "$dnsperf_cpus" dnsperf -s "$server" -d "$work/blocked.queries" -l "$seconds" \
+    -c 16 -T 2 -q 500 "$@" > "$work/run.log" 2>&1 || true
   awk '/Response codes:/ { sub(/.*Response codes: */, ""); n = split($0, part, ", ")
          for (i = 1; i <= n; i++) { split(part[i], f, " "); if (f[1] == "NOERROR" || f[1] == "NXDOMAIN") good += f[2] } }
        /Run time \(s\):/ { seconds = $4 }
@@ -122,6 +134,9 @@ answers() {  # server, seconds
 }
 rate() { answers "$1" "$duration" | awk '{ printf "%d", $2 ? $1 / $2 : 0 }'; }  # server: answered a second
 best() { [ "$1" -gt "$2" ] && echo "$1" || echo "$2"; }
+# The lower (higher) of a range's end so far (empty before the first) and a figure.
+lowest() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+highest() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b > a) ? b : a }'; }
 # The load average and how busy the measured cores were over the second
 # before, once they are quiet (none over a tenth busy) or QUIET_WAIT seconds
 # (120) have passed: work of others on them would count in a run.
@@ -173,7 +188,7 @@ via() {
 }
 
 echo "== the null responder and $second in turn, $rounds rounds of $slices slices"
-null=0; sg=0; load_round=""; worst=""; highest=""
+null=0; sg=0; load_round=""; worst=""; top=""
 start_sievegate
 if [ "$pair" = sievegate ]; then
   # The list goes in as the app saves it.
@@ -218,18 +233,57 @@ for round in $(seq 1 $((rounds + ${profiled:-0}))); do
     echo "profiled round (not counted): null responder $round_null/s, $second $round_sg/s: $ratio"
     continue
   fi
-  if [ -z "$worst" ] || awk -v r="$ratio" -v w="$worst" 'BEGIN { exit !(r < w) }'; then worst="$ratio"; fi
-  if [ -z "$highest" ] || awk -v r="$ratio" -v h="$highest" 'BEGIN { exit !(r > h) }'; then highest="$ratio"; fi
+  worst="$(lowest "$worst" "$ratio")"; top="$(highest "$top" "$ratio")"
   null="$(best "$round_null" "$null")"; sg="$(best "$round_sg" "$sg")"
   load_null="$load_round"; load_sg="$load_round"
   echo "round $round (load $load_round): null responder $round_null/s, $second $round_sg/s: $ratio"
 done
+
+# The CPU ticks a process has spent, every thread's, user and system.
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+# Of a file of slices, "<ratio> <null's us an answer> <its answers a second> <the other's> <its answers a second>"
+cpu_of() {
+  awk -v hz="$(getconf CLK_TCK)" '{ a[$1] += $2; t[$1] += $3; c[$1] += $4 }
+    END { n = a["sgnull0"] ? 1e6 * c["sgnull0"] / hz / a["sgnull0"] : 0
+          s = a["sglimit0"] ? 1e6 * c["sglimit0"] / hz / a["sglimit0"] : 0
+          printf "%.3f %.3f %d %.3f %d", n ? s / n : 0, n, t["sgnull0"] ? a["sgnull0"] / t["sgnull0"] : 0,
+            s, t["sglimit0"] ? a["sglimit0"] / t["sglimit0"] : 0 }' "$1"
+}
+cpu_line=""
+if [ "$fixed_rate" -gt 0 ]; then
+  echo "== CPU per answer at $fixed_rate q/s offered, $rounds rounds of $slices slices"
+  cpu_low=""; cpu_high=""
+  : > "$work/cpu-slices"
+  for round in $(seq 1 "$rounds"); do
+    load_round="$(load_now)"
+    : > "$work/cpu-round"
+    for slice in $(seq 1 "$slices"); do
+      order="sgnull0 sglimit0"; [ $(((slice + round) % 2)) -eq 0 ] && order="sglimit0 sgnull0"
+      for device in $order; do
+        pid="$null_pid"; [ "$device" = sgnull0 ] || pid="$sg_pid"
+        via "$device"
+        before="$(cpu_ticks "$pid")"
+        done_run="$(answers 10.13.37.1 "$slice_seconds" -Q "$fixed_rate")"
+        echo "$device $done_run $(( $(cpu_ticks "$pid") - before ))" >> "$work/cpu-round"
+      done
+    done
+    cat "$work/cpu-round" >> "$work/cpu-slices"
+    set -- $(cpu_of "$work/cpu-round")
+    echo "round $round (load $load_round): null responder $2 us an answer ($3/s), $second $4 us an answer ($5/s): $1"
+    cpu_low="$(lowest "$cpu_low" "$1")"; cpu_high="$(highest "$cpu_high" "$1")"
+  done
+  set -- $(cpu_of "$work/cpu-slices")
+  cpu_line="CPU per answer: $second / null responder: $1 (every round's CPU over its answers: null responder $2 us, $second $4 us; rounds $cpu_low to $cpu_high; no goal)"
+fi
+
 kill -INT "$null_pid" 2>/dev/null || true
 wait "$null_pid" 2>/dev/null || true
 grep "answers in" "$work/null.log" || true
 kill "$sg_pid" 2>/dev/null || true
 if [ "$pair" = null ]; then
-  echo "second null / null responder: $worst to $highest over $rounds rounds (two equals: this machine's noise; no goal)"
+  echo
+  echo "second null / null responder: $worst to $top over $rounds rounds (two equals: this machine's noise; no goal)"
+  [ -z "$cpu_line" ] || echo "$cpu_line"
   exit 0
 fi
 
@@ -247,5 +301,6 @@ echo "  null responder   $null (load $load_null)"
 echo "  Sievegate        $sg (load $load_sg)"
 echo "  dnsmasq          $dm (load $load_dm)"
 awk -v sg="$sg" -v worst="$worst" -v dm="$dm" -v rounds="$rounds" 'BEGIN {
-  printf "Sievegate / null responder: %.3f (the worst of %d rounds; goal >= 0.9)    Sievegate / dnsmasq: %.2f (goal >= 4)\n",
+  printf "Sievegate / null responder: %.3f (the worst of %d rounds; no goal: PAIR=null gives two equals its range)    Sievegate / dnsmasq: %.2f (goal >= 4)\n",
     worst, rounds, sg / dm }'
+[ -z "$cpu_line" ] || echo "$cpu_line"

@@ -15,14 +15,19 @@
 #    and the small save's reply within 2 s too.
 #
 # 3. Good names during floods from many ports of one other program (uid
-#    nobody): 1k, 2k, 10k and 20k q/s from 8, 64, 256 and 1,024 ports, of
-#    names in recently answered slow zones, of never-answered names each in
-#    a domain and top-level zone of its own, and of both. Good names in known
-#    and in new domains at 100 q/s for 5 s each row. Goal: >= 99 % NOERROR,
-#    p99 <= 60 ms, in every row (the worst row is printed last).
+#    nobody): 1k, 2k, 10k and 20k q/s from a fixed set of 8, 64, 256 and
+#    1,024 ports, and from a fresh socket for each datagram, closed right
+#    after it is sent (an owner the kernel can no longer tell), of names in
+#    recently answered slow zones, of never-answered names each in a domain
+#    and top-level zone of its own, and of both. Good names in known and in
+#    new domains at 100 q/s for 5 s each row. Goal: >= 99 % NOERROR, p99 <=
+#    60 ms, in every row (the worst row is printed last).
 # 4. Good names during floods of never-answered names spread over 1 (another
 #    uid), 4, 16 and 64 uids (16 ports each, 20,000 q/s in all), and from one
 #    socket of the good names' own uid. Goal: >= 99 % NOERROR in every row.
+# The floods of 3 and 4 come from the namespace tests' flood program
+# (sievegate-local-flood, built with the tests): unlike dnsperf, it can send
+# each datagram from a socket of its own, and it forks a process per uid.
 # 5. Ordinary TCP queries (20 a second, each on a connection of its own)
 #    while two clients (bench/sievegate_tcp_churn, uid nobody) open and reset
 #    connections as fast as they can for 20 s, and during a burst of 2,000
@@ -36,10 +41,11 @@
 # is pinned to, else 2), UPSTREAM_CPUS (the next two cores), DNSPERF_CPUS
 # (the four after them), FLOOD_RATE (20000), FORWARDED_RATE (40000),
 # SLOW_DELAY seconds (1.5), PORT_RATES ("1000 2000 10000 20000"), PORT_COUNTS
-# ("8 64 256 1024"), UID_SPREADS ("1 4 16 64"), SPREAD_RATE (20000), CHURN_RATE (each churning client's connects a second;
+# ("fresh 8 64 256 1024": fresh, a socket a datagram), UID_SPREADS ("1 4 16 64"), SPREAD_RATE (20000), CHURN_RATE (each churning client's connects a second;
 # 0, the default: as fast as the daemon takes them), SECTIONS (the numbered parts to run: "flood save ports
 # spread tcp"), CHURN (the connect churn client; else bench/sievegate_tcp_churn of
-# the daemon's build).
+# the daemon's build), FLOOD (the flood program; else
+# tests/extension/sievegate-local-flood of the daemon's build).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -61,6 +67,8 @@ bench_require "a network namespace, a TUN device" ip dnsperf dnsmasq dig taskset
 # The connect churn of the TCP rows, built with the benchmarks beside the daemon.
 churn="${CHURN:-$(dirname "$(dirname "$sievegate")")/bench/sievegate_tcp_churn}"
 [ -x "$churn" ] || die "no connect churn client at $churn (ninja sievegate_tcp_churn)"
+flood="${FLOOD:-$(dirname "$(dirname "$sievegate")")/tests/extension/sievegate-local-flood}"
+[ -x "$flood" ] || die "no flood program at $flood (ninja sievegate-local-flood)"
 
 bench_work sievegate-load
 ns="sgload-$$"
@@ -123,6 +131,18 @@ probe() { ip netns exec "$ns" python3 "$here/bench/dns_probe.py" latency 10.13.3
 # The floods and the connect churn come from another program (uid nobody).
 chmod 755 "$work"
 as_other() { ip netns exec "$ns" setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+# The flood program where every uid may run it. It stops at its --seconds:
+# its standard input (which it also stops on closing) is a pipe held open.
+install -m 755 "$flood" "$work/local-flood"
+mkfifo "$work/hold"
+exec 9<>"$work/hold"
+flood_for() {  # seconds, flood program arguments...
+  local seconds="$1"
+  shift
+  "$@" --seconds "$seconds" <&9
+}
+# A flood's rate from its "sent N" over SECONDS, for its log.
+flood_sent() { awk -v s="$1" '/^sent / { sent += $2 } END { printf "%d", sent / s }' "$2"; }
 section() { [[ " ${SECTIONS:-flood save ports spread tcp} " == *" $1 "* ]]; }
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sg_pid/stat"; }
 # The CPU seconds of the threads that take a save in (the control socket's and
@@ -237,13 +257,18 @@ if section ports; then
   rows="$work/many-ports.rows"
   : > "$rows"
   for kind in slow silent both; do
-    for ports in ${PORT_COUNTS:-8 64 256 1024}; do
+    for ports in ${PORT_COUNTS:-fresh 8 64 256 1024}; do
       for rate in ${PORT_RATES:-1000 2000 10000 20000}; do
-        as_other dnsperf -s 10.13.37.1 -d "$work/flood-$kind.queries" -l 8 -Q "$rate" -c "$ports" -T 2 -q 40000 -t 2 \
+        if [ "$ports" = fresh ]; then
+          how=(fresh); what="a fresh socket a datagram"
+        else
+          how=(ports --ports "$ports"); what="$ports ports"
+        fi
+        flood_for 8 as_other "$work/local-flood" "${how[@]}" --rate "$rate" --names "$work/flood-$kind.queries" \
           > "$work/many.log" 2>&1 &
         flood_pid=$!
-        probe_during "many ports ($kind flood, $ports ports, $rate q/s)" "$flood_pid"
-        awk '/Queries sent:/ { printf "  (flood sent %d q/s as nobody)\n", $3 / 8 }' "$work/many.log"
+        probe_during "many ports ($kind flood, $what, $rate q/s)" "$flood_pid"
+        echo "  (flood sent $(flood_sent 8 "$work/many.log") q/s as nobody)"
       done
     done
   done
@@ -258,25 +283,19 @@ if section spread; then
   : > "$rows"
   spread_rate="${SPREAD_RATE:-20000}"
   for uids in ${UID_SPREADS:-1 4 16 64} same; do
-    flooders=()
     if [ "$uids" = same ]; then
       # The probes' own uid (root), one socket flooding.
-      ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/flood-silent.queries" -l 8 -Q "$spread_rate" -c 1 -T 1 \
-        -q 40000 -t 2 > "$work/spread-0.log" 2>&1 &
-      flooders+=($!)
+      how=(ports --ports 1)
       label="same uid as the good names (one socket, $spread_rate q/s)"
     else
-      for k in $(seq 1 "$uids"); do
-        ip netns exec "$ns" setpriv --reuid=$((61000 + k)) --regid=$((61000 + k)) --clear-groups \
-          dnsperf -s 10.13.37.1 -d "$work/flood-silent.queries" -l 8 -Q $((spread_rate / uids)) -c 16 -T 1 \
-          -q 40000 -t 2 > "$work/spread-$k.log" 2>&1 &
-        flooders+=($!)
-      done
+      # A process for each uid, 16 ports each.
+      how=(ports --ports 16 --uids "$uids" --first-uid 61001)
       label="uid spread ($uids uids x 16 ports, $spread_rate q/s)"
     fi
-    probe_during "$label" "${flooders[@]}"
-    cat "$work"/spread-*.log | awk '/Queries sent:/ { sent += $3 } END { printf "  (the flood sent %d q/s)\n", sent / 8 }'
-    rm -f "$work"/spread-*.log
+    flood_for 8 ip netns exec "$ns" "$work/local-flood" "${how[@]}" --rate "$spread_rate" > "$work/spread.log" 2>&1 &
+    flood_pid=$!
+    probe_during "$label" "$flood_pid"
+    echo "  (the flood sent $(flood_sent 8 "$work/spread.log") q/s)"
   done
   worst_rows "uid spreads" "$rows"
 fi

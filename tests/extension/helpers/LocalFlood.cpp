@@ -4,13 +4,16 @@
 //
 //   sievegate-local-flood MODE [--rate Q] [--ports P] [--connections C]
 //                         [--uids N --first-uid U] [--suffix S] [--seconds T]
+//                         [--names FILE]
 //
 // MODE: fresh (each datagram from a socket of its own, closed right after
 // it is sent), ports (P sockets in turn), tcp (C connections, each asking
 // again as soon as its reply comes). With --uids, N processes each take one
-// uid from U on and share the rate and the connections. It writes "flooding" once it sends, and
-// stops when its standard input closes (or after T seconds), then writes
-// "sent N".
+// uid from U on and share the rate and the connections. With --names, the
+// queries ask the names of FILE in turn (the first word of each line, as
+// dnsperf reads them; each process of --uids its own lines of them) instead
+// of never-answered ones. It writes "flooding" once it sends, and stops when
+// its standard input closes (or after T seconds), then writes "sent N".
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -26,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -42,6 +46,9 @@ struct Settings {
   unsigned firstUid = 0;
   std::string suffix = "silent";
   int seconds = 60;
+  std::vector<std::string> names;
+  // Which of the names this process asks: every `stride`th from `offset`.
+  long stride = 1, offset = 0;
 };
 
 std::vector<std::uint8_t> query(const std::string &name, std::uint16_t id) {
@@ -67,6 +74,7 @@ sockaddr_in server() {
 
 // Each query a name of its own, in a domain and top-level zone of its own.
 std::string nameFor(const Settings &s, long i, unsigned who) {
+  if (!s.names.empty()) return s.names[std::size_t(i * s.stride + s.offset) % s.names.size()];
   const std::string n = std::to_string(who) + "x" + std::to_string(i);
   return "n.d" + n + ".t" + n + s.suffix;
 }
@@ -185,7 +193,12 @@ int main(int argc, char **argv) {
     else if (key == "--first-uid") s.firstUid = unsigned(std::strtoul(value.c_str(), nullptr, 10));
     else if (key == "--suffix") s.suffix = value;
     else if (key == "--seconds") s.seconds = std::atoi(value.c_str());
-    else return 2;
+    else if (key == "--names") {
+      std::ifstream in(value);
+      for (std::string line; std::getline(in, line);)
+        if (const std::string name = line.substr(0, line.find(' ')); !name.empty()) s.names.push_back(name);
+      if (s.names.empty()) return 2;
+    } else return 2;
   }
   if (s.mode != "fresh" && s.mode != "ports" && s.mode != "tcp") return 2;
   auto announce = [] {
@@ -200,6 +213,7 @@ int main(int argc, char **argv) {
   Settings each = s;
   each.rate = s.rate / s.uids;
   each.connections = s.connections / s.uids;
+  each.stride = s.uids;
   std::vector<pid_t> children;
   int pipes[2], readies[2];
   if (::pipe(pipes) != 0 || ::pipe(readies) != 0) return 1;
@@ -209,6 +223,7 @@ int main(int argc, char **argv) {
       ::close(pipes[0]);
       ::close(readies[0]);
       const unsigned uid = s.firstUid + unsigned(k);
+      each.offset = k;
       if (::setgroups(0, nullptr) != 0 && errno != EPERM) _exit(3);
       if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) _exit(3);
       const long sent = flood(each, uid, [&] {
