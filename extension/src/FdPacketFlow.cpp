@@ -63,6 +63,7 @@ void FdPacketFlow::run(const std::shared_ptr<State> &state) {
   const int fd = state->fd;
   std::vector<ByteView> packets;
   packets.reserve(kMaxBatch);
+  const auto stopping = [&state] { return state->stopping.load(std::memory_order_acquire); };
   for (;;) {
     ReadCompletion completion;
     {
@@ -72,36 +73,41 @@ void FdPacketFlow::run(const std::shared_ptr<State> &state) {
       completion = std::move(state->pending);
       state->pending = nullptr;
     }
-    // Read what is there; wait only when nothing is (under load, no poll at all).
-    packets.clear();
-    for (;;) {
-      bool ended = false;
-      for (std::size_t i = packets.size(); i < kMaxBatch; ++i) {
-        std::uint8_t *buffer = state->buffers.get() + i * kMaxPacket;
-        const ssize_t n = ::read(fd, buffer, kMaxPacket);
-        if (n > 0) {
-          packets.emplace_back(buffer, std::size_t(n));
-          continue;
+    // Read what is there; wait only when nothing is (under load, no poll at
+    // all). A read that emptied the descriptor is followed by a wait, not by
+    // a read bound to find nothing.
+    bool drained = false;
+    do {
+      packets.clear();
+      for (;;) {
+        if (drained) {
+          pollfd fds[2] = {{fd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
+          if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+          if (stopping()) return;
         }
-        if (n < 0 && errno == EINTR) {
-          --i;
-          continue;
+        bool ended = false;
+        drained = true;
+        for (std::size_t i = packets.size(); i < kMaxBatch; ++i) {
+          std::uint8_t *buffer = state->buffers.get() + i * kMaxPacket;
+          const ssize_t n = ::read(fd, buffer, kMaxPacket);
+          if (n > 0) {
+            packets.emplace_back(buffer, std::size_t(n));
+            continue;
+          }
+          if (n < 0 && errno == EINTR) {
+            --i;
+            continue;
+          }
+          // End of file or an error: the completion comes back empty.
+          ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+          break;
         }
-        // End of file or an error: the completion comes back empty.
-        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-        break;
+        // A full batch: more may be waiting.
+        if (packets.size() == kMaxBatch) drained = false;
+        if (!packets.empty() || ended) break;
       }
-      if (!packets.empty() || ended) break;
-      pollfd fds[2] = {{fd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-      std::lock_guard lock(state->mutex);
-      if (state->stopping) return;
-    }
-    {
-      std::lock_guard lock(state->mutex);
-      if (state->stopping) return;
-    }
-    completion(packets);
+      if (stopping()) return;
+    } while (completion(packets));
   }
 }
 

@@ -264,7 +264,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   FilterPowerEvidence::Snapshot powerSnapshot() const;
 
   // Packet path.
-  void readLoop(const std::vector<ByteView> &packets);
+  // False: no next read (stopping, or the flow came back empty: re-armed later).
+  bool readLoop(const std::vector<ByteView> &packets);
   void handlePacket(ByteView packet, const std::optional<DNSQueryView> &view, const NormalizedName &name,
                     const InstalledConfig &config, PacketBatch &batch);
   void applyBatch(PacketBatch &batch);
@@ -381,10 +382,11 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   bool isSleeping = false;
   std::atomic<bool> isStopping{false};
 
-  // ---- Installed configuration (one unit under configLock_).
+  // ---- Installed configuration (one unit under configLock_; installed_ is
+  // stored under it too, but the packet path loads it without the lock).
   mutable std::mutex configLock_;
   std::recursive_mutex applyLock_;  // one apply (and load) at a time; a load applies inside
-  std::shared_ptr<const InstalledConfig> installed_;
+  std::atomic<std::shared_ptr<const InstalledConfig>> installed_;
   FilterTunneledIPs lastAppliedTunneledIPs;
   std::shared_ptr<const DomainSuffixSet> lastAppliedBlockedDomains;
   // What the last load saw: the file's signature, the suite's bytes, and a
@@ -460,9 +462,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::optional<platform::Date> deafReportedAt;
   std::optional<bool> lastLoggedCaptureFlag;
 
-  // ---- Read counters (readLock).
-  mutable std::mutex readLock;
-  qint64 readsArmed = 0, readCallbacks = 0, readEmptyCallbacks = 0, readRestarts = 0;
+  // ---- Read counters: the packet path's thread counts without a lock. A
+  // read is counted armed before it is counted called back, so a reader that
+  // loads the callbacks first never sees more callbacks than reads armed.
+  std::atomic<qint64> readsArmed{0}, readCallbacks{0}, readEmptyCallbacks{0}, readRestarts{0};
 
   // ---- Timers.
   int controlTimer = 0, trafficFlushTimer = 0, unlockProbeTimer = 0;

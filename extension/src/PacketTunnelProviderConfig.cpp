@@ -689,7 +689,7 @@ void PacketTunnelProvider::releaseFreedMemory() {
 
 BlockMatcher PacketTunnelProvider::installedMatcher() const {
   std::lock_guard lock(configLock_);
-  return installed_->matcher;
+  return installed_.load()->matcher;
 }
 
 FilterTunneledIPs PacketTunnelProvider::tunneledIPs() const {

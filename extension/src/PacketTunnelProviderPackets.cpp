@@ -194,41 +194,30 @@ std::string PacketTunnelProvider::siteOf(std::string_view normalized, bool ipLit
 }
 
 void PacketTunnelProvider::armRead() {
-  bool first = false;
-  {
-    std::lock_guard lock(readLock);
-    first = readsArmed == 0;
-    ++readsArmed;
-  }
-  if (first) log(QStringLiteral("read loop armed"));
+  if (readsArmed.fetch_add(1, std::memory_order_release) == 0) log(QStringLiteral("read loop armed"));
+  // Armed once: the same completion takes every read until one comes back empty.
   std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
   host_.packetFlow().readPackets([weak](const std::vector<ByteView> &packets) {
-    if (auto self = weak.lock()) self->readLoop(packets);
+    const auto self = weak.lock();
+    return self && self->readLoop(packets);
   });
 }
 
-void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
-  if (isStopping) return;
-  qint64 before = 0;
-  {
-    std::lock_guard lock(readLock);
-    before = readCallbacks++;
-    if (packets.empty()) ++readEmptyCallbacks;
-  }
+bool PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
+  if (isStopping) return false;
+  const qint64 before = readCallbacks.fetch_add(1, std::memory_order_release);
+  if (packets.empty()) readEmptyCallbacks.fetch_add(1, std::memory_order_relaxed);
   if (before == 0)
     log(QStringLiteral("read loop got its FIRST callback (%1 packet(s)) — the packet flow is alive").arg(packets.size()));
   if (packets.empty()) {
     utility_.after(std::chrono::milliseconds(250), [this] {
       if (!isStopping) armRead();
     });
-    return;
+    return false;
   }
 
-  std::shared_ptr<const InstalledConfig> config;
-  {
-    std::lock_guard lock(configLock_);
-    config = installed_;
-  }
+  // Without a lock: an install swaps the pointer while this read keeps the one it took.
+  const std::shared_ptr<const InstalledConfig> config = installed_.load(std::memory_order_acquire);
   PacketBatch &batch = batch_;
   batch.clear();
   batch.now = platform::Date::now();
@@ -245,10 +234,12 @@ void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
     std::lock_guard lock(diagLock_);
     applyBatch(batch);
   }
-  for (const auto &[offset, length] : batch.replySpans)
-    host_.packetFlow().writePacket(ByteView(batch.replies.data() + offset, length));
+  PacketFlow &flow = host_.packetFlow();
+  for (const auto &[offset, length] : batch.replySpans) flow.writePacket(ByteView(batch.replies.data() + offset, length));
   for (auto &attempt : batch.forwards) forwardQuery(std::move(attempt));
-  armRead();
+  // The next read is requested by returning true: counted as armed all the same.
+  readsArmed.fetch_add(1, std::memory_order_release);
+  return true;
 }
 
 void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNSQueryView> &view,
@@ -421,10 +412,14 @@ PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const Norm
     }
     // A run of queries without a site (a full block's) is one count.
     if (site.empty() && !batch.tallies.empty() && batch.tallies.back().site.empty() &&
-        batch.tallies.back().block == batch.block)
+        batch.tallies.back().block == batch.block) {
       ++batch.tallies.back().queries;
-    else
-      batch.tallies.push_back({batch.block, std::move(site)});
+    } else {
+      // Built in place: a flood's site-less count moves no string.
+      PacketBatch::Tally &tally = batch.tallies.emplace_back();
+      tally.block = batch.block;
+      if (!site.empty()) tally.site.swap(site);
+    }
   }
 
   if (capturing.load(std::memory_order_relaxed)) {
