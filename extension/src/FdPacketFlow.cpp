@@ -5,9 +5,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vantry {
+namespace {
+
+// No thread of the flow is ever cancelled: its reads, waits and writes go
+// straight to the kernel, without the C library's cancellation bookkeeping
+// around each call (a good share of a lone packet's user-space work).
+ssize_t readFd(int fd, void *buffer, std::size_t size) { return ::syscall(SYS_read, fd, buffer, size); }
+ssize_t writeFd(int fd, const void *buffer, std::size_t size) { return ::syscall(SYS_write, fd, buffer, size); }
+int waitReadable(pollfd *fds, nfds_t count) {
+  return int(::syscall(SYS_ppoll, fds, count, nullptr, nullptr, std::size_t(0)));
+}
+
+}  // namespace
 
 FdPacketFlow::FdPacketFlow(int fd, bool owns) : state_(std::make_shared<State>()) {
   const int flags = ::fcntl(fd, F_GETFL);
@@ -37,7 +50,7 @@ void FdPacketFlow::readPackets(ReadCompletion completion) {
 
 void FdPacketFlow::writePacket(ByteView packet) {
   for (;;) {
-    const ssize_t n = ::write(state_->fd, packet.data(), packet.size());
+    const ssize_t n = writeFd(state_->fd, packet.data(), packet.size());
     if (n >= 0 || errno != EINTR) break;
   }
 }
@@ -82,14 +95,14 @@ void FdPacketFlow::run(const std::shared_ptr<State> &state) {
       for (;;) {
         if (drained) {
           pollfd fds[2] = {{fd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
-          if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+          if (waitReadable(fds, 2) < 0 && errno != EINTR) break;
           if (stopping()) return;
         }
         bool ended = false;
         drained = true;
         for (std::size_t i = packets.size(); i < kMaxBatch; ++i) {
           std::uint8_t *buffer = state->buffers.get() + i * kMaxPacket;
-          const ssize_t n = ::read(fd, buffer, kMaxPacket);
+          const ssize_t n = readFd(fd, buffer, kMaxPacket);
           if (n > 0) {
             packets.emplace_back(buffer, std::size_t(n));
             continue;
