@@ -193,10 +193,11 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
 
  private:
   // On lines of its own, what a blocked datagram's event writes first: a
-  // name of up to 32 bytes keeps it to one line, in the read's batch and in
-  // the ring alike (at a flood's rate the ring is cold by the next read).
+  // name of up to 32 bytes keeps it to one line (at a flood's rate the ring
+  // is cold by the next read).
   struct alignas(64) DiagRecord {
-    std::uint64_t idHigh = 0, idLow = 0;
+    // The event's number in this process: its id is made from it when it is read.
+    std::uint64_t number = 0;
     platform::Date at;
     FilterDiagEvent::Verdict verdict = FilterDiagEvent::Verdict::forwarded;
     // A blocked datagram's event keeps its question's name as it came and the
@@ -207,21 +208,21 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     std::array<std::uint8_t, 255> wireName;
     std::string label;
     std::string detail;
-    // This record takes `other`'s content; `other` is left with this one's storage.
-    void takeFrom(DiagRecord &other);
   };
-  // The last events, oldest first: a ring of fixed slots whose strings keep
-  // their storage, so recording an event allocates nothing once it is warm.
+  // The last events, oldest first: a ring of records that trade places with
+  // the ones recorded (each keeps its strings' storage), so recording an event
+  // neither copies nor allocates once the ring is full.
   class DiagRing {
    public:
     static constexpr std::size_t kCapacity = 400;
-    void push(DiagRecord &record);
+    // Takes `record`; leaves it holding a record to reuse.
+    void push(std::unique_ptr<DiagRecord> &record);
     void clear() { head_ = size_ = 0; }
     std::size_t size() const { return size_; }
-    const DiagRecord &operator[](std::size_t i) const { return slots_[(head_ + i) % kCapacity]; }
+    const DiagRecord &operator[](std::size_t i) const { return *slots_[(head_ + i) % kCapacity]; }
 
    private:
-    std::vector<DiagRecord> slots_;
+    std::vector<std::unique_ptr<DiagRecord>> slots_;
     std::size_t head_ = 0, size_ = 0;
   };
   struct CaptureTally {
@@ -302,8 +303,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // name is answered NXDOMAIN here, one too large for the client is cut to
   // its question with TC (both pass); an unreadable one is left to the caller.
   AnswerScreen::Outcome screenAnswer(const Attempt &attempt, Bytes &answer);
-  // Takes the record's content; the record is left with storage to reuse.
-  void addDiag(DiagRecord &record);
+  // Takes the record; leaves `record` holding one to reuse.
+  void addDiag(std::unique_ptr<DiagRecord> &record);
   static FilterDiagEvent toEvent(const DiagRecord &record);
   std::vector<CapturedDomain> capturedDomainList() const;
   void mirrorRecording(bool force);
