@@ -383,11 +383,34 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   bool isSleeping = false;
   std::atomic<bool> isStopping{false};
 
-  // ---- Installed configuration (one unit under configLock_; installed_ is
-  // stored under it too, but the packet path loads it without the lock).
+  // ---- Installed configuration (one unit under configLock_).
   mutable std::mutex configLock_;
   std::recursive_mutex applyLock_;  // one apply (and load) at a time; a load applies inside
-  std::atomic<std::shared_ptr<const InstalledConfig>> installed_;
+  std::shared_ptr<const InstalledConfig> installed_;
+  // installed_ as the packet path reads it, without a lock or a reference
+  // count: a plain pointer taken between two marks of the packet thread's
+  // own. Whoever replaces installed_ publishes the new one, and keeps the one
+  // it replaced until a read that may have taken it is over (a read is short
+  // and waits for nothing an install holds: the wait takes no lock).
+  class PacketConfigSlot {
+   public:
+    // The packet thread: a read begins (the pointer it may use) and ends.
+    const InstalledConfig *enter() {
+      marks_.fetch_add(1, std::memory_order_seq_cst);
+      return current_.load(std::memory_order_seq_cst);
+    }
+    void leave() { marks_.fetch_add(1, std::memory_order_seq_cst); }
+    // An install, off the packet thread: publish, then wait out the read
+    // under way. (Both sides seq_cst: a read that begins after the wait saw
+    // no read under way loads what was published.)
+    void publish(const InstalledConfig *config) { current_.store(config, std::memory_order_seq_cst); }
+    void awaitReadUnderWay() const;
+
+   private:
+    std::atomic<const InstalledConfig *> current_{nullptr};
+    std::atomic<std::uint64_t> marks_{0};  // odd while a read is under way
+  };
+  PacketConfigSlot packetConfig_;
   FilterTunneledIPs lastAppliedTunneledIPs;
   std::shared_ptr<const DomainSuffixSet> lastAppliedBlockedDomains;
   // What the last load saw: the file's signature, the suite's bytes, and a

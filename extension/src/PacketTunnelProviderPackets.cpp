@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace vantry {
 namespace provider_packets_detail {
@@ -222,8 +223,6 @@ bool PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
     return false;
   }
 
-  // Without a lock: an install swaps the pointer while this read keeps the one it took.
-  const std::shared_ptr<const InstalledConfig> config = installed_.load(std::memory_order_acquire);
   PacketBatch &batch = batch_;
   batch.clear();
   batch.now = platform::Date::now();
@@ -231,12 +230,21 @@ bool PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
     batch.block = FilterTrafficBlock::blockStart(batch.now);
     batch.blockEnd = batch.block.addingTimeInterval(FilterTrafficBlock::kBlockSeconds);
   }
-  const BlockMatcher &matcher = config->matcher;
-  for (std::size_t first = 0; first < packets.size(); first += QueryBatch::kSize) {
-    const std::size_t count = std::min(packets.size() - first, QueryBatch::kSize);
-    batch.queries.run(matcher, packets.data() + first, count, [&](std::size_t k) {
-      handlePacket(packets[first + k], batch.queries.views[k], batch.queries.names[k], *config, batch);
-    });
+  {
+    // The configuration in force, for this read's packets only.
+    struct Read {
+      PacketConfigSlot &slot;
+      const InstalledConfig &config;
+      explicit Read(PacketConfigSlot &s) : slot(s), config(*s.enter()) {}
+      ~Read() { slot.leave(); }
+    } read(packetConfig_);
+    const InstalledConfig &config = read.config;
+    for (std::size_t first = 0; first < packets.size(); first += QueryBatch::kSize) {
+      const std::size_t count = std::min(packets.size() - first, QueryBatch::kSize);
+      batch.queries.run(config.matcher, packets.data() + first, count, [&](std::size_t k) {
+        handlePacket(packets[first + k], batch.queries.views[k], batch.queries.names[k], config, batch);
+      });
+    }
   }
   {
     // The diagnostics of these packets are in place before any reply leaves.
@@ -249,6 +257,12 @@ bool PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
   // The next read is requested by returning true: counted as armed all the same.
   readsArmed.fetch_add(1, std::memory_order_release);
   return true;
+}
+
+void PacketTunnelProvider::PacketConfigSlot::awaitReadUnderWay() const {
+  const std::uint64_t mark = marks_.load(std::memory_order_seq_cst);
+  if (mark % 2 == 0) return;
+  while (marks_.load(std::memory_order_seq_cst) == mark) std::this_thread::yield();
 }
 
 void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNSQueryView> &view,

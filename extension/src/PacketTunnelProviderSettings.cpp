@@ -46,7 +46,7 @@ QString PacketTunnelProvider::settingsSummary() const {
   bool vpn = true;
   {
     std::lock_guard lock(configLock_);
-    vpn = installed_.load()->vpnFilterEnabled;
+    vpn = installed_->vpnFilterEnabled;
   }
   QStringList dns(s.dnsServers.begin(), s.dnsServers.end());
   const QString dot = QStringLiteral(" · ");
