@@ -107,12 +107,13 @@ void FdPacketFlow::run(const std::shared_ptr<State> &state) {
             packets.emplace_back(buffer, std::size_t(n));
             continue;
           }
-          if (n < 0 && errno == EINTR) {
+          const int error = n < 0 ? errno : 0;
+          if (error == EINTR) {
             --i;
             continue;
           }
           // End of file or an error: the completion comes back empty.
-          ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+          ended = n == 0 || (error != EAGAIN && error != EWOULDBLOCK);
           break;
         }
         // A full batch: more may be waiting.

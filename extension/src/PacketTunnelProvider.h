@@ -216,12 +216,21 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
    public:
     static constexpr std::size_t kCapacity = 400;
     // Takes `record`; leaves it holding a record to reuse.
-    void push(std::unique_ptr<DiagRecord> &record);
+    void push(std::unique_ptr<DiagRecord> &record) {
+      // Over the oldest (or a slot a clear freed): the record and the slot trade places.
+      std::size_t at = head_ + size_;
+      if (at >= kCapacity) at -= kCapacity;
+      if (at == slots_.size()) grow(record);  // head_ is 0 until the ring is full
+      else slots_[at].swap(record);
+      if (size_ < kCapacity) ++size_;
+      else if (++head_ == kCapacity) head_ = 0;
+    }
     void clear() { head_ = size_ = 0; }
     std::size_t size() const { return size_; }
     const DiagRecord &operator[](std::size_t i) const { return *slots_[(head_ + i) % kCapacity]; }
 
    private:
+    void grow(std::unique_ptr<DiagRecord> &record);
     std::vector<std::unique_ptr<DiagRecord>> slots_;
     std::size_t head_ = 0, size_ = 0;
   };
@@ -509,19 +518,29 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // background: sorting and encoding a million names gives way to the packet path.
   platform::SerialQueue replyQueue_{QStringLiteral("com.vantry.filter.replies"),
                                     platform::SerialQueue::Priority::background};
-  std::recursive_mutex diagLock_;
+  // A plain mutex (the packet path takes it once a read): work that syncs
+  // on diagQueue from diagQueue's own work runs inline, already holding it.
+  std::mutex diagLock_;
+  bool diagQueueHoldsLock_ = false;  // diagQueue's thread only
   platform::SerialQueue diagQueue{QStringLiteral("com.vantry.filter.diag")};
-  void onDiag(std::function<void()> work) {
-    diagQueue.async([this, work = std::move(work)] {
-      std::lock_guard lock(diagLock_);
+  void underDiagLock(const std::function<void()> &work) {  // on diagQueue
+    if (diagQueueHoldsLock_) {
       work();
-    });
+      return;
+    }
+    std::lock_guard lock(diagLock_);
+    diagQueueHoldsLock_ = true;
+    struct Release {
+      bool &held;
+      ~Release() { held = false; }
+    } release{diagQueueHoldsLock_};
+    work();
+  }
+  void onDiag(std::function<void()> work) {
+    diagQueue.async([this, work = std::move(work)] { underDiagLock(work); });
   }
   void syncDiag(const std::function<void()> &work) {
-    diagQueue.sync([this, &work] {
-      std::lock_guard lock(diagLock_);
-      work();
-    });
+    diagQueue.sync([this, &work] { underDiagLock(work); });
   }
 };
 

@@ -641,18 +641,9 @@ void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
   for (std::size_t i = 0; i < batch.eventCount; ++i) addDiag(batch.events[i]);
 }
 
-void PacketTunnelProvider::DiagRing::push(std::unique_ptr<DiagRecord> &record) {
-  // Over the oldest (or a slot a clear freed): the record and the slot trade places.
-  std::size_t at = head_ + size_;
-  if (at >= kCapacity) at -= kCapacity;
-  if (at == slots_.size()) {  // still growing (head_ is 0 until full)
-    slots_.push_back(std::move(record));
-    record = std::make_unique<DiagRecord>();
-  } else {
-    slots_[at].swap(record);
-  }
-  if (size_ < kCapacity) ++size_;
-  else if (++head_ == kCapacity) head_ = 0;
+void PacketTunnelProvider::DiagRing::grow(std::unique_ptr<DiagRecord> &record) {
+  slots_.push_back(std::move(record));
+  record = std::make_unique<DiagRecord>();
 }
 
 void PacketTunnelProvider::addDiag(std::unique_ptr<DiagRecord> &record) {
