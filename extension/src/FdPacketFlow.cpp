@@ -40,12 +40,15 @@ FdPacketFlow::State::~State() {
 FdPacketFlow::~FdPacketFlow() { close(); }
 
 void FdPacketFlow::readPackets(ReadCompletion completion) {
+  // Once handed over, the completion may end this flow on its own thread
+  // before the thread is woken: only the state, held here, is touched after.
+  const std::shared_ptr<State> state = state_;
   {
-    std::lock_guard lock(state_->mutex);
-    if (state_->stopping) return;
-    state_->pending = std::move(completion);
+    std::lock_guard lock(state->mutex);
+    if (state->stopping) return;
+    state->pending = std::move(completion);
   }
-  state_->requested.notify_one();
+  state->requested.notify_one();
 }
 
 void FdPacketFlow::writePacket(ByteView packet) {
