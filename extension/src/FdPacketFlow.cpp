@@ -90,8 +90,9 @@ void FdPacketFlow::run(const std::shared_ptr<State> &state) {
       state->pending = nullptr;
     }
     // Read what is there; wait only when nothing is (under load, no poll at
-    // all). A read that emptied the descriptor is followed by a wait, not by
-    // a read bound to find nothing.
+    // all). After a read of one packet that emptied the descriptor (a quiet
+    // rate) the next read waits first rather than try a read bound to find
+    // nothing; after more than one, more may have come meanwhile.
     bool drained = false;
     do {
       packets.clear();
@@ -119,8 +120,7 @@ void FdPacketFlow::run(const std::shared_ptr<State> &state) {
           ended = n == 0 || (error != EAGAIN && error != EWOULDBLOCK);
           break;
         }
-        // A full batch: more may be waiting.
-        if (packets.size() == kMaxBatch) drained = false;
+        if (packets.size() > 1) drained = false;
         if (!packets.empty() || ended) break;
       }
       if (stopping()) return;
