@@ -8,16 +8,22 @@
 # `valgrind --tool=callgrind --instr-atstart=no` on a TUN device in a
 # network namespace made here (nothing touches this machine's DNS), with
 # NAMES blocked names saved as the app saves them; instrumentation is on
-# only while QUERIES blocked queries are sent at a fixed RATE (dnsperf, 4
-# clients), so the start, the save and the readiness checks count for
-# nothing. Everything the process executes meanwhile counts (every thread,
-# the C library, the kernel's work not). Goal: at most 2,000 per answer.
+# only while QUERIES blocked queries are sent at a fixed RATE, after WARMUP
+# sent the same way and not counted, so the start, the save, the readiness
+# checks and what a first read does once count for nothing. Everything the
+# process executes meanwhile counts (every thread, its timers' work, the C
+# library; the kernel's work not). Two runs agree within 0.3 %: the window
+# spans many of the daemon's 3-second ticks (one more or less moves the
+# figure by under 0.2 %), and dnsperf sends from one client, evenly paced,
+# so two queries seldom share a read (with four, a run had 1.5 % more or
+# fewer such reads than the next, 0.45 % of the figure). Goal: at most
+# 2,000 per answer.
 #
 #   sudo [taskset -c CORE] bench/sievegate_instructions.sh [build folder]
 # (scripts/bench gives its build folder: the daemon and the null responder are built there.)
-# Settings (environment): NAMES (1000000), QUERIES (20000), RATE (2000 a
-# second: few enough that every one is answered under valgrind), KEEP_WORK
-# (keeps the callgrind files in build/bench-runs).
+# Settings (environment): NAMES (1000000), QUERIES (60000), WARMUP (2000),
+# RATE (2000 a second: few enough that every one is answered under
+# valgrind), KEEP_WORK (keeps the callgrind files in build/bench-runs).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,7 +34,8 @@ sievegate="$build/extension/sievegate"
 bench_name=sievegate_instructions
 . "$here/bench/sievegate_bench_setup.sh"
 names="${NAMES:-1000000}"
-queries="${QUERIES:-20000}"
+queries="${QUERIES:-60000}"
+warmup="${WARMUP:-2000}"
 rate="${RATE:-2000}"
 bench_require "a network namespace, a TUN device" ip dnsperf dnsmasq dig awk shuf python3 valgrind callgrind_control \
   callgrind_annotate
@@ -40,6 +47,7 @@ ns="sginstr-$$"
 bench_blocked_list "$names" "$work/blocked.list" blocked_name
 shuf -n "$queries" --random-source=<(yes) "$work/blocked.list" |
   awk 'BEGIN { srand(2) } { print ((rand() < 0.25) ? "www." $0 : $0) " A" }' > "$work/blocked.queries"
+tail -n "$warmup" "$work/blocked.queries" > "$work/warmup.queries"
 bench_namespace "$ns"
 bench_upstream "$ns" -
 first_blocked="$(head -n 1 "$work/blocked.list")"
@@ -47,11 +55,14 @@ callgrind=(valgrind --tool=callgrind --instr-atstart=no --dump-line=no)
 
 # "<instructions> <answers> <in pthread_mutex_lock/unlock>" of the process
 # while the queries are sent; its callgrind files are NAME.callgrind*.
+send() {  # queries file, dnsperf's output
+  ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$1" -n 1 -Q "$rate" -c 1 -q 200 -t 5 > "$2" 2>&1 || true
+}
 count() {  # pid, name
+  [ "$warmup" -gt 0 ] && send "$work/warmup.queries" "$work/$2.warmup.dnsperf"
   callgrind_control -z "$1" >/dev/null 2>&1
   callgrind_control -i on "$1" >/dev/null 2>&1
-  ip netns exec "$ns" dnsperf -s 10.13.37.1 -d "$work/blocked.queries" -n 1 -Q "$rate" -c 4 -q 200 -t 5 \
-    > "$work/$2.dnsperf" 2>&1 || true
+  send "$work/blocked.queries" "$work/$2.dnsperf"
   callgrind_control -i off "$1" >/dev/null 2>&1
   callgrind_control -d "$1" >/dev/null 2>&1
   local dump

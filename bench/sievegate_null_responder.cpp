@@ -52,6 +52,7 @@ bool answerInPlace(std::uint8_t *p, std::size_t n) {
 }
 
 void readOn(vantry::FdPacketFlow &flow) {
+  // Armed once, as the daemon's read loop is.
   flow.readPackets([&flow](const std::vector<vantry::ByteView> &packets) {
     for (const vantry::ByteView &packet : packets) {
       // The flow's own buffer, ours until the next read.
@@ -60,7 +61,7 @@ void readOn(vantry::FdPacketFlow &flow) {
       flow.writePacket(packet);
       answers.fetch_add(1, std::memory_order_relaxed);
     }
-    readOn(flow);
+    return true;
   });
 }
 

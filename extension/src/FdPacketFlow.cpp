@@ -5,9 +5,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vantry {
+namespace {
+
+// No thread of the flow is ever cancelled: its reads, waits and writes go
+// straight to the kernel, without the C library's cancellation bookkeeping
+// around each call (a good share of a lone packet's user-space work).
+ssize_t readFd(int fd, void *buffer, std::size_t size) { return ::syscall(SYS_read, fd, buffer, size); }
+ssize_t writeFd(int fd, const void *buffer, std::size_t size) { return ::syscall(SYS_write, fd, buffer, size); }
+int waitReadable(pollfd *fds, nfds_t count) {
+  return int(::syscall(SYS_ppoll, fds, count, nullptr, nullptr, std::size_t(0)));
+}
+
+}  // namespace
 
 FdPacketFlow::FdPacketFlow(int fd, bool owns) : state_(std::make_shared<State>()) {
   const int flags = ::fcntl(fd, F_GETFL);
@@ -27,17 +40,20 @@ FdPacketFlow::State::~State() {
 FdPacketFlow::~FdPacketFlow() { close(); }
 
 void FdPacketFlow::readPackets(ReadCompletion completion) {
+  // Once handed over, the completion may end this flow on its own thread
+  // before the thread is woken: only the state, held here, is touched after.
+  const std::shared_ptr<State> state = state_;
   {
-    std::lock_guard lock(state_->mutex);
-    if (state_->stopping) return;
-    state_->pending = std::move(completion);
+    std::lock_guard lock(state->mutex);
+    if (state->stopping) return;
+    state->pending = std::move(completion);
   }
-  state_->requested.notify_one();
+  state->requested.notify_one();
 }
 
 void FdPacketFlow::writePacket(ByteView packet) {
   for (;;) {
-    const ssize_t n = ::write(state_->fd, packet.data(), packet.size());
+    const ssize_t n = writeFd(state_->fd, packet.data(), packet.size());
     if (n >= 0 || errno != EINTR) break;
   }
 }
@@ -63,6 +79,7 @@ void FdPacketFlow::run(const std::shared_ptr<State> &state) {
   const int fd = state->fd;
   std::vector<ByteView> packets;
   packets.reserve(kMaxBatch);
+  const auto stopping = [&state] { return state->stopping.load(std::memory_order_acquire); };
   for (;;) {
     ReadCompletion completion;
     {
@@ -72,36 +89,42 @@ void FdPacketFlow::run(const std::shared_ptr<State> &state) {
       completion = std::move(state->pending);
       state->pending = nullptr;
     }
-    // Read what is there; wait only when nothing is (under load, no poll at all).
-    packets.clear();
-    for (;;) {
-      bool ended = false;
-      for (std::size_t i = packets.size(); i < kMaxBatch; ++i) {
-        std::uint8_t *buffer = state->buffers.get() + i * kMaxPacket;
-        const ssize_t n = ::read(fd, buffer, kMaxPacket);
-        if (n > 0) {
-          packets.emplace_back(buffer, std::size_t(n));
-          continue;
+    // Read what is there; wait only when nothing is (under load, no poll at
+    // all). After a read of one packet that emptied the descriptor (a quiet
+    // rate) the next read waits first rather than try a read bound to find
+    // nothing; after more than one, more may have come meanwhile.
+    bool drained = false;
+    do {
+      packets.clear();
+      for (;;) {
+        if (drained) {
+          pollfd fds[2] = {{fd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
+          if (waitReadable(fds, 2) < 0 && errno != EINTR) break;
+          if (stopping()) return;
         }
-        if (n < 0 && errno == EINTR) {
-          --i;
-          continue;
+        bool ended = false;
+        drained = true;
+        for (std::size_t i = packets.size(); i < kMaxBatch; ++i) {
+          std::uint8_t *buffer = state->buffers.get() + i * kMaxPacket;
+          const ssize_t n = readFd(fd, buffer, kMaxPacket);
+          if (n > 0) {
+            packets.emplace_back(buffer, std::size_t(n));
+            continue;
+          }
+          const int error = n < 0 ? errno : 0;
+          if (error == EINTR) {
+            --i;
+            continue;
+          }
+          // End of file or an error: the completion comes back empty.
+          ended = n == 0 || (error != EAGAIN && error != EWOULDBLOCK);
+          break;
         }
-        // End of file or an error: the completion comes back empty.
-        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-        break;
+        if (packets.size() > 1) drained = false;
+        if (!packets.empty() || ended) break;
       }
-      if (!packets.empty() || ended) break;
-      pollfd fds[2] = {{fd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-      std::lock_guard lock(state->mutex);
-      if (state->stopping) return;
-    }
-    {
-      std::lock_guard lock(state->mutex);
-      if (state->stopping) return;
-    }
-    completion(packets);
+      if (stopping()) return;
+    } while (completion(packets));
   }
 }
 

@@ -39,7 +39,8 @@ class FdPacketFlow : public PacketFlow {
     std::mutex mutex;
     std::condition_variable requested;
     ReadCompletion pending;
-    bool stopping = false;
+    // Set under `mutex`; read without it between reads.
+    std::atomic<bool> stopping{false};
     std::unique_ptr<std::uint8_t[]> buffers;  // kMaxBatch * kMaxPacket, touched only as used
     ~State();
   };

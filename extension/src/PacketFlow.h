@@ -1,7 +1,8 @@
 // Where the tunnel's packets come from and go to: the TUN device in
 // production, one end of a socketpair carrying raw IP datagrams in tests.
-// Reads follow the read-request model the provider's read loop is written
-// for: one request, one completion (possibly with no packet), then a new request.
+// Reads follow a read-request model: one request, then completions (possibly
+// with no packet) for as long as the completion asks for the next read, then
+// a new request.
 #pragma once
 
 #include "PacketCodec.h"
@@ -13,12 +14,16 @@ namespace vantry {
 
 class PacketFlow {
  public:
-  using ReadCompletion = std::function<void(const std::vector<ByteView> &packets)>;
+  // True: the same completion takes the next read's packets (armed once for a
+  // stream of reads, nothing allocated or locked per read); false: the reads
+  // stop until the next request.
+  using ReadCompletion = std::function<bool(const std::vector<ByteView> &packets)>;
 
   virtual ~PacketFlow() = default;
-  // Issues one read request. The completion runs once, on the flow's own
-  // thread, with the packets available at that moment; the views stay valid
-  // only during the call.
+  // Issues one read request. The completion runs on the flow's own thread,
+  // with the packets available at that moment, again for each read while it
+  // returns true; the views stay valid only during the call. A request made
+  // from inside a completion takes effect once that completion returns false.
   virtual void readPackets(ReadCompletion completion) = 0;
   // Writes one IP datagram back into the tunnel; callable from any thread.
   virtual void writePacket(ByteView packet) = 0;

@@ -45,6 +45,7 @@ PacketTunnelProvider::PacketTunnelProvider(TunnelHost &host, Options options)
   // Before the first load nothing is enforced, while the change detection
   // already describes the default block set.
   installed_ = std::make_shared<InstalledConfig>();
+  packetConfig_.publish(installed_.get());
   const FilterBlockSet &defaults = FilterBlockSet::defaultSet();
   lastAppliedTunneledIPs = defaults.tunneledIPs();
   std::vector<std::string> names;

@@ -193,10 +193,11 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
 
  private:
   // On lines of its own, what a blocked datagram's event writes first: a
-  // name of up to 32 bytes keeps it to one line, in the read's batch and in
-  // the ring alike (at a flood's rate the ring is cold by the next read).
+  // name of up to 32 bytes keeps it to one line (at a flood's rate the ring
+  // is cold by the next read).
   struct alignas(64) DiagRecord {
-    std::uint64_t idHigh = 0, idLow = 0;
+    // The event's number in this process: its id is made from it when it is read.
+    std::uint64_t number = 0;
     platform::Date at;
     FilterDiagEvent::Verdict verdict = FilterDiagEvent::Verdict::forwarded;
     // A blocked datagram's event keeps its question's name as it came and the
@@ -207,21 +208,30 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
     std::array<std::uint8_t, 255> wireName;
     std::string label;
     std::string detail;
-    // This record takes `other`'s content; `other` is left with this one's storage.
-    void takeFrom(DiagRecord &other);
   };
-  // The last events, oldest first: a ring of fixed slots whose strings keep
-  // their storage, so recording an event allocates nothing once it is warm.
+  // The last events, oldest first: a ring of records that trade places with
+  // the ones recorded (each keeps its strings' storage), so recording an event
+  // neither copies nor allocates once the ring is full.
   class DiagRing {
    public:
     static constexpr std::size_t kCapacity = 400;
-    void push(DiagRecord &record);
+    // Takes `record`; leaves it holding a record to reuse.
+    void push(std::unique_ptr<DiagRecord> &record) {
+      // Over the oldest (or a slot a clear freed): the record and the slot trade places.
+      std::size_t at = head_ + size_;
+      if (at >= kCapacity) at -= kCapacity;
+      if (at == slots_.size()) grow(record);  // head_ is 0 until the ring is full
+      else slots_[at].swap(record);
+      if (size_ < kCapacity) ++size_;
+      else if (++head_ == kCapacity) head_ = 0;
+    }
     void clear() { head_ = size_ = 0; }
     std::size_t size() const { return size_; }
-    const DiagRecord &operator[](std::size_t i) const { return slots_[(head_ + i) % kCapacity]; }
+    const DiagRecord &operator[](std::size_t i) const { return *slots_[(head_ + i) % kCapacity]; }
 
    private:
-    std::vector<DiagRecord> slots_;
+    void grow(std::unique_ptr<DiagRecord> &record);
+    std::vector<std::unique_ptr<DiagRecord>> slots_;
     std::size_t head_ = 0, size_ = 0;
   };
   struct CaptureTally {
@@ -264,7 +274,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   FilterPowerEvidence::Snapshot powerSnapshot() const;
 
   // Packet path.
-  void readLoop(const std::vector<ByteView> &packets);
+  // False: no next read (stopping, or the flow came back empty: re-armed later).
+  bool readLoop(const std::vector<ByteView> &packets);
   void handlePacket(ByteView packet, const std::optional<DNSQueryView> &view, const NormalizedName &name,
                     const InstalledConfig &config, PacketBatch &batch);
   void applyBatch(PacketBatch &batch);
@@ -301,8 +312,8 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // name is answered NXDOMAIN here, one too large for the client is cut to
   // its question with TC (both pass); an unreadable one is left to the caller.
   AnswerScreen::Outcome screenAnswer(const Attempt &attempt, Bytes &answer);
-  // Takes the record's content; the record is left with storage to reuse.
-  void addDiag(DiagRecord &record);
+  // Takes the record; leaves `record` holding one to reuse.
+  void addDiag(std::unique_ptr<DiagRecord> &record);
   static FilterDiagEvent toEvent(const DiagRecord &record);
   std::vector<CapturedDomain> capturedDomainList() const;
   void mirrorRecording(bool force);
@@ -385,6 +396,30 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   mutable std::mutex configLock_;
   std::recursive_mutex applyLock_;  // one apply (and load) at a time; a load applies inside
   std::shared_ptr<const InstalledConfig> installed_;
+  // installed_ as the packet path reads it, without a lock or a reference
+  // count: a plain pointer taken between two marks of the packet thread's
+  // own. Whoever replaces installed_ publishes the new one, and keeps the one
+  // it replaced until a read that may have taken it is over (a read is short
+  // and waits for nothing an install holds: the wait takes no lock).
+  class PacketConfigSlot {
+   public:
+    // The packet thread: a read begins (the pointer it may use) and ends.
+    const InstalledConfig *enter() {
+      marks_.fetch_add(1, std::memory_order_seq_cst);
+      return current_.load(std::memory_order_seq_cst);
+    }
+    void leave() { marks_.fetch_add(1, std::memory_order_seq_cst); }
+    // An install, off the packet thread: publish, then wait out the read
+    // under way. (Both sides seq_cst: a read that begins after the wait saw
+    // no read under way loads what was published.)
+    void publish(const InstalledConfig *config) { current_.store(config, std::memory_order_seq_cst); }
+    void awaitReadUnderWay() const;
+
+   private:
+    std::atomic<const InstalledConfig *> current_{nullptr};
+    std::atomic<std::uint64_t> marks_{0};  // odd while a read is under way
+  };
+  PacketConfigSlot packetConfig_;
   FilterTunneledIPs lastAppliedTunneledIPs;
   std::shared_ptr<const DomainSuffixSet> lastAppliedBlockedDomains;
   // What the last load saw: the file's signature, the suite's bytes, and a
@@ -460,9 +495,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::optional<platform::Date> deafReportedAt;
   std::optional<bool> lastLoggedCaptureFlag;
 
-  // ---- Read counters (readLock).
-  mutable std::mutex readLock;
-  qint64 readsArmed = 0, readCallbacks = 0, readEmptyCallbacks = 0, readRestarts = 0;
+  // ---- Read counters: the packet path's thread counts without a lock. A
+  // read is counted armed before it is counted called back, so a reader that
+  // loads the callbacks first never sees more callbacks than reads armed.
+  std::atomic<qint64> readsArmed{0}, readCallbacks{0}, readEmptyCallbacks{0}, readRestarts{0};
 
   // ---- Timers.
   int controlTimer = 0, trafficFlushTimer = 0, unlockProbeTimer = 0;
@@ -482,19 +518,29 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // background: sorting and encoding a million names gives way to the packet path.
   platform::SerialQueue replyQueue_{QStringLiteral("com.vantry.filter.replies"),
                                     platform::SerialQueue::Priority::background};
-  std::recursive_mutex diagLock_;
+  // A plain mutex (the packet path takes it once a read): work that syncs
+  // on diagQueue from diagQueue's own work runs inline, already holding it.
+  std::mutex diagLock_;
+  bool diagQueueHoldsLock_ = false;  // diagQueue's thread only
   platform::SerialQueue diagQueue{QStringLiteral("com.vantry.filter.diag")};
-  void onDiag(std::function<void()> work) {
-    diagQueue.async([this, work = std::move(work)] {
-      std::lock_guard lock(diagLock_);
+  void underDiagLock(const std::function<void()> &work) {  // on diagQueue
+    if (diagQueueHoldsLock_) {
       work();
-    });
+      return;
+    }
+    std::lock_guard lock(diagLock_);
+    diagQueueHoldsLock_ = true;
+    struct Release {
+      bool &held;
+      ~Release() { held = false; }
+    } release{diagQueueHoldsLock_};
+    work();
+  }
+  void onDiag(std::function<void()> work) {
+    diagQueue.async([this, work = std::move(work)] { underDiagLock(work); });
   }
   void syncDiag(const std::function<void()> &work) {
-    diagQueue.sync([this, &work] {
-      std::lock_guard lock(diagLock_);
-      work();
-    });
+    diagQueue.sync([this, &work] { underDiagLock(work); });
   }
 };
 

@@ -632,12 +632,16 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, const Nam
   config->matcher = BlockMatcher(blockedSet, allowedSet);
   config->adultFilterEnabled = blockSet.adultFilterEnabled;
   config->vpnFilterEnabled = blockSet.vpnFilterEnabled;
+  std::shared_ptr<const InstalledConfig> replaced;
   {
     std::lock_guard lock(configLock_);
-    installed_ = config;
+    replaced = std::exchange(installed_, config);
+    packetConfig_.publish(config.get());
     lastAppliedTunneledIPs = ips;
     lastAppliedBlockedDomains = blockedSet;
   }
+  packetConfig_.awaitReadUnderWay();
+  replaced.reset();
 
   const bool ipsSame = ips == previousIPs;
   const bool blockedSame = previousBlocked && blockedSet->sameMembers(*previousBlocked);

@@ -58,13 +58,9 @@ void PacketTunnelProvider::checkCaptureFlag() {
 }
 
 void PacketTunnelProvider::checkHeartbeat() {
-  qint64 restarts = 0, callbacks = 0, empty = 0;
-  {
-    std::lock_guard lock(readLock);
-    restarts = readRestarts;
-    callbacks = readCallbacks;
-    empty = readEmptyCallbacks;
-  }
+  const qint64 restarts = readRestarts.load(std::memory_order_relaxed);
+  const qint64 callbacks = readCallbacks.load(std::memory_order_relaxed);
+  const qint64 empty = readEmptyCallbacks.load(std::memory_order_relaxed);
   onDiag([this, restarts, callbacks, empty] {
     if (!diagStartedAt) return;
     FilterTunnelHeartbeat beat;
@@ -86,11 +82,7 @@ void PacketTunnelProvider::checkDeaf(const FilterTunnelHeartbeat &heartbeat) {
   const double up = heartbeat.at.timeIntervalSince(heartbeat.upSince);
   if (!(up >= 45)) return;
   deafReportedAt = platform::Date::now();
-  qint64 callbacks = 0;
-  {
-    std::lock_guard lock(readLock);
-    callbacks = readCallbacks;
-  }
+  const qint64 callbacks = readCallbacks.load(std::memory_order_relaxed);
   const qint64 seconds = qint64(up);
   log(QStringLiteral("DEAF: up %1s with zero packets — the read has called back %2 time(s)").arg(seconds).arg(callbacks) +
       (callbacks == 0 ? QStringLiteral(" (NOTHING is being routed into the tunnel — this is a DNS-settings fault, not a "
@@ -103,13 +95,9 @@ void PacketTunnelProvider::checkDeaf(const FilterTunnelHeartbeat &heartbeat) {
 void PacketTunnelProvider::logStatusIfDue() {
   if (++ticksSinceStatusLog < 20) return;
   ticksSinceStatusLog = 0;
-  qint64 callbacks = 0, empty = 0, armed = 0;
-  {
-    std::lock_guard lock(readLock);
-    callbacks = readCallbacks;
-    empty = readEmptyCallbacks;
-    armed = readsArmed;
-  }
+  const qint64 callbacks = readCallbacks.load(std::memory_order_acquire);
+  const qint64 empty = readEmptyCallbacks.load(std::memory_order_relaxed);
+  const qint64 armed = readsArmed.load(std::memory_order_acquire);
   const bool pending = callbacks < armed;
   const qint64 footprint = memoryFootprintMiB().value_or(-1);
   const QString resolver = primaryResolver();

@@ -117,12 +117,9 @@ FilterDiagSnapshot PacketTunnelProvider::buildSnapshot(FilterProviderCommand com
     for (const auto &[start, block] : unsentTrafficBlocks) blocks.push_back(block);
     s.trafficBlocks = std::move(blocks);
   }
-  {
-    std::lock_guard lock(readLock);
-    s.readCallbacks = readCallbacks;
-    s.readEmptyCallbacks = readEmptyCallbacks;
-    s.readOutstanding = readCallbacks < readsArmed;
-  }
+  s.readCallbacks = readCallbacks.load(std::memory_order_acquire);
+  s.readEmptyCallbacks = readEmptyCallbacks.load(std::memory_order_relaxed);
+  s.readOutstanding = *s.readCallbacks < readsArmed.load(std::memory_order_acquire);
   if (command == FilterProviderCommand::getEnforcedState) {
     s.enforcedAdultFilter = enforcedAdult;
     s.enforcedVPNFilter = enforcedVPN;

@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace vantry {
 namespace provider_packets_detail {
@@ -66,21 +67,27 @@ std::string sizedDetail(std::string_view prefix, std::size_t length) {
   return d;
 }
 
-// Event ids: random, from a fast generator (SplitMix64) each thread seeds
-// from the system's random source; an id names an event, it guards nothing.
-std::pair<std::uint64_t, std::uint64_t> randomId() {
-  thread_local std::uint64_t state = [] {
+// Event ids: each event takes the next number of the process when it is
+// recorded, and its id is that number mixed under two keys drawn once from
+// the system's random source (SplitMix64's finaliser, a bijection: distinct
+// numbers, distinct ids). An id names an event, it guards nothing.
+std::atomic<std::uint64_t> eventNumbers{0};
+
+std::uint64_t nextEventNumber() { return eventNumbers.fetch_add(1, std::memory_order_relaxed); }
+
+std::uint64_t mixed(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+std::pair<std::uint64_t, std::uint64_t> eventId(std::uint64_t number) {
+  static const std::array<std::uint64_t, 2> keys = [] {
     std::random_device device;
-    return std::uint64_t(device()) << 32 ^ device();
+    auto draw = [&device] { return std::uint64_t(device()) << 32 ^ device(); };
+    return std::array<std::uint64_t, 2>{draw(), draw()};
   }();
-  auto next = [] {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  };
-  const std::uint64_t high = next();
-  return {high, next()};
+  return {mixed(keys[0] + number), mixed(keys[1] + number)};
 }
 
 QUuid uuidOf(std::uint64_t high, std::uint64_t low) {
@@ -152,12 +159,12 @@ struct PacketTunnelProvider::PacketBatch {
     CapturedDomain::Kind kind;
   };
   platform::Date now;
-  platform::Date block;  // the traffic block `now` lies in
+  platform::Date block, blockEnd;  // the traffic block `now` lies in, kept from read to read
   qint64 packets = 0;
   std::vector<Tally> tallies;
   std::vector<Capture> captures;
   // The read's events: the first eventCount; the rest keep their strings' storage for the next read.
-  std::vector<DiagRecord> events;
+  std::vector<std::unique_ptr<DiagRecord>> events;
   std::size_t eventCount = 0;
   // Replies and forwards wait until the diagnostic work is queued.
   std::vector<std::uint8_t, ppd::UnfilledAllocator<std::uint8_t>> replies;
@@ -166,11 +173,11 @@ struct PacketTunnelProvider::PacketBatch {
   // Per packet of the read: where its query lies and its normalized name.
   QueryBatch queries;
 
-  // The next event of the read, with a fresh random id; its label and detail are the caller's to write.
+  // The next event of the read, numbered; its label and detail are the caller's to write.
   DiagRecord &addEvent(FilterDiagEvent::Verdict verdict) {
-    if (eventCount == events.size()) events.emplace_back();
-    DiagRecord &r = events[eventCount++];
-    std::tie(r.idHigh, r.idLow) = ppd::randomId();
+    if (eventCount == events.size()) events.push_back(std::make_unique<DiagRecord>());
+    DiagRecord &r = *events[eventCount++];
+    r.number = ppd::nextEventNumber();
     r.at = now;
     r.verdict = verdict;
     r.deferred = DiagRecord::Deferred::no;
@@ -202,61 +209,68 @@ std::string PacketTunnelProvider::siteOf(std::string_view normalized, bool ipLit
 }
 
 void PacketTunnelProvider::armRead() {
-  bool first = false;
-  {
-    std::lock_guard lock(readLock);
-    first = readsArmed == 0;
-    ++readsArmed;
-  }
-  if (first) log(QStringLiteral("read loop armed"));
+  if (readsArmed.fetch_add(1, std::memory_order_release) == 0) log(QStringLiteral("read loop armed"));
+  // Armed once: the same completion takes every read until one comes back empty.
   std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
   host_.packetFlow().readPackets([weak](const std::vector<ByteView> &packets) {
-    if (auto self = weak.lock()) self->readLoop(packets);
+    const auto self = weak.lock();
+    return self && self->readLoop(packets);
   });
 }
 
-void PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
-  if (isStopping) return;
-  qint64 before = 0;
-  {
-    std::lock_guard lock(readLock);
-    before = readCallbacks++;
-    if (packets.empty()) ++readEmptyCallbacks;
-  }
+bool PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
+  if (isStopping) return false;
+  const qint64 before = readCallbacks.fetch_add(1, std::memory_order_release);
+  if (packets.empty()) readEmptyCallbacks.fetch_add(1, std::memory_order_relaxed);
   if (before == 0)
     log(QStringLiteral("read loop got its FIRST callback (%1 packet(s)) — the packet flow is alive").arg(packets.size()));
   if (packets.empty()) {
     utility_.after(std::chrono::milliseconds(250), [this] {
       if (!isStopping) armRead();
     });
-    return;
+    return false;
   }
 
-  std::shared_ptr<const InstalledConfig> config;
-  {
-    std::lock_guard lock(configLock_);
-    config = installed_;
-  }
   PacketBatch &batch = batch_;
   batch.clear();
   batch.now = platform::Date::now();
-  batch.block = FilterTrafficBlock::blockStart(batch.now);
-  const BlockMatcher &matcher = config->matcher;
-  for (std::size_t first = 0; first < packets.size(); first += QueryBatch::kSize) {
-    const std::size_t count = std::min(packets.size() - first, QueryBatch::kSize);
-    batch.queries.run(matcher, packets.data() + first, count, [&](std::size_t k) {
-      handlePacket(packets[first + k], batch.queries.views[k], batch.queries.names[k], *config, batch);
-    });
+  if (!(batch.now >= batch.block && batch.now < batch.blockEnd)) {
+    batch.block = FilterTrafficBlock::blockStart(batch.now);
+    batch.blockEnd = batch.block.addingTimeInterval(FilterTrafficBlock::kBlockSeconds);
+  }
+  {
+    // The configuration in force, for this read's packets only.
+    struct Read {
+      PacketConfigSlot &slot;
+      const InstalledConfig &config;
+      explicit Read(PacketConfigSlot &s) : slot(s), config(*s.enter()) {}
+      ~Read() { slot.leave(); }
+    } read(packetConfig_);
+    const InstalledConfig &config = read.config;
+    for (std::size_t first = 0; first < packets.size(); first += QueryBatch::kSize) {
+      const std::size_t count = std::min(packets.size() - first, QueryBatch::kSize);
+      batch.queries.run(config.matcher, packets.data() + first, count, [&](std::size_t k) {
+        handlePacket(packets[first + k], batch.queries.views[k], batch.queries.names[k], config, batch);
+      });
+    }
   }
   {
     // The diagnostics of these packets are in place before any reply leaves.
     std::lock_guard lock(diagLock_);
     applyBatch(batch);
   }
-  for (const auto &[offset, length] : batch.replySpans)
-    host_.packetFlow().writePacket(ByteView(batch.replies.data() + offset, length));
+  PacketFlow &flow = host_.packetFlow();
+  for (const auto &[offset, length] : batch.replySpans) flow.writePacket(ByteView(batch.replies.data() + offset, length));
   for (auto &attempt : batch.forwards) forwardQuery(std::move(attempt));
-  armRead();
+  // The next read is requested by returning true: counted as armed all the same.
+  readsArmed.fetch_add(1, std::memory_order_release);
+  return true;
+}
+
+void PacketTunnelProvider::PacketConfigSlot::awaitReadUnderWay() const {
+  const std::uint64_t mark = marks_.load(std::memory_order_seq_cst);
+  if (mark % 2 == 0) return;
+  while (marks_.load(std::memory_order_seq_cst) == mark) std::this_thread::yield();
 }
 
 void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNSQueryView> &view,
@@ -429,10 +443,14 @@ PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const Norm
     }
     // A run of queries without a site (a full block's) is one count.
     if (site.empty() && !batch.tallies.empty() && batch.tallies.back().site.empty() &&
-        batch.tallies.back().block == batch.block)
+        batch.tallies.back().block == batch.block) {
       ++batch.tallies.back().queries;
-    else
-      batch.tallies.push_back({batch.block, std::move(site)});
+    } else {
+      // Built in place: a flood's site-less count moves no string.
+      PacketBatch::Tally &tally = batch.tallies.emplace_back();
+      tally.block = batch.block;
+      if (!site.empty()) tally.site.swap(site);
+    }
   }
 
   if (capturing.load(std::memory_order_relaxed)) {
@@ -634,37 +652,14 @@ void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
   for (std::size_t i = 0; i < batch.eventCount; ++i) addDiag(batch.events[i]);
 }
 
-void PacketTunnelProvider::DiagRing::push(DiagRecord &record) {
-  // Over the oldest (or a slot a clear freed). The record and the slot trade
-  // places: the caller's record is left with the slot's storage, to reuse.
-  const std::size_t at = (head_ + size_) % kCapacity;
-  if (at == slots_.size()) slots_.push_back(record);  // still growing (head_ is 0 until full)
-  else slots_[at].takeFrom(record);
-  if (size_ < kCapacity) ++size_;
-  else head_ = (head_ + 1) % kCapacity;
+void PacketTunnelProvider::DiagRing::grow(std::unique_ptr<DiagRecord> &record) {
+  slots_.push_back(std::move(record));
+  record = std::make_unique<DiagRecord>();
 }
 
-void PacketTunnelProvider::DiagRecord::takeFrom(DiagRecord &other) {
-  idHigh = other.idHigh;
-  idLow = other.idLow;
-  at = other.at;
-  verdict = other.verdict;
-  deferred = other.deferred;
-  if (deferred == Deferred::no) {
-    label.swap(other.label);
-    detail.swap(other.detail);
-    return;
-  }
-  wireNameLength = other.wireNameLength;
-  packetSize = other.packetSize;
-  // A short name as one fixed copy of the line's rest (the arrays hold 255 bytes either way).
-  if (wireNameLength <= 32) std::memcpy(wireName.data(), other.wireName.data(), 32);
-  else std::memcpy(wireName.data(), other.wireName.data(), wireNameLength);
-}
-
-void PacketTunnelProvider::addDiag(DiagRecord &record) {
-  if (capturing && recordingEvents.size() < 3000) recordingEvents.push_back(record);
-  ++diagCounts[std::size_t(record.verdict)];
+void PacketTunnelProvider::addDiag(std::unique_ptr<DiagRecord> &record) {
+  if (capturing && recordingEvents.size() < 3000) recordingEvents.push_back(*record);
+  ++diagCounts[std::size_t(record->verdict)];
   diagEvents.push(record);
 }
 
@@ -673,22 +668,28 @@ FilterDiagEvent PacketTunnelProvider::toEvent(const DiagRecord &r) {
     const std::string label = dnsWireNameText(ByteView(r.wireName.data(), r.wireNameLength));
     const std::string detail = ppd::sizedDetail(
         r.deferred == DiagRecord::Deferred::antiBypass ? "anti-bypass during capture · " : "NXDOMAIN · ", r.packetSize);
-    return FilterDiagEvent{ppd::uuidOf(r.idHigh, r.idLow), r.at, QString::fromStdString(label), r.verdict,
+    const auto [high, low] = ppd::eventId(r.number);
+    return FilterDiagEvent{ppd::uuidOf(high, low), r.at, QString::fromStdString(label), r.verdict,
                            QString::fromStdString(detail)};
   }
-  return FilterDiagEvent{ppd::uuidOf(r.idHigh, r.idLow), r.at, QString::fromStdString(r.label), r.verdict,
+  const auto [high, low] = ppd::eventId(r.number);
+  return FilterDiagEvent{ppd::uuidOf(high, low), r.at, QString::fromStdString(r.label), r.verdict,
                          QString::fromStdString(r.detail)};
 }
 
 void PacketTunnelProvider::recordDiag(const QString &label, FilterDiagEvent::Verdict verdict, const QString &detail) {
   DiagRecord r;
-  std::tie(r.idHigh, r.idLow) = ppd::randomId();
+  r.number = ppd::nextEventNumber();
   r.at = platform::Date::now();
   r.label = label.toStdString();
   r.verdict = verdict;
   r.detail = detail.toStdString();
-  if (diagQueue.isCurrent()) addDiag(r);
-  else onDiag([this, r = std::move(r)]() mutable { addDiag(r); });
+  auto add = [this](DiagRecord &r) {
+    auto record = std::make_unique<DiagRecord>(std::move(r));
+    addDiag(record);
+  };
+  if (diagQueue.isCurrent()) add(r);
+  else onDiag([add, r = std::move(r)]() mutable { add(r); });
 }
 
 std::vector<CapturedDomain> PacketTunnelProvider::capturedDomainList() const {

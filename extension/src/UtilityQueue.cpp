@@ -31,14 +31,17 @@ void UtilityQueue::stop() {
 
 int UtilityQueue::schedule(std::chrono::milliseconds first, std::chrono::milliseconds interval,
                            std::function<void()> work) {
+  // The work may end this queue on its own thread before the thread is
+  // woken: only the state, held here, is touched after it is handed over.
+  const std::shared_ptr<State> state = state_;
   int id = 0;
   {
-    std::lock_guard lock(state_->mutex);
-    if (state_->stopping) return 0;
-    id = state_->nextId++;
-    state_->timers[id] = Timer{Clock::now() + first, interval, std::move(work)};
+    std::lock_guard lock(state->mutex);
+    if (state->stopping) return 0;
+    id = state->nextId++;
+    state->timers[id] = Timer{Clock::now() + first, interval, std::move(work)};
   }
-  state_->changed.notify_all();
+  state->changed.notify_all();
   return id;
 }
 

@@ -55,7 +55,10 @@ const Case kCases[] = {
        auto flow = std::make_shared<vantry::FdPacketFlow>(fds[0], true);
        vantry::FdPacketFlow *raw = flow.get();
        owner = std::move(flow);
-       raw->readPackets([drop = std::move(drop)](const std::vector<vantry::ByteView> &) { drop(); });
+       raw->readPackets([drop = std::move(drop)](const std::vector<vantry::ByteView> &) {
+         drop();
+         return false;
+       });
        const char packet[] = "x";
        ASSERT_EQ(::write(fds[1], packet, sizeof packet), ssize_t(sizeof packet));
        ::close(fds[1]);
