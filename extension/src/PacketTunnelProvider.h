@@ -328,7 +328,12 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
 
   // Route carving.
   void scheduleCarveApply();
+  // Decoding and deriving a large list leaves much freed heap behind: given
+  // back at once by a load nobody waits for, and by a save or live edit only
+  // after its reply is handed over (giving it back walks the whole heap).
   static void releaseFreedMemory();
+  static void releaseFreedMemoryAfterReply();
+  static void releaseMemoryLeftForReply();
 
   // Messages.
   void replyToMessage(FilterProviderCommand command, const std::optional<FilterProviderMessage> &message,

@@ -469,7 +469,7 @@ void PacketTunnelProvider::applyLiveEdit(const QByteArray &data, std::optional<F
           hasLists ? std::optional(QByteArray::fromRawData(listsText.data(), qsizetype(listsText.size())))
                    : std::nullopt;
       if (!blockSetBytes || !apply(blockSetBytes, listsBytes)) message.reset();
-      releaseFreedMemory();
+      releaseFreedMemoryAfterReply();
       return;
     }
   }
@@ -477,7 +477,7 @@ void PacketTunnelProvider::applyLiveEdit(const QByteArray &data, std::optional<F
   message = FilterProviderMessage::decode(data);
   if (!message || message->command != Command::applyBlockSet || !message->blockSet) return;
   apply(message->blockSet, message->enforcedLists ? std::optional(message->enforcedLists->encode()) : std::nullopt);
-  releaseFreedMemory();
+  releaseFreedMemoryAfterReply();
 }
 
 void PacketTunnelProvider::configurationSaved() {
@@ -537,7 +537,7 @@ void PacketTunnelProvider::applyArrivedConfiguration(const QByteArray &blockSetB
   }
   if (arrival != configurationArrivals_.load()) return dropped();
   lastAppliedConfigDigest_ = digest;
-  releaseFreedMemory();
+  releaseFreedMemoryAfterReply();
 }
 
 std::pair<FilterBlockSet, QString> PacketTunnelProvider::chooseBlockSet(
@@ -682,9 +682,20 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, const Nam
   });
 }
 
+namespace provider_config_detail {
+// The heap is the process's: one mark for whichever reply comes next.
+std::atomic<bool> freedMemoryForReply{false};
+}  // namespace provider_config_detail
+
 void PacketTunnelProvider::releaseFreedMemory() {
-  // Decoding and deriving a large list leaves much freed heap behind; give it back.
+  pcfg::freedMemoryForReply = false;
   ::malloc_trim(0);
+}
+
+void PacketTunnelProvider::releaseFreedMemoryAfterReply() { pcfg::freedMemoryForReply = true; }
+
+void PacketTunnelProvider::releaseMemoryLeftForReply() {
+  if (pcfg::freedMemoryForReply.exchange(false)) ::malloc_trim(0);
 }
 
 BlockMatcher PacketTunnelProvider::installedMatcher() const {

@@ -77,7 +77,7 @@ void PacketTunnelProvider::replyToMessage(FilterProviderCommand command,
         for (const platform::Date &start : *message->blockStarts) unsentTrafficBlocks.erase(start);
       break;
   }
-  if (!handler) return;
+  if (!handler) return releaseMemoryLeftForReply();
   FilterDiagSnapshot snapshot = buildSnapshot(command);
   snapshot.configurationError = configurationError;
   const bool enforced = command == FilterProviderCommand::getEnforcedState;
@@ -90,6 +90,13 @@ void PacketTunnelProvider::replyToMessage(FilterProviderCommand command,
       snapshot.enforcedAllowedDomains = provider_messages_detail::sortedNames(allowed);
     }
     handler(snapshot.encode());
+    // What a save or live edit left behind goes back once its reply is on its
+    // way; so do the enforced list's texts (a string a name), which would
+    // otherwise lie in this thread's heap until some later reply paid to
+    // gather them up.
+    if (!enforced) return releaseMemoryLeftForReply();
+    snapshot = FilterDiagSnapshot();
+    releaseFreedMemory();
   });
 }
 
