@@ -272,6 +272,9 @@ class DomainSuffixSet {
 
   std::size_t count_ = 0;
   std::uint64_t serial_ = 0;
+  // The sum of the members' hashes: sets that differ in it differ in members,
+  // told without a lookup a member (a save compares a million with the last).
+  std::uint64_t membersHash_ = 0;
   std::size_t groups_ = 0;
   // Members have between these many labels: shorter or longer suffixes need no probe.
   std::size_t minLabels_ = 0, maxLabels_ = 0;
