@@ -380,12 +380,15 @@ std::optional<QString> SievegateDaemon::keepConfiguration(const ControlRequest &
     sdd::info(QStringLiteral("control: a provider configuration was refused: ") + why);
     return why;
   }
-  if (auto problem = PacketTunnelProvider::configurationProblem(request.blockSet, request.enforcedLists)) {
+  std::optional<QString> problem;
+  auto read = PacketTunnelProvider::readConfiguration(request.blockSet, request.enforcedLists, problem);
+  if (problem) {
     sdd::info(QStringLiteral("control: a provider configuration was refused: ") + *problem);
     return problem;
   }
-  // Put in force from the bytes at hand while they go to disk, not read back after.
-  if (provider_) provider_->configurationArriving(request.blockSet, request.enforcedLists);
+  // Put in force from the bytes at hand while they go to disk, not read back
+  // after; the lists located by the check are not located again.
+  if (provider_) provider_->configurationArriving(std::move(read));
   QString error;
   if (!configuration_->save({request.blockSet, request.enforcedLists}, &error)) {
     platform::logError(QStringLiteral("[VTYFilter] cannot keep the provider configuration: ") + error);
