@@ -419,6 +419,23 @@ bool usableListName(std::string_view name) {
   // No query name is longer, nor any of its labels; bytes that did not read
   // as UTF-8 (U+FFFD) are in none.
   if (name.empty() || name.size() > 253) return false;
+  // The usual entry (lower-case letters, digits, '-', '_' and dots) in one
+  // pass, its labels measured and an empty one seen as the bytes go by.
+  std::size_t label = 0;
+  bool emptyLabel = name.front() == '.', ordinary = true;
+  for (std::size_t i = 0; i < name.size() && ordinary; ++i) {
+    const char c = name[i];
+    if (c == '.') {
+      // No query has such a label, whatever the rest holds.
+      if (label > 63) return false;
+      emptyLabel |= i > 0 && name[i - 1] == '.';
+      label = 0;
+    } else {
+      ordinary = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+      ++label;
+    }
+  }
+  if (ordinary) return label <= 63 && (!emptyLabel || isAddressLiteral(name));
   const auto labelsFit = [name] {
     for (std::size_t start = 0; start <= name.size();) {
       const std::size_t dot = std::min(name.find('.', start), name.size());
