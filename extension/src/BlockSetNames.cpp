@@ -399,10 +399,21 @@ bool mightBeAddressLiteral(std::string_view s) {
 }
 
 bool mayNormalizeToAddress(std::string_view name) {
-  if (mightBeAddressLiteral(name) || (name.size() >= 4 && name.compare(0, 4, "www.") == 0)) return true;
-  for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.')) return true;
-  return false;
+  if (name.size() >= 4 && name.compare(0, 4, "www.") == 0) return true;
+  // One pass for both questions (a million names go through here): is every
+  // byte one an address may hold, is any byte one a plain name does not.
+  static constexpr auto kClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+      t[std::size_t(c)] = std::uint8_t((hex || c == '.' || c == 'x' || c == 'X' || c == ':' ? 0 : 1) | (plain ? 0 : 2));
+    }
+    return t;
+  }();
+  std::uint8_t seen = 0;
+  for (char c : name) seen |= kClass[static_cast<unsigned char>(c)];
+  return !(seen & 1) || (seen & 2);
 }
 
 bool isAddressLiteral(std::string_view text) {
@@ -521,9 +532,10 @@ bool normalizeDomainBytes(std::string_view text, std::string &out) {
 
 bool domainNeedsNormalizing(std::string_view name) {
   if (!name.empty() && name.back() == '.') return true;
-  for (char c : name)
-    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return true;
-  return false;
+  // No early way out: the loop then runs many bytes at a time.
+  bool needs = false;
+  for (char c : name) needs |= static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z');
+  return needs;
 }
 
 NameOverlaps::NameOverlaps(std::vector<std::string> probes) {
