@@ -171,7 +171,15 @@ namespace bsn = block_set_names_detail;
 
 void PackedNames::reserve(std::size_t names, std::size_t bytes) {
   ends_.reserve(ends_.size() + names);
-  bytes_.reserve(bytes_.size() + bytes);
+  if (used_ + bytes > capacity_) grow(used_ + bytes);
+}
+
+void PackedNames::grow(std::size_t atLeast) {
+  const std::size_t capacity = std::max(atLeast, capacity_ * 2);
+  std::unique_ptr<char[]> bytes(new char[capacity]);
+  if (used_) std::memcpy(bytes.get(), bytes_.get(), used_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
 }
 
 NameSource NameSource::of(const std::vector<QString> &names) {
@@ -186,13 +194,16 @@ NameSource NameSource::of(const std::vector<QString> &names) {
 
 void PackedNames::add(std::string_view name) {
   // The configuration frame is capped far below this.
-  if (bytes_.size() + name.size() > 0xFFFFFFFFull) throw std::length_error("PackedNames: names exceed 4 GiB");
-  bytes_.append(name);
-  ends_.push_back(std::uint32_t(bytes_.size()));
+  if (used_ + name.size() > 0xFFFFFFFFull) throw std::length_error("PackedNames: names exceed 4 GiB");
+  if (used_ + name.size() > capacity_) grow(used_ + name.size());
+  copyNameBytes(bytes_.get() + used_, name.data(), name.size());
+  used_ += name.size();
+  ends_.push_back(std::uint32_t(used_));
 }
 
 void PackedNames::release() {
-  std::string().swap(bytes_);
+  bytes_.reset();
+  used_ = capacity_ = 0;
   std::vector<std::uint32_t>().swap(ends_);
 }
 

@@ -290,7 +290,7 @@ void DomainSuffixSet::build(const Names &names) {
     for (std::size_t j = 0; j < ssd::kGroupSlots; ++j) {
       if (!tagsOf(g)[j]) continue;
       const std::string_view name = names[slotName[g * ssd::kGroupSlots + j]];
-      std::memcpy(arena_.get() + at, name.data(), name.size());
+      copyNameBytes(reinterpret_cast<char *>(arena_.get()) + at, name.data(), name.size());
       at += name.size();
     }
   }
