@@ -360,7 +360,9 @@ std::optional<std::string_view> simpleJsonString(std::string_view value) {
   return value.substr(1, value.size() - 2);
 }
 
-std::optional<QByteArray> decodeBase64(std::string_view text) {
+namespace block_set_names_detail {
+
+const std::array<std::int8_t, 256> &base64Table() {
   static const auto table = [] {
     std::array<std::int8_t, 256> t{};
     t.fill(-1);
@@ -368,6 +370,46 @@ std::optional<QByteArray> decodeBase64(std::string_view text) {
     for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = std::int8_t(i);
     return t;
   }();
+  return table;
+}
+
+// The usual padded form's last group (its unused bits zero, as a writer
+// leaves them): its value, or none for what Qt's decoder is left to read.
+std::optional<std::uint32_t> lastGroup(const unsigned char *p, std::size_t padding) {
+  const auto &table = base64Table();
+  const int a = table[p[0]], b = table[p[1]], c = padding == 1 ? table[p[2]] : 0;
+  if ((a | b | c) < 0) return std::nullopt;
+  const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6;
+  if (v & (padding == 2 ? 0xFFFFu : 0xFFu)) return std::nullopt;
+  return v;
+}
+
+// Decodes the groups before the last padded one; `o` may be `p` itself.
+bool decodeGroups(const unsigned char *p, std::size_t groups, unsigned char *o) {
+  const auto &table = base64Table();
+  for (std::size_t q = 0; q < groups; ++q, p += 4) {
+    const int a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
+    if ((a | b | c | d) < 0) return false;
+    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+    *o++ = static_cast<unsigned char>(v >> 16);
+    *o++ = static_cast<unsigned char>(v >> 8);
+    *o++ = static_cast<unsigned char>(v);
+  }
+  return true;
+}
+
+void putLastGroup(std::uint32_t v, std::size_t padding, unsigned char *o) {
+  *o++ = static_cast<unsigned char>(v >> 16);
+  if (padding == 1) *o = static_cast<unsigned char>(v >> 8);
+}
+
+std::size_t paddingOf(std::string_view text) {
+  return text.empty() ? 0 : text.ends_with("==") ? 2 : text.back() == '=' ? 1 : 0;
+}
+
+}  // namespace block_set_names_detail
+
+std::optional<QByteArray> decodeBase64(std::string_view text) {
   const auto qt = [text]() -> std::optional<QByteArray> {
     auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
                                             QByteArray::AbortOnBase64DecodingErrors);
@@ -375,30 +417,37 @@ std::optional<QByteArray> decodeBase64(std::string_view text) {
     return std::move(*r);
   };
   if (text.size() % 4) return qt();
-  const std::size_t padding = text.empty() ? 0 : text.ends_with("==") ? 2 : text.back() == '=' ? 1 : 0;
+  const std::size_t padding = bsn::paddingOf(text);
   QByteArray out(qsizetype(text.size() / 4 * 3 - padding), Qt::Uninitialized);
   platform::adviseHugePages(out.constData(), std::size_t(out.size()));
   auto *o = reinterpret_cast<unsigned char *>(out.data());
   const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-  const std::size_t quads = text.size() / 4 - (padding ? 1 : 0);
-  for (std::size_t q = 0; q < quads; ++q, p += 4) {
-    const int a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
-    if ((a | b | c | d) < 0) return qt();
-    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
-    *o++ = static_cast<unsigned char>(v >> 16);
-    *o++ = static_cast<unsigned char>(v >> 8);
-    *o++ = static_cast<unsigned char>(v);
-  }
+  const std::size_t groups = text.size() / 4 - (padding ? 1 : 0);
+  if (!bsn::decodeGroups(p, groups, o)) return qt();
   if (padding) {
-    // The last group: its unused bits must be zero, as a writer leaves them.
-    const int a = table[p[0]], b = table[p[1]], c = padding == 1 ? table[p[2]] : 0;
-    if ((a | b | c) < 0) return qt();
-    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6;
-    if (v & (padding == 2 ? 0xFFFFu : 0xFFu)) return qt();
-    *o++ = static_cast<unsigned char>(v >> 16);
-    if (padding == 1) *o++ = static_cast<unsigned char>(v >> 8);
+    const auto last = bsn::lastGroup(p + 4 * groups, padding);
+    if (!last) return qt();
+    bsn::putLastGroup(*last, padding, o + 3 * groups);
   }
   return out;
+}
+
+std::optional<Base64InPlace> decodeBase64InPlace(char *text, std::size_t size) {
+  const std::string_view view(text, size);
+  const std::size_t padding = size % 4 ? 0 : bsn::paddingOf(view);
+  auto *p = reinterpret_cast<unsigned char *>(text);
+  const std::size_t groups = size / 4 - (padding ? 1 : 0);
+  // Whatever Qt's decoder would be asked is settled before a byte changes.
+  const auto last = padding ? bsn::lastGroup(p + 4 * groups, padding) : std::optional<std::uint32_t>(0);
+  if (size % 4 || !last) {
+    auto copy = decodeBase64(view);
+    if (!copy) return std::nullopt;
+    return Base64InPlace{0, std::move(copy)};
+  }
+  // A byte no base64 holds refuses the text for Qt's decoder too.
+  if (!bsn::decodeGroups(p, groups, p)) return std::nullopt;
+  if (padding) bsn::putLastGroup(*last, padding, p + 3 * groups);
+  return Base64InPlace{3 * groups + (padding ? 3 - padding : 0), std::nullopt};
 }
 
 bool mightBeAddressLiteral(std::string_view s) {

@@ -133,6 +133,16 @@ std::optional<std::string_view> simpleJsonString(std::string_view value);
 // Base64 as QByteArray::fromBase64Encoding with AbortOnBase64DecodingErrors
 // reads it; the usual padded form is decoded here, several times faster.
 std::optional<QByteArray> decodeBase64(std::string_view text);
+// The same decoded over the text itself (each byte comes out no later than
+// it is read), for a large request whose bytes are ours: the decoded bytes
+// are then the text's first `length`. A text the fast decoder leaves to
+// Qt's (unpadded, odd last bits) is decoded into `copy` instead and left as
+// it was. None when the text is no base64 (it may then be spoilt).
+struct Base64InPlace {
+  std::size_t length = 0;
+  std::optional<QByteArray> copy;
+};
+std::optional<Base64InPlace> decodeBase64InPlace(char *text, std::size_t size);
 
 // normalizeFilterDomain of UTF-8 text, into `out`. Ordinary names take a byte
 // path; anything else the text one. True when normalizing the result again

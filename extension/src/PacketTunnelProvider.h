@@ -126,9 +126,11 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // the check before a save and the apply while it is written share them.
   struct ReadConfiguration;
   // None, with why in `problem`, when the bytes cannot be put in force.
+  // `storage`: what the bytes refer to, kept with them.
   static std::shared_ptr<const ReadConfiguration> readConfiguration(const std::optional<QByteArray> &blockSet,
                                                                     const std::optional<QByteArray> &lists,
-                                                                    std::optional<QString> &problem);
+                                                                    std::optional<QString> &problem,
+                                                                    std::shared_ptr<const void> storage = nullptr);
   void configurationArriving(std::shared_ptr<const ReadConfiguration> configuration);
   std::pair<FilterBlockSet, QString> chooseBlockSet(bool suiteHasBlockSet,
                                                     const std::optional<FilterBlockSet> &providerBlockSet) const;
@@ -341,7 +343,9 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // after its reply is handed over (giving it back walks the whole heap).
   static void releaseFreedMemory();
   static void releaseFreedMemoryAfterReply();
-  static void releaseMemoryLeftForReply();
+  // After a reply was handed over (`listTexts`: an enforced list's, which
+  // leaves a text a name): what is left to give back goes on the timer thread.
+  void releaseMemoryAfterReply(bool listTexts);
 
   // Messages.
   void replyToMessage(FilterProviderCommand command, const std::optional<FilterProviderMessage> &message,

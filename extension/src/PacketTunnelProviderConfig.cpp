@@ -363,6 +363,7 @@ void PacketTunnelProvider::loadConfig() {
 }
 
 struct PacketTunnelProvider::ReadConfiguration {
+  const std::shared_ptr<const void> storage;  // what the bytes refer to, when not their own
   const std::optional<QByteArray> blockSetBytes, listsBytes;
   const ProviderConfigurationStore::ReadResult inMemory;  // nothing mapped: the records refer to the bytes above
   const pcfg::LargeListRecord<FilterBlockSet> blockSet{blockSetBytes, "customDomains", &FilterBlockSet::customDomains,
@@ -372,8 +373,9 @@ struct PacketTunnelProvider::ReadConfiguration {
 };
 
 std::shared_ptr<const PacketTunnelProvider::ReadConfiguration> PacketTunnelProvider::readConfiguration(
-    const std::optional<QByteArray> &blockSet, const std::optional<QByteArray> &lists, std::optional<QString> &problem) {
-  auto read = std::make_shared<const ReadConfiguration>(blockSet, lists);
+    const std::optional<QByteArray> &blockSet, const std::optional<QByteArray> &lists, std::optional<QString> &problem,
+    std::shared_ptr<const void> storage) {
+  auto read = std::make_shared<const ReadConfiguration>(std::move(storage), blockSet, lists);
   if (blockSet && !read->blockSet.record)
     problem = pcfg::decodeProblem(*blockSet, QStringLiteral("the block set"), {"enabledBundleIds", "customDomains"});
   else if (lists && !read->lists.record)
@@ -705,8 +707,11 @@ void PacketTunnelProvider::releaseFreedMemory() {
 
 void PacketTunnelProvider::releaseFreedMemoryAfterReply() { pcfg::freedMemoryForReply = true; }
 
-void PacketTunnelProvider::releaseMemoryLeftForReply() {
-  if (pcfg::freedMemoryForReply.exchange(false)) ::malloc_trim(0);
+void PacketTunnelProvider::releaseMemoryAfterReply(bool listTexts) {
+  // Not on the reply thread, at nice 10, where it would hold up the replies
+  // behind it for seconds on a busy core.
+  if (pcfg::freedMemoryForReply.exchange(false) || listTexts)
+    utility_.after(std::chrono::milliseconds(0), [] { releaseFreedMemory(); });
 }
 
 BlockMatcher PacketTunnelProvider::installedMatcher() const {

@@ -381,7 +381,7 @@ std::optional<QString> SievegateDaemon::keepConfiguration(const ControlRequest &
     return why;
   }
   std::optional<QString> problem;
-  auto read = PacketTunnelProvider::readConfiguration(request.blockSet, request.enforcedLists, problem);
+  auto read = PacketTunnelProvider::readConfiguration(request.blockSet, request.enforcedLists, problem, request.storage);
   if (problem) {
     sdd::info(QStringLiteral("control: a provider configuration was refused: ") + *problem);
     return problem;
@@ -399,8 +399,12 @@ std::optional<QString> SievegateDaemon::keepConfiguration(const ControlRequest &
   return std::nullopt;
 }
 
-void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlServer::Reply reply) {
-  const ControlRequest decoded = ControlRequest::decode(request);
+void SievegateDaemon::handleControlRequest(const QByteArray &received, ControlServer::Reply reply) {
+  // A large request's bytes become ours: a configuration's base64 is decoded
+  // over them, not into tens of megabytes more.
+  const std::shared_ptr<std::string> owned = control_ ? control_->takeLargeRequest() : nullptr;
+  const QByteArray request = owned ? QByteArray::fromRawData(owned->data(), qsizetype(owned->size())) : received;
+  const ControlRequest decoded = ControlRequest::decode(request, owned);
   const bool save = decoded.kind != ControlRequest::Kind::providerMessage;
   const std::optional<QString> refused = save ? keepConfiguration(decoded) : std::nullopt;
   // A configuration save is answered like getDiag, once it is in force.
