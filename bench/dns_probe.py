@@ -20,12 +20,13 @@
   dns_probe.py small-after-large SOCKET SERVER NAMES NEW
       a save of the list, then 0.2 s later one of NEW and another name on a
       connection of its own: prints "large R small S in-force F" (ms).
-  dns_probe.py save SOCKET SERVER NAMES NEW
+  dns_probe.py save SOCKET SERVER NAMES NEW [PID]
       Saves over the control socket a provider configuration blocking the
       names of the file NAMES and NEW (as the app saves one), and asks SERVER
       for NEW every 20 ms from the moment the save is sent; prints "reply R
       in-force F" (milliseconds from the send to the reply and to the first
-      NXDOMAIN for NEW).
+      NXDOMAIN for NEW), and with the daemon's PID "work W": the CPU ms its
+      control and utility threads spent from the send to the reply.
   dns_probe.py abuse SOCKET SECONDS
       Abuses the control socket for SECONDS, as the control-socket tests do:
       5,000 pipelined getDiag requests left unread, getEnforcedState again and
@@ -252,7 +253,22 @@ def small_after_large(path, server, names_file, new):
                                                 "-" if in_force is None else "%.0f" % in_force))
 
 
-def save(path, server, names_file, new):
+def save_thread_seconds(pid):
+    """CPU seconds of the daemon's threads that take a save in."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, task)) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        if stat[stat.index("(") + 1:stat.rindex(")")] in ("sg-control", "sg-utility"):
+            fields = stat[stat.rindex(")") + 2:].split()
+            total += int(fields[11]) + int(fields[12])
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def save(path, server, names_file, new, pid=None):
     with open(names_file, encoding="utf-8") as f:
         names = [line.strip() for line in f if line.strip()] + [new]
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -279,12 +295,17 @@ def save(path, server, names_file, new):
             time.sleep(0.02)
 
     asker = threading.Thread(target=ask)
+    # The work counted from the send: building the payload above asked for
+    # the enforced list, whose own work is no part of the save.
+    work_before = save_thread_seconds(pid) if pid else 0
     asker.start()
     request(s, payload)
     replied = (time.monotonic() - started) * 1000
+    work = (save_thread_seconds(pid) - work_before) * 1000 if pid else None
     asker.join()
     stop[0] = True
-    print("reply %.0f in-force %s" % (replied, "-" if in_force[0] is None else "%.0f" % in_force[0]))
+    print("reply %.0f in-force %s%s" % (replied, "-" if in_force[0] is None else "%.0f" % in_force[0],
+                                        "" if work is None else " work %.0f" % work))
 
 
 def frame(payload):
@@ -503,7 +524,7 @@ if __name__ == "__main__":
     elif sys.argv[1] == "tcp-latency":
         tcp_latency(sys.argv[2], float(sys.argv[3]), float(sys.argv[4]))
     elif sys.argv[1] == "save":
-        save(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
+        save(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], int(sys.argv[6]) if len(sys.argv) > 6 else None)
     elif sys.argv[1] == "deep-upstream":
         deep_upstream(int(sys.argv[2]))
     elif sys.argv[1] == "deep-ask":

@@ -145,12 +145,6 @@ flood_for() {  # seconds, flood program arguments...
 flood_sent() { awk -v s="$1" '/^sent / { sent += $2 } END { printf "%d", sent / s }' "$2"; }
 section() { [[ " ${SECTIONS:-flood save ports spread tcp} " == *" $1 "* ]]; }
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sg_pid/stat"; }
-# The CPU seconds of the threads that take a save in (the control socket's and
-# the utility queue's), apart from the packet threads that share the core.
-save_thread_seconds() {
-  cat /proc/"$sg_pid"/task/*/stat 2>/dev/null | awk -v hz="$(getconf CLK_TCK)" '
-    /\((sg-control|sg-utility)\)/ { sub(/^.*\) /, ""); t += $12 + $13 } END { printf "%.2f", t / hz }'
-}
 # "p50 p99 max unanswered servfail" of RATE a second for SECONDS: the share NOERROR, the p99.
 judged() {  # label, seconds, rate, probe output[, what counts: NOERROR]
   local what="${5:-NOERROR}"
@@ -190,11 +184,9 @@ if section save; then
   forwarded_pid=$!
   sleep 3
   before="$(cpu_seconds)"
-  work_before="$(save_thread_seconds)"
   save_started="$(date +%s.%N)"
   saved="$(ip netns exec "$ns" python3 "$here/bench/dns_probe.py" save "$work/control.sock" 10.13.37.1 \
-    "$work/blocked.list" newly-blocked-name.example)"
-  save_work_ms="$(awk -v b="$work_before" -v a="$(save_thread_seconds)" 'BEGIN { printf "%d", 1000 * (a - b) }')"
+    "$work/blocked.list" newly-blocked-name.example "$sg_pid")"
   save_cpu="$(awk -v b="$before" -v a="$(cpu_seconds)" -v s="$save_started" -v e="$(date +%s.%N)" 'BEGIN {
     printf "%.0f", 100 * (a - b) / (e - s) }')"
   # A small save sent on a connection of its own while a large one is on its way.
@@ -204,14 +196,14 @@ if section save; then
   wait "$listed_pid" "$forwarded_pid" 2>/dev/null || true
   answered() { awk '/Queries per second:/ { printf "%d", $4 }' "$1"; }
   set -- $saved
-  reply_ms="$2"; in_force_ms="$4"
+  reply_ms="$2"; in_force_ms="$4"; save_work_ms="$6"
   [ "$in_force_ms" != - ] || die "the saved name never got NXDOMAIN ($saved)"
   echo "save on a quiet core (ms from the send): $quiet_save"
   awk -v r="$reply_ms" -v f="$in_force_ms" -v cpu="$save_cpu" 'BEGIN {
     after = f - r; if (after < 0) after = 0
     printf "save under load: reply after %d ms, NXDOMAIN after %d ms, in force %d ms after its reply (daemon CPU %s %% of its core meanwhile)\n", r, f, after, cpu }'
   awk -v w="$save_work_ms" -v r="$reply_ms" 'BEGIN {
-    printf "save under load: its own work %d ms of CPU (the control and utility threads), %.0f %% of the time to its reply\n", w, (r > 0 ? 100 * w / r : 0) }'
+    printf "save under load: its own work %d ms of CPU (the control and utility threads from the send to the reply), %.0f %% of the time to its reply\n", w, (r > 0 ? 100 * w / r : 0) }'
   set -- $behind
   echo "small save 0.2 s behind a large one: reply after $(awk -v s="$4" 'BEGIN { printf "%d", s - 200 }') ms, NXDOMAIN after $(awk -v f="$6" 'BEGIN { if (f == "-") print "never"; else printf "%d ms", f - 200 }'), the large one's reply after $2 ms"
   echo "  (load answered meanwhile: listed $(answered "$work/listed.log") q/s, forwarded $(answered "$work/forwarded.log") q/s; the daemon may run on $(awk '/Cpus_allowed_list/ { print $2 }' "/proc/$sg_pid/status"))"

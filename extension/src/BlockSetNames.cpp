@@ -171,7 +171,15 @@ namespace bsn = block_set_names_detail;
 
 void PackedNames::reserve(std::size_t names, std::size_t bytes) {
   ends_.reserve(ends_.size() + names);
-  bytes_.reserve(bytes_.size() + bytes);
+  if (used_ + bytes > capacity_) grow(used_ + bytes);
+}
+
+void PackedNames::grow(std::size_t atLeast) {
+  const std::size_t capacity = std::max(atLeast, capacity_ * 2);
+  std::unique_ptr<char[]> bytes(new char[capacity]);
+  if (used_) std::memcpy(bytes.get(), bytes_.get(), used_);
+  bytes_ = std::move(bytes);
+  capacity_ = capacity;
 }
 
 NameSource NameSource::of(const std::vector<QString> &names) {
@@ -186,13 +194,16 @@ NameSource NameSource::of(const std::vector<QString> &names) {
 
 void PackedNames::add(std::string_view name) {
   // The configuration frame is capped far below this.
-  if (bytes_.size() + name.size() > 0xFFFFFFFFull) throw std::length_error("PackedNames: names exceed 4 GiB");
-  bytes_.append(name);
-  ends_.push_back(std::uint32_t(bytes_.size()));
+  if (used_ + name.size() > 0xFFFFFFFFull) throw std::length_error("PackedNames: names exceed 4 GiB");
+  if (used_ + name.size() > capacity_) grow(used_ + name.size());
+  copyNameBytes(bytes_.get() + used_, name.data(), name.size());
+  used_ += name.size();
+  ends_.push_back(std::uint32_t(used_));
 }
 
 void PackedNames::release() {
-  std::string().swap(bytes_);
+  bytes_.reset();
+  used_ = capacity_ = 0;
   std::vector<std::uint32_t>().swap(ends_);
 }
 
@@ -349,7 +360,9 @@ std::optional<std::string_view> simpleJsonString(std::string_view value) {
   return value.substr(1, value.size() - 2);
 }
 
-std::optional<QByteArray> decodeBase64(std::string_view text) {
+namespace block_set_names_detail {
+
+const std::array<std::int8_t, 256> &base64Table() {
   static const auto table = [] {
     std::array<std::int8_t, 256> t{};
     t.fill(-1);
@@ -357,6 +370,46 @@ std::optional<QByteArray> decodeBase64(std::string_view text) {
     for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = std::int8_t(i);
     return t;
   }();
+  return table;
+}
+
+// The usual padded form's last group (its unused bits zero, as a writer
+// leaves them): its value, or none for what Qt's decoder is left to read.
+std::optional<std::uint32_t> lastGroup(const unsigned char *p, std::size_t padding) {
+  const auto &table = base64Table();
+  const int a = table[p[0]], b = table[p[1]], c = padding == 1 ? table[p[2]] : 0;
+  if ((a | b | c) < 0) return std::nullopt;
+  const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6;
+  if (v & (padding == 2 ? 0xFFFFu : 0xFFu)) return std::nullopt;
+  return v;
+}
+
+// Decodes the groups before the last padded one; `o` may be `p` itself.
+bool decodeGroups(const unsigned char *p, std::size_t groups, unsigned char *o) {
+  const auto &table = base64Table();
+  for (std::size_t q = 0; q < groups; ++q, p += 4) {
+    const int a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
+    if ((a | b | c | d) < 0) return false;
+    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
+    *o++ = static_cast<unsigned char>(v >> 16);
+    *o++ = static_cast<unsigned char>(v >> 8);
+    *o++ = static_cast<unsigned char>(v);
+  }
+  return true;
+}
+
+void putLastGroup(std::uint32_t v, std::size_t padding, unsigned char *o) {
+  *o++ = static_cast<unsigned char>(v >> 16);
+  if (padding == 1) *o = static_cast<unsigned char>(v >> 8);
+}
+
+std::size_t paddingOf(std::string_view text) {
+  return text.empty() ? 0 : text.ends_with("==") ? 2 : text.back() == '=' ? 1 : 0;
+}
+
+}  // namespace block_set_names_detail
+
+std::optional<QByteArray> decodeBase64(std::string_view text) {
   const auto qt = [text]() -> std::optional<QByteArray> {
     auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
                                             QByteArray::AbortOnBase64DecodingErrors);
@@ -364,30 +417,37 @@ std::optional<QByteArray> decodeBase64(std::string_view text) {
     return std::move(*r);
   };
   if (text.size() % 4) return qt();
-  const std::size_t padding = text.empty() ? 0 : text.ends_with("==") ? 2 : text.back() == '=' ? 1 : 0;
+  const std::size_t padding = bsn::paddingOf(text);
   QByteArray out(qsizetype(text.size() / 4 * 3 - padding), Qt::Uninitialized);
   platform::adviseHugePages(out.constData(), std::size_t(out.size()));
   auto *o = reinterpret_cast<unsigned char *>(out.data());
   const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-  const std::size_t quads = text.size() / 4 - (padding ? 1 : 0);
-  for (std::size_t q = 0; q < quads; ++q, p += 4) {
-    const int a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
-    if ((a | b | c | d) < 0) return qt();
-    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6 | std::uint32_t(d);
-    *o++ = static_cast<unsigned char>(v >> 16);
-    *o++ = static_cast<unsigned char>(v >> 8);
-    *o++ = static_cast<unsigned char>(v);
-  }
+  const std::size_t groups = text.size() / 4 - (padding ? 1 : 0);
+  if (!bsn::decodeGroups(p, groups, o)) return qt();
   if (padding) {
-    // The last group: its unused bits must be zero, as a writer leaves them.
-    const int a = table[p[0]], b = table[p[1]], c = padding == 1 ? table[p[2]] : 0;
-    if ((a | b | c) < 0) return qt();
-    const std::uint32_t v = std::uint32_t(a) << 18 | std::uint32_t(b) << 12 | std::uint32_t(c) << 6;
-    if (v & (padding == 2 ? 0xFFFFu : 0xFFu)) return qt();
-    *o++ = static_cast<unsigned char>(v >> 16);
-    if (padding == 1) *o++ = static_cast<unsigned char>(v >> 8);
+    const auto last = bsn::lastGroup(p + 4 * groups, padding);
+    if (!last) return qt();
+    bsn::putLastGroup(*last, padding, o + 3 * groups);
   }
   return out;
+}
+
+std::optional<Base64InPlace> decodeBase64InPlace(char *text, std::size_t size) {
+  const std::string_view view(text, size);
+  const std::size_t padding = size % 4 ? 0 : bsn::paddingOf(view);
+  auto *p = reinterpret_cast<unsigned char *>(text);
+  const std::size_t groups = size / 4 - (padding ? 1 : 0);
+  // Whatever Qt's decoder would be asked is settled before a byte changes.
+  const auto last = padding ? bsn::lastGroup(p + 4 * groups, padding) : std::optional<std::uint32_t>(0);
+  if (size % 4 || !last) {
+    auto copy = decodeBase64(view);
+    if (!copy) return std::nullopt;
+    return Base64InPlace{0, std::move(copy)};
+  }
+  // A byte no base64 holds refuses the text for Qt's decoder too.
+  if (!bsn::decodeGroups(p, groups, p)) return std::nullopt;
+  if (padding) bsn::putLastGroup(*last, padding, p + 3 * groups);
+  return Base64InPlace{3 * groups + (padding ? 3 - padding : 0), std::nullopt};
 }
 
 bool mightBeAddressLiteral(std::string_view s) {
@@ -399,10 +459,21 @@ bool mightBeAddressLiteral(std::string_view s) {
 }
 
 bool mayNormalizeToAddress(std::string_view name) {
-  if (mightBeAddressLiteral(name) || (name.size() >= 4 && name.compare(0, 4, "www.") == 0)) return true;
-  for (char c : name)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.')) return true;
-  return false;
+  if (name.size() >= 4 && name.compare(0, 4, "www.") == 0) return true;
+  // One pass for both questions (a million names go through here): is every
+  // byte one an address may hold, is any byte one a plain name does not.
+  static constexpr auto kClass = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+      t[std::size_t(c)] = std::uint8_t((hex || c == '.' || c == 'x' || c == 'X' || c == ':' ? 0 : 1) | (plain ? 0 : 2));
+    }
+    return t;
+  }();
+  std::uint8_t seen = 0;
+  for (char c : name) seen |= kClass[static_cast<unsigned char>(c)];
+  return !(seen & 1) || (seen & 2);
 }
 
 bool isAddressLiteral(std::string_view text) {
@@ -419,6 +490,23 @@ bool usableListName(std::string_view name) {
   // No query name is longer, nor any of its labels; bytes that did not read
   // as UTF-8 (U+FFFD) are in none.
   if (name.empty() || name.size() > 253) return false;
+  // The usual entry (lower-case letters, digits, '-', '_' and dots) in one
+  // pass, its labels measured and an empty one seen as the bytes go by.
+  std::size_t label = 0;
+  bool emptyLabel = name.front() == '.', ordinary = true;
+  for (std::size_t i = 0; i < name.size() && ordinary; ++i) {
+    const char c = name[i];
+    if (c == '.') {
+      // No query has such a label, whatever the rest holds.
+      if (label > 63) return false;
+      emptyLabel |= i > 0 && name[i - 1] == '.';
+      label = 0;
+    } else {
+      ordinary = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+      ++label;
+    }
+  }
+  if (ordinary) return label <= 63 && (!emptyLabel || isAddressLiteral(name));
   const auto labelsFit = [name] {
     for (std::size_t start = 0; start <= name.size();) {
       const std::size_t dot = std::min(name.find('.', start), name.size());
@@ -504,9 +592,10 @@ bool normalizeDomainBytes(std::string_view text, std::string &out) {
 
 bool domainNeedsNormalizing(std::string_view name) {
   if (!name.empty() && name.back() == '.') return true;
-  for (char c : name)
-    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return true;
-  return false;
+  // No early way out: the loop then runs many bytes at a time.
+  bool needs = false;
+  for (char c : name) needs |= static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z');
+  return needs;
 }
 
 NameOverlaps::NameOverlaps(std::vector<std::string> probes) {

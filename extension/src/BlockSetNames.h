@@ -10,13 +10,42 @@
 
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vantry {
+
+// A name's bytes copied without a library call: most names are short, and a
+// million of them are copied at a time. Reads and writes only [0, n).
+inline void copyNameBytes(char *to, const char *from, std::size_t n) {
+  const auto move = [](char *d, const char *s, auto word) {
+    std::memcpy(&word, s, sizeof word);
+    std::memcpy(d, &word, sizeof word);
+  };
+  if (n >= 16) {
+    if (n > 32) return void(std::memcpy(to, from, n));
+    // Two overlapping halves of up to 16 bytes each.
+    for (std::size_t at : {std::size_t(0), n - 16}) {
+      move(to + at, from + at, std::uint64_t());
+      move(to + at + 8, from + at + 8, std::uint64_t());
+    }
+  } else if (n >= 8) {
+    move(to, from, std::uint64_t());
+    move(to + n - 8, from + n - 8, std::uint64_t());
+  } else if (n >= 4) {
+    move(to, from, std::uint32_t());
+    move(to + n - 4, from + n - 4, std::uint32_t());
+  } else if (n) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
 
 // Names back to back in one buffer.
 class PackedNames {
@@ -28,16 +57,18 @@ class PackedNames {
   bool empty() const { return ends_.empty(); }
   std::string_view operator[](std::size_t i) const {
     const std::uint32_t begin = i ? ends_[i - 1] : 0;
-    return std::string_view(bytes_.data() + begin, ends_[i] - begin);
+    return std::string_view(bytes_.get() + begin, ends_[i] - begin);
   }
   void release();
   // Starts loading where name i lies: first where it ends, then (once that
   // arrived) its bytes.
   void prefetchEnd(std::size_t i) const { __builtin_prefetch(&ends_[i ? i - 1 : 0]); }
-  void prefetchBytes(std::size_t i) const { __builtin_prefetch(bytes_.data() + (i ? ends_[i - 1] : 0)); }
+  void prefetchBytes(std::size_t i) const { __builtin_prefetch(bytes_.get() + (i ? ends_[i - 1] : 0)); }
 
  private:
-  std::string bytes_;
+  void grow(std::size_t atLeast);
+  std::unique_ptr<char[]> bytes_;  // not filled beforehand: every byte used is written once
+  std::size_t used_ = 0, capacity_ = 0;
   std::vector<std::uint32_t> ends_;
 };
 
@@ -102,6 +133,16 @@ std::optional<std::string_view> simpleJsonString(std::string_view value);
 // Base64 as QByteArray::fromBase64Encoding with AbortOnBase64DecodingErrors
 // reads it; the usual padded form is decoded here, several times faster.
 std::optional<QByteArray> decodeBase64(std::string_view text);
+// The same decoded over the text itself (each byte comes out no later than
+// it is read), for a large request whose bytes are ours: the decoded bytes
+// are then the text's first `length`. A text the fast decoder leaves to
+// Qt's (unpadded, odd last bits) is decoded into `copy` instead and left as
+// it was. None when the text is no base64 (it may then be spoilt).
+struct Base64InPlace {
+  std::size_t length = 0;
+  std::optional<QByteArray> copy;
+};
+std::optional<Base64InPlace> decodeBase64InPlace(char *text, std::size_t size);
 
 // normalizeFilterDomain of UTF-8 text, into `out`. Ordinary names take a byte
 // path; anything else the text one. True when normalizing the result again

@@ -19,25 +19,12 @@ const Keys &keys() {
   return k;
 }
 
-std::uint64_t load64(const unsigned char *p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
 }  // namespace content_digest_detail
 
 namespace cdd = content_digest_detail;
 
-ContentDigest::ContentDigest() : a_(cdd::keys().k[0]), b_(cdd::keys().k[1]) {}
-
-void ContentDigest::block(const unsigned char *p) {
-  const std::uint64_t w0 = cdd::load64(p), w1 = cdd::load64(p + 8);
-  const auto &k = cdd::keys().k;
-  // Two lanes that see both words in different pairings.
-  a_ = mix(a_ ^ w0, k[2] ^ w1) + (a_ << 7 | a_ >> 57);
-  b_ = mix(b_ ^ w1, k[3] ^ w0) + (b_ << 13 | b_ >> 51);
-}
+ContentDigest::ContentDigest()
+    : a_(cdd::keys().k[0]), b_(cdd::keys().k[1]), k2_(cdd::keys().k[2]), k3_(cdd::keys().k[3]) {}
 
 void ContentDigest::add(const char *data, std::size_t size) {
   const auto *p = reinterpret_cast<const unsigned char *>(data);

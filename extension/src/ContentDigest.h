@@ -27,9 +27,17 @@ class ContentDigest {
     const __uint128_t r = static_cast<__uint128_t>(a) * b;
     return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
   }
-  void block(const unsigned char *p);
+  void block(const unsigned char *p) {
+    std::uint64_t w0, w1;
+    std::memcpy(&w0, p, 8);
+    std::memcpy(&w1, p + 8, 8);
+    // Two lanes that see both words in different pairings.
+    a_ = mix(a_ ^ w0, k2_ ^ w1) + (a_ << 7 | a_ >> 57);
+    b_ = mix(b_ ^ w1, k3_ ^ w0) + (b_ << 13 | b_ >> 51);
+  }
 
   std::uint64_t a_, b_;
+  std::uint64_t k2_, k3_;  // the process's keys the blocks use, at hand
   std::uint64_t length_ = 0;
   unsigned char pending_[16] = {};
   std::size_t pendingSize_ = 0;

@@ -12,7 +12,7 @@ ControlRequest decodeOrdinary(const QByteArray &bytes);
 // base64 strings: they are read from the bytes, and only the rest of the
 // document (with them as null) goes through the ordinary decoder. None when
 // the request needs the ordinary decoder (escapes, duplicate keys, odd forms).
-std::optional<ControlRequest> decodeLarge(const QByteArray &bytes) {
+std::optional<ControlRequest> decodeLarge(const QByteArray &bytes, const std::shared_ptr<std::string> &writable) {
   using Kind = ControlRequest::Kind;
   const std::string_view json(bytes.constData(), std::size_t(bytes.size()));
   const auto outer = locateJsonMembers(json, {"providerConfiguration"});
@@ -31,18 +31,32 @@ std::optional<ControlRequest> decodeLarge(const QByteArray &bytes) {
   request = decodeOrdinary(rest);
   if (request.kind != Kind::saveConfiguration || large.empty()) return request;
   std::optional<QByteArray> *targets[2] = {&request.blockSet, &request.enforcedLists};
+  // Both strings are looked at before either is decoded over its text: the
+  // ordinary decoder may still have to read the request whole.
+  std::optional<std::string_view> simple[2];
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string_view text = large[i].in(json);
     if (!large[i].present() || text == "null") continue;
-    const auto simple = simpleJsonString(text);
-    if (!simple) return std::nullopt;
-    *targets[i] = decodeBase64(*simple);
+    simple[i] = simpleJsonString(text);
+    if (!simple[i]) return std::nullopt;
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (!simple[i]) continue;
+    if (writable) {
+      char *text = writable->data() + (simple[i]->data() - json.data());
+      auto decoded = decodeBase64InPlace(text, simple[i]->size());
+      if (decoded && decoded->copy) *targets[i] = std::move(decoded->copy);
+      else if (decoded) *targets[i] = QByteArray::fromRawData(text, qsizetype(decoded->length));
+    } else {
+      *targets[i] = decodeBase64(*simple[i]);
+    }
     if (!*targets[i]) {
       request.blockSet = request.enforcedLists = std::nullopt;
       request.kind = Kind::badConfiguration;
       return request;
     }
   }
+  if (writable) request.storage = writable;
   return request;
 }
 
@@ -71,10 +85,11 @@ ControlRequest decodeOrdinary(const QByteArray &bytes) {
 
 }  // namespace control_request_detail
 
-ControlRequest ControlRequest::decode(const QByteArray &bytes) {
+ControlRequest ControlRequest::decode(const QByteArray &bytes, std::shared_ptr<std::string> writable) {
+  if (writable && (writable->data() != bytes.constData() || qsizetype(writable->size()) != bytes.size())) writable.reset();
   // Large requests are read from their bytes; small ones the ordinary way.
   if (bytes.size() >= (qsizetype(1) << 16))
-    if (auto request = control_request_detail::decodeLarge(bytes)) return std::move(*request);
+    if (auto request = control_request_detail::decodeLarge(bytes, writable)) return std::move(*request);
   return control_request_detail::decodeOrdinary(bytes);
 }
 

@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace vantry {
 
@@ -16,8 +18,12 @@ struct ControlRequest {
   Kind kind = Kind::providerMessage;
   std::optional<QByteArray> blockSet;
   std::optional<QByteArray> enforcedLists;
+  // What the two refer to when they were decoded over the request's own bytes.
+  std::shared_ptr<const void> storage;
 
-  static ControlRequest decode(const QByteArray &bytes);
+  // `writable`: the request's bytes (`bytes` reads them), ours to decode a
+  // large configuration's base64 over instead of into new memory.
+  static ControlRequest decode(const QByteArray &bytes, std::shared_ptr<std::string> writable = nullptr);
 };
 
 }  // namespace vantry

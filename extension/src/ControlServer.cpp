@@ -281,6 +281,15 @@ QString ControlServer::start() {
   return {};
 }
 
+std::shared_ptr<std::string> ControlServer::takeLargeRequest() {
+  if (!largeRequest_ || !*largeRequest_) return nullptr;
+  std::optional<std::string> &frame = *largeRequest_;
+  largeRequest_ = nullptr;
+  auto taken = std::make_shared<std::string>(std::move(*frame));
+  frame.reset();
+  return taken;
+}
+
 void ControlServer::stop() {
   {
     std::lock_guard lock(shared_->mutex);
@@ -346,7 +355,9 @@ void ControlServer::run() {
       const bool large = frame->size() >= o.largeFrame;
       const QByteArray request = large ? QByteArray::fromRawData(frame->data(), qsizetype(frame->size()))
                                        : QByteArray::fromStdString(*frame);
+      largeRequest_ = large ? &frame : nullptr;
       handler_(request, replyTo(id, seq));
+      largeRequest_ = nullptr;
     }
   };
   // Whether the client may send more now: not while its requests wait, and a

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace vantry {
@@ -59,6 +60,11 @@ class ControlServer {
 
   // Binds the socket (folder 0755, socket 0666: the peer check decides); an error text or "".
   QString start();
+  // Only during the handler's call for a request of `largeFrame` or more:
+  // its bytes handed over, to be kept and overwritten past the call; the
+  // request given to the handler is then read from these. None for a
+  // smaller request.
+  std::shared_ptr<std::string> takeLargeRequest();
   void stop();
 
   // The owner file: a regular file owned by root (or by this process's user)
@@ -93,6 +99,7 @@ class ControlServer {
   std::shared_ptr<Shared> shared_;
   int listenFd_ = -1;
   std::thread thread_;
+  std::optional<std::string> *largeRequest_ = nullptr;  // the server thread's, during a handler's call
 };
 
 }  // namespace vantry

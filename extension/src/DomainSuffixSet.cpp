@@ -243,6 +243,7 @@ void DomainSuffixSet::build(const Names &names) {
         slotName[g * ssd::kGroupSlots + std::size_t(j)] = i;
         countLabels(name);
         ++count_;
+        membersHash_ += h;
         arenaBytes += name.size();
         smallFilterBits |= filterBit(h);
         break;
@@ -255,6 +256,7 @@ void DomainSuffixSet::build(const Names &names) {
   for (const std::string &name : long_) {
     countLabels(name);
     ++count_;
+    membersHash_ += hashText(name);
   }
   if (arenaBytes > 0xFFFFFFFFull) throw std::length_error("DomainSuffixSet: names exceed 4 GiB");
   serial_ = ssd::nextSerial();
@@ -288,7 +290,7 @@ void DomainSuffixSet::build(const Names &names) {
     for (std::size_t j = 0; j < ssd::kGroupSlots; ++j) {
       if (!tagsOf(g)[j]) continue;
       const std::string_view name = names[slotName[g * ssd::kGroupSlots + j]];
-      std::memcpy(arena_.get() + at, name.data(), name.size());
+      copyNameBytes(reinterpret_cast<char *>(arena_.get()) + at, name.data(), name.size());
       at += name.size();
     }
   }
@@ -489,7 +491,7 @@ std::vector<std::string> DomainSuffixSet::members() const {
 }
 
 bool DomainSuffixSet::sameMembers(const DomainSuffixSet &other) const {
-  if (count_ != other.count_) return false;
+  if (count_ != other.count_ || membersHash_ != other.membersHash_) return false;
   bool same = true;
   forEach([&](std::string_view name) {
     if (same && !other.contains(name)) same = false;

@@ -190,12 +190,12 @@ class DomainSuffixSet {
                                                 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ull};
     return chain(suffixHash, load64(p) & kFirst[n < 8 ? n : 8], load64(p + 8) & kFirst[n > 8 ? n - 8 : 0], n);
   }
-  // From any label, reading only its bytes.
+  // From any label, reading only its bytes: the same words as chainPadded's,
+  // loaded straight from them (a copy into a padded buffer read back as words
+  // stalled every hash on the store buffer).
   static std::uint64_t chain(std::uint64_t suffixHash, const std::uint8_t *p, std::size_t n) {
     if (n > 16) return chainLong(suffixHash, p, n);
-    std::uint8_t padded[16] = {};
-    if (n) std::memcpy(padded, p, n);
-    return chainPadded(suffixHash, padded, n);
+    return chain(suffixHash, loadUpTo8(p, n < 8 ? n : 8), n > 8 ? loadUpTo8(p + 8, n - 8) : 0, n);
   }
   static std::uint64_t hashText(std::string_view text);
 
@@ -209,6 +209,14 @@ class DomainSuffixSet {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
     return v;
+  }
+  // The first n (at most 8) bytes at p as a little-endian word, zero above
+  // them; overlapping loads read no byte past them.
+  static std::uint64_t loadUpTo8(const std::uint8_t *p, std::size_t n) {
+    if (n >= 8) return load64(p);
+    if (n >= 4) return load32(p) | load32(p + n - 4) << (8 * (n - 4));
+    if (n == 0) return 0;
+    return std::uint64_t(p[0]) | std::uint64_t(p[n >> 1]) << (8 * (n >> 1)) | std::uint64_t(p[n - 1]) << (8 * (n - 1));
   }
   template <class Names>
   void build(const Names &names);
@@ -272,6 +280,9 @@ class DomainSuffixSet {
 
   std::size_t count_ = 0;
   std::uint64_t serial_ = 0;
+  // The sum of the members' hashes: sets that differ in it differ in members,
+  // told without a lookup a member (a save compares a million with the last).
+  std::uint64_t membersHash_ = 0;
   std::size_t groups_ = 0;
   // Members have between these many labels: shorter or longer suffixes need no probe.
   std::size_t minLabels_ = 0, maxLabels_ = 0;

@@ -122,6 +122,16 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // from its bytes on the timer queue while it is written to disk; the load
   // after the write then finds it in force. Anything else waits for that load.
   void configurationArriving(const std::optional<QByteArray> &blockSet, const std::optional<QByteArray> &lists);
+  // A configuration's bytes with their two large lists located, read once:
+  // the check before a save and the apply while it is written share them.
+  struct ReadConfiguration;
+  // None, with why in `problem`, when the bytes cannot be put in force.
+  // `storage`: what the bytes refer to, kept with them.
+  static std::shared_ptr<const ReadConfiguration> readConfiguration(const std::optional<QByteArray> &blockSet,
+                                                                    const std::optional<QByteArray> &lists,
+                                                                    std::optional<QString> &problem,
+                                                                    std::shared_ptr<const void> storage = nullptr);
+  void configurationArriving(std::shared_ptr<const ReadConfiguration> configuration);
   std::pair<FilterBlockSet, QString> chooseBlockSet(bool suiteHasBlockSet,
                                                     const std::optional<FilterBlockSet> &providerBlockSet) const;
   void applyConfig(const FilterBlockSet &blockSet, QString label,
@@ -134,7 +144,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // is the configuration in force already. `message` is the message decoded,
   // none when it does not decode (it is then answered like getDiag).
   void applyLiveEdit(const QByteArray &data, std::optional<FilterProviderMessage> &message);
-  void applyArrivedConfiguration(const QByteArray &blockSet, const QByteArray &lists, std::uint64_t arrival);
+  void applyArrivedConfiguration(const ReadConfiguration &configuration, std::uint64_t arrival);
   // Saves that arrived: one no longer the last is dropped wherever it is
   // (waiting, or midway through its apply), never put in force after a newer one.
   std::atomic<std::uint64_t> configurationArrivals_{0};
@@ -339,7 +349,14 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
 
   // Route carving.
   void scheduleCarveApply();
+  // Decoding and deriving a large list leaves much freed heap behind: given
+  // back at once by a load nobody waits for, and by a save or live edit only
+  // after its reply is handed over (giving it back walks the whole heap).
   static void releaseFreedMemory();
+  static void releaseFreedMemoryAfterReply();
+  // After a reply was handed over (`listTexts`: an enforced list's, which
+  // leaves a text a name): what is left to give back goes on the timer thread.
+  void releaseMemoryAfterReply(bool listTexts);
 
   // Messages.
   void replyToMessage(FilterProviderCommand command, const std::optional<FilterProviderMessage> &message,

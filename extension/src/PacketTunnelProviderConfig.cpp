@@ -362,21 +362,35 @@ void PacketTunnelProvider::loadConfig() {
   onDiag([this, suiteHasBlockSet] { appGroupReadable = suiteHasBlockSet; });
 }
 
+struct PacketTunnelProvider::ReadConfiguration {
+  const std::shared_ptr<const void> storage;  // what the bytes refer to, when not their own
+  const std::optional<QByteArray> blockSetBytes, listsBytes;
+  const ProviderConfigurationStore::ReadResult inMemory;  // nothing mapped: the records refer to the bytes above
+  const pcfg::LargeListRecord<FilterBlockSet> blockSet{blockSetBytes, "customDomains", &FilterBlockSet::customDomains,
+                                                       inMemory};
+  const pcfg::LargeListRecord<FilterEnforcedLists::Snapshot> lists{listsBytes, "blocked",
+                                                                   &FilterEnforcedLists::Snapshot::blocked, inMemory};
+};
+
+std::shared_ptr<const PacketTunnelProvider::ReadConfiguration> PacketTunnelProvider::readConfiguration(
+    const std::optional<QByteArray> &blockSet, const std::optional<QByteArray> &lists, std::optional<QString> &problem,
+    std::shared_ptr<const void> storage) {
+  auto read = std::make_shared<const ReadConfiguration>(std::move(storage), blockSet, lists);
+  if (blockSet && !read->blockSet.record)
+    problem = pcfg::decodeProblem(*blockSet, QStringLiteral("the block set"), {"enabledBundleIds", "customDomains"});
+  else if (lists && !read->lists.record)
+    problem = pcfg::decodeProblem(*lists, QStringLiteral("the enforced lists"), {"blocked", "allowed", "catalogVersion"});
+  else
+    problem.reset();
+  if (problem) read.reset();
+  return read;
+}
+
 std::optional<QString> PacketTunnelProvider::configurationProblem(const std::optional<QByteArray> &blockSet,
                                                                  const std::optional<QByteArray> &lists) {
-  const ProviderConfigurationStore::ReadResult inMemory;
-  if (blockSet) {
-    const pcfg::LargeListRecord<FilterBlockSet> record(blockSet, "customDomains", &FilterBlockSet::customDomains, inMemory);
-    if (!record.record)
-      return pcfg::decodeProblem(*blockSet, QStringLiteral("the block set"), {"enabledBundleIds", "customDomains"});
-  }
-  if (lists) {
-    const pcfg::LargeListRecord<FilterEnforcedLists::Snapshot> record(lists, "blocked",
-                                                                      &FilterEnforcedLists::Snapshot::blocked, inMemory);
-    if (!record.record)
-      return pcfg::decodeProblem(*lists, QStringLiteral("the enforced lists"), {"blocked", "allowed", "catalogVersion"});
-  }
-  return std::nullopt;
+  std::optional<QString> problem;
+  readConfiguration(blockSet, lists, problem);
+  return problem;
 }
 
 void PacketTunnelProvider::keepLastGood(const ProviderConfigurationStore::ReadResult &stored,
@@ -469,7 +483,7 @@ void PacketTunnelProvider::applyLiveEdit(const QByteArray &data, std::optional<F
           hasLists ? std::optional(QByteArray::fromRawData(listsText.data(), qsizetype(listsText.size())))
                    : std::nullopt;
       if (!blockSetBytes || !apply(blockSetBytes, listsBytes)) message.reset();
-      releaseFreedMemory();
+      releaseFreedMemoryAfterReply();
       return;
     }
   }
@@ -477,7 +491,7 @@ void PacketTunnelProvider::applyLiveEdit(const QByteArray &data, std::optional<F
   message = FilterProviderMessage::decode(data);
   if (!message || message->command != Command::applyBlockSet || !message->blockSet) return;
   apply(message->blockSet, message->enforcedLists ? std::optional(message->enforcedLists->encode()) : std::nullopt);
-  releaseFreedMemory();
+  releaseFreedMemoryAfterReply();
 }
 
 void PacketTunnelProvider::configurationSaved() {
@@ -503,16 +517,22 @@ void PacketTunnelProvider::replyToSave(ReplyHandler handler, std::optional<QStri
 
 void PacketTunnelProvider::configurationArriving(const std::optional<QByteArray> &blockSet,
                                                  const std::optional<QByteArray> &lists) {
+  std::optional<QString> problem;
+  configurationArriving(blockSet && lists ? readConfiguration(blockSet, lists, problem) : nullptr);
+}
+
+void PacketTunnelProvider::configurationArriving(std::shared_ptr<const ReadConfiguration> configuration) {
   const std::uint64_t arrival = ++configurationArrivals_;
-  if (!blockSet || !lists) return;
+  // What is not whole, or does not decode, is left to the load after the
+  // write, which falls back as it does for a stored file.
+  if (!configuration || !configuration->blockSet.record || !configuration->lists.record) return;
   std::weak_ptr<PacketTunnelProvider> weak = weak_from_this();
-  utility_.after(std::chrono::milliseconds(0), [weak, blockSet = *blockSet, lists = *lists, arrival] {
-    if (auto self = weak.lock(); self && !self->isStopping) self->applyArrivedConfiguration(blockSet, lists, arrival);
+  utility_.after(std::chrono::milliseconds(0), [weak, configuration = std::move(configuration), arrival] {
+    if (auto self = weak.lock(); self && !self->isStopping) self->applyArrivedConfiguration(*configuration, arrival);
   });
 }
 
-void PacketTunnelProvider::applyArrivedConfiguration(const QByteArray &blockSetBytes, const QByteArray &listsBytes,
-                                                     std::uint64_t arrival) {
+void PacketTunnelProvider::applyArrivedConfiguration(const ReadConfiguration &configuration, std::uint64_t arrival) {
   std::lock_guard lock(applyLock_);
   const auto dropped = [this] {
     log(QStringLiteral("a saved configuration was dropped before it was in force: a newer one arrived"));
@@ -520,24 +540,17 @@ void PacketTunnelProvider::applyArrivedConfiguration(const QByteArray &blockSetB
   if (arrival != configurationArrivals_.load()) return dropped();
   // A new catalogue is taken in by the load after the write.
   if (catalogChangePending_) return;
-  const ProviderConfigurationStore::ReadResult inMemory;
-  const std::optional<QByteArray> blockSet(blockSetBytes), lists(listsBytes);
-  const ContentDigest::Value digest = pcfg::configurationDigest(blockSet, lists, inMemory);
+  const ContentDigest::Value digest =
+      pcfg::configurationDigest(configuration.blockSetBytes, configuration.listsBytes, configuration.inMemory);
   if (lastAppliedConfigDigest_ == digest) return;
-  {
-    const pcfg::LargeListRecord<FilterEnforcedLists::Snapshot> snapshot(lists, "blocked",
-                                                                        &FilterEnforcedLists::Snapshot::blocked, inMemory);
-    const pcfg::LargeListRecord<FilterBlockSet> provided(blockSet, "customDomains", &FilterBlockSet::customDomains,
-                                                         inMemory);
-    // What does not decode is left to the load, which falls back as it does for a stored file.
-    if (!snapshot.record || !provided.record) return;
-    applyingArrival_ = arrival;
-    applyConfig(*provided.record, provided.list, QStringLiteral("providerConfig"), snapshot.record, snapshot.list);
-    applyingArrival_ = 0;
-  }
+  const auto &snapshot = configuration.lists;
+  const auto &provided = configuration.blockSet;
+  applyingArrival_ = arrival;
+  applyConfig(*provided.record, provided.list, QStringLiteral("providerConfig"), snapshot.record, snapshot.list);
+  applyingArrival_ = 0;
   if (arrival != configurationArrivals_.load()) return dropped();
   lastAppliedConfigDigest_ = digest;
-  releaseFreedMemory();
+  releaseFreedMemoryAfterReply();
 }
 
 std::pair<FilterBlockSet, QString> PacketTunnelProvider::chooseBlockSet(
@@ -686,9 +699,23 @@ void PacketTunnelProvider::applyConfig(const FilterBlockSet &blockSet, const Nam
   });
 }
 
+namespace provider_config_detail {
+// The heap is the process's: one mark for whichever reply comes next.
+std::atomic<bool> freedMemoryForReply{false};
+}  // namespace provider_config_detail
+
 void PacketTunnelProvider::releaseFreedMemory() {
-  // Decoding and deriving a large list leaves much freed heap behind; give it back.
+  pcfg::freedMemoryForReply = false;
   ::malloc_trim(0);
+}
+
+void PacketTunnelProvider::releaseFreedMemoryAfterReply() { pcfg::freedMemoryForReply = true; }
+
+void PacketTunnelProvider::releaseMemoryAfterReply(bool listTexts) {
+  // Not on the reply thread, at nice 10, where it would hold up the replies
+  // behind it for seconds on a busy core.
+  if (pcfg::freedMemoryForReply.exchange(false) || listTexts)
+    utility_.after(std::chrono::milliseconds(0), [] { releaseFreedMemory(); });
 }
 
 BlockMatcher PacketTunnelProvider::installedMatcher() const {

@@ -77,19 +77,26 @@ void PacketTunnelProvider::replyToMessage(FilterProviderCommand command,
         for (const platform::Date &start : *message->blockStarts) unsentTrafficBlocks.erase(start);
       break;
   }
-  if (!handler) return;
+  if (!handler) return releaseMemoryAfterReply(false);
   FilterDiagSnapshot snapshot = buildSnapshot(command);
   snapshot.configurationError = configurationError;
   const bool enforced = command == FilterProviderCommand::getEnforcedState;
   std::shared_ptr<const DomainSuffixSet> blocked = enforced ? enforcedBlocked : nullptr;
   std::shared_ptr<const DomainSuffixSet> allowed = enforced ? enforcedAllowed : nullptr;
   // Sorting a large list and encoding run outside the lock the packet path takes.
-  replyQueue_.async([snapshot = std::move(snapshot), enforced, blocked, allowed, handler]() mutable {
+  // (This queue is drained before the timer queue it posts to goes: `this` outlives the work.)
+  replyQueue_.async([this, snapshot = std::move(snapshot), enforced, blocked, allowed, handler]() mutable {
     if (enforced) {
       snapshot.enforcedBlockedDomains = provider_messages_detail::sortedNames(blocked);
       snapshot.enforcedAllowedDomains = provider_messages_detail::sortedNames(allowed);
     }
     handler(snapshot.encode());
+    // What a save or live edit left behind goes back once its reply is on its
+    // way; so do the enforced list's texts (a string a name), which would
+    // otherwise lie in this thread's heap until some later reply paid to
+    // gather them up.
+    if (enforced) snapshot = FilterDiagSnapshot();
+    releaseMemoryAfterReply(enforced);
   });
 }
 

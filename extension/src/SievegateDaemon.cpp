@@ -380,12 +380,15 @@ std::optional<QString> SievegateDaemon::keepConfiguration(const ControlRequest &
     sdd::info(QStringLiteral("control: a provider configuration was refused: ") + why);
     return why;
   }
-  if (auto problem = PacketTunnelProvider::configurationProblem(request.blockSet, request.enforcedLists)) {
+  std::optional<QString> problem;
+  auto read = PacketTunnelProvider::readConfiguration(request.blockSet, request.enforcedLists, problem, request.storage);
+  if (problem) {
     sdd::info(QStringLiteral("control: a provider configuration was refused: ") + *problem);
     return problem;
   }
-  // Put in force from the bytes at hand while they go to disk, not read back after.
-  if (provider_) provider_->configurationArriving(request.blockSet, request.enforcedLists);
+  // Put in force from the bytes at hand while they go to disk, not read back
+  // after; the lists located by the check are not located again.
+  if (provider_) provider_->configurationArriving(std::move(read));
   QString error;
   if (!configuration_->save({request.blockSet, request.enforcedLists}, &error)) {
     platform::logError(QStringLiteral("[VTYFilter] cannot keep the provider configuration: ") + error);
@@ -396,8 +399,12 @@ std::optional<QString> SievegateDaemon::keepConfiguration(const ControlRequest &
   return std::nullopt;
 }
 
-void SievegateDaemon::handleControlRequest(const QByteArray &request, ControlServer::Reply reply) {
-  const ControlRequest decoded = ControlRequest::decode(request);
+void SievegateDaemon::handleControlRequest(const QByteArray &received, ControlServer::Reply reply) {
+  // A large request's bytes become ours: a configuration's base64 is decoded
+  // over them, not into tens of megabytes more.
+  const std::shared_ptr<std::string> owned = control_ ? control_->takeLargeRequest() : nullptr;
+  const QByteArray request = owned ? QByteArray::fromRawData(owned->data(), qsizetype(owned->size())) : received;
+  const ControlRequest decoded = ControlRequest::decode(request, owned);
   const bool save = decoded.kind != ControlRequest::Kind::providerMessage;
   const std::optional<QString> refused = save ? keepConfiguration(decoded) : std::nullopt;
   // A configuration save is answered like getDiag, once it is in force.

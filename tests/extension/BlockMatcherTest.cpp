@@ -388,6 +388,24 @@ TEST(BlockSetNames, ListEntriesNormalizeLikeTheModel) {
   }
 }
 
+// Which normalized entries can be names a query asks for.
+TEST(BlockSetNames, UsableListNames) {
+  const std::string label63(63, 'a'), label64(64, 'a');
+  const std::vector<std::pair<std::string, bool>> rows = {
+      {"example.com", true},           {"a-b_c.9.example", true},        {"x", true},
+      {"example.com.", true},          {label63 + ".example", true},     {"example." + label63, true},
+      {label64 + ".example", false},   {"example." + label64, false},    {label64 + ".ex ample", false},
+      {"", false},                     {".lead.example", false},         {"x..y", false},
+      {".", false},                    {"1.2.3.4", true},                {"::1", true},
+      {"0.0.0.0 ads.example", false},  {"*.wild.example", false},        {"# comment", false},
+      {"||rule.example^", false},      {"caf\xC3\xA9.example", true},  {"a\xEF\xBF\xBD.example", false},
+      {std::string(254, 'a'), false},  {std::string(253, 'a'), false},   {"caf\xC3\xA9..example", false},
+      {label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b'), true},
+      {"Example.com", false},          {"a b", false},
+  };
+  for (const auto &[name, usable] : rows) EXPECT_EQ(usableListName(name), usable) << name;
+}
+
 TEST(BlockMatcher, WireNamesNormalizeLikeTheModel) {
   const std::vector<std::vector<std::string>> names = {
       {"Example", "COM"},      {"www", "Example", "com"}, {"www", "www", "example", "com"},

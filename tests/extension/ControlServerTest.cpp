@@ -410,6 +410,7 @@ TEST(ControlRequest, ALargeRequestReadsAsTheOrdinaryDecoderReadsIt) {
       {"without padding", R"({"providerConfiguration":{"blockSet":"eyJ4IjoxfQ"}})"},
       {"unused bits set", R"({"providerConfiguration":{"blockSet":"QR=="}})"},
       {"an escaped slash", R"({"providerConfiguration":{"blockSet":"ab\/c"}})"},
+      {"an escape in the second", R"({"providerConfiguration":{"blockSet":"YWJj","enforcedLists":"ZG\u0056m"}})"},
       {"padding inside", R"({"providerConfiguration":{"blockSet":"QQ==QUJD"}})"},
       {"not base64", R"({"providerConfiguration":{"blockSet":"a*b="}})"},
       {"a number", R"({"providerConfiguration":{"blockSet":7}})"},
@@ -430,6 +431,12 @@ TEST(ControlRequest, ALargeRequestReadsAsTheOrdinaryDecoderReadsIt) {
     ASSERT_GE(large.size(), 1 << 16);
     const ControlRequest ordinary = ControlRequest::decode(row.json.size() < (1 << 16) ? row.json : QByteArray());
     const ControlRequest read = ControlRequest::decode(large);
+    // Decoded over its own bytes, as the daemon decodes a large frame: the same.
+    const auto own = std::make_shared<std::string>(large.toStdString());
+    const ControlRequest over = ControlRequest::decode(QByteArray::fromRawData(own->data(), qsizetype(own->size())), own);
+    EXPECT_EQ(over.kind, read.kind);
+    EXPECT_EQ(over.blockSet, read.blockSet);
+    EXPECT_EQ(over.enforcedLists, read.enforcedLists);
     if (row.json.size() < (1 << 16)) {
       EXPECT_EQ(read.kind, ordinary.kind);
       EXPECT_EQ(read.blockSet, ordinary.blockSet);

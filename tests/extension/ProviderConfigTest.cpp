@@ -5,6 +5,7 @@
 #include "TunnelFixture.h"
 
 #include "BlockSetNames.h"
+#include "ContentDigest.h"
 #include "FilterAppGroupStore.h"
 #include "FilterBuiltInTables.h"
 #include "FilterCatalog.h"
@@ -25,6 +26,35 @@ class Config : public TunnelFixture {
     ASSERT_TRUE(configuration_->save({set.encode(), lists ? std::optional<QByteArray>(lists->encode()) : std::nullopt}));
   }
 };
+
+// What tells one configuration from another: the same bytes in any pieces
+// digest alike, and a byte moved across a field's end, or changed, does not.
+TEST(ConfigurationDigest, PiecesDigestAlikeAndFieldsStayApart) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += "n" + std::to_string(i * 7919) + ".example,";
+  const auto digest = [](const std::vector<std::vector<std::string_view>> &fields) {
+    ContentDigest d;
+    for (const auto &pieces : fields) {
+      for (std::string_view piece : pieces) d.add(piece.data(), piece.size());
+      d.endField();
+    }
+    return d.result();
+  };
+  const std::string_view all(bytes);
+  const auto whole = digest({{all}, {"x"}});
+  for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(16), std::size_t(17),
+                          std::size_t(4099), all.size()})
+    EXPECT_EQ(digest({{all.substr(0, cut), all.substr(cut)}, {"x"}}), whole) << cut;
+  std::vector<std::string_view> bytewise;
+  for (std::size_t i = 0; i < all.size(); ++i) bytewise.push_back(all.substr(i, 1));
+  EXPECT_EQ(digest({bytewise, {"x"}}), whole);
+  EXPECT_NE(digest({{all.substr(0, all.size() - 1)}, {all.substr(all.size() - 1), "x"}}), whole);
+  EXPECT_NE(digest({{"ab"}, {"c"}}), digest({{"a"}, {"bc"}}));
+  EXPECT_NE(digest({{std::string_view("\0", 1)}}), digest({{""}}));
+  std::string changed = bytes;
+  changed[2000] ^= 1;
+  EXPECT_NE(digest({{changed}, {"x"}}), whole);
+}
 
 TEST_F(Config, TheSourceIsTheProviderConfigurationThenTheSuiteThenTheDefault) {
   struct Row {
