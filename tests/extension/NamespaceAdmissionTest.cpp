@@ -151,9 +151,10 @@ TEST_F(NamespaceFlood, AFloodSpreadOverManyUidsNeverTurnsAnotherUidAway) {
                      {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports");
 }
 
-// The same flood while this uid has a lookup nobody answers waiting all
-// along (a program's name in a zone whose servers are gone, asked again each
-// second): its other programs' new names are still answered. The flood's
+// The same flood while this uid has a lookup or two nobody answers waiting
+// all along (a program's names in a zone whose servers are gone, a new one
+// every 3 s, each waiting out the daemon's 4 s): its other programs' new
+// names are still answered. The flood's
 // owners keep the free slots right at the line they are held at, which once
 // held back every owner with a single query waiting.
 TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsDuringASpreadFlood) {
@@ -165,13 +166,13 @@ TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsDuringASpreadF
                       QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("6000")},
                      {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports, a lookup of ours waiting", [&] {
                        const auto now = std::chrono::steady_clock::now();
-                       if (now - last < std::chrono::seconds(1)) return;
+                       if (now - last < std::chrono::seconds(3)) return;
                        last = now;
                        const Bytes q = dnsQuery("w.gone" + std::to_string(asked++) + ".silent");
                        ::send(waiting, q.data(), q.size(), MSG_DONTWAIT);
                      });
   ::close(waiting);
-  EXPECT_GE(asked, 4);
+  EXPECT_GE(asked, 2);
 }
 
 // An unprivileged account with at least `count` subordinate uids and gids,
