@@ -429,8 +429,15 @@ bool UpstreamForwarder::admit(const Request &r) const {
   // The last slots wait for senders holding none, a few and one more for
   // each owner holding some: however many owners a flood spreads over,
   // each has taken its first and leaves the rest.
+  // Many owners flooding hold the door right at that line, so an owner
+  // holding fewer than half their mean (a program with a lookup or two
+  // nobody answers) still goes on, down to the last few. Half: a flooding
+  // owner a query or two short of the others would otherwise go on too,
+  // each in turn, until only the last few were left.
   const std::size_t kept = std::max<std::size_t>(2, reserveOf(r.shareClass) / 16);
-  if (bySource > 0 && free <= kept + own.owners) return false;
+  const bool belowMean =
+      r.ownerKnown() && r.source != kUnknownOwner && 2 * bySource * own.owners < own.held - own.unowned;
+  if (bySource > 0 && free <= kept + own.owners && (!belowMean || free <= kept)) return false;
   // The same within an owner's share, for its sockets: one program's
   // sockets cannot take the lookups of the same owner's other programs. A socket
   // holding some leaves the last of the owner's share (a few, and one for

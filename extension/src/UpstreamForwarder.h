@@ -26,7 +26,8 @@
 //    owner of the local socket (see `underPressure`): a program's thousand
 //    ports are one sender;
 //  - the last free slots of a class (a few, and one for each owner holding
-//    some) are kept for senders holding none of its queries, and so the last
+//    some) are kept for senders holding none of its queries and owners
+//    holding fewer than half the owners' mean (but the few), and so the last
 //    of an owner's share for its sockets holding none: however many owners a flood spreads over, and whichever
 //    of an owner's sockets floods, a sender or socket that asks now and
 //    then still finds a slot;

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -100,11 +102,11 @@ class NamespaceFlood : public NamespaceDaemon {
   // Runs the flood (`before` in front of it) at `rate` q/s; this test's
   // good names (uid 0, a socket each lookup) must be answered meanwhile.
   void expectServedDuring(const QStringList &flood, const QStringList &before, const QString &rate,
-                          const std::string &what) {
+                          const std::string &what, const std::function<void()> &meanwhile = {}) {
     auto process = startFlood(flood + QStringList{QStringLiteral("--rate"), rate}, before);
     long sent = 0;
     double seconds = 0;
-    const Probed p = probeDuringFlood(*process, sent, seconds);
+    const Probed p = probeDuringFlood(*process, sent, seconds, meanwhile);
     EXPECT_GT(double(sent), seconds * rate.toDouble() / 2) << what << ": the flood did not send";
     expectServed(p, what + " at " + rate.toStdString() + " q/s");
   }
@@ -147,6 +149,30 @@ TEST_F(NamespaceFlood, AFloodSpreadOverManyUidsNeverTurnsAnotherUidAway) {
   expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
                       QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("6000")},
                      {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports");
+}
+
+// The same flood while this uid has a lookup or two nobody answers waiting
+// all along (a program's names in a zone whose servers are gone, a new one
+// every 3 s, each waiting out the daemon's 4 s): its other programs' new
+// names are still answered. The flood's
+// owners keep the free slots right at the line they are held at, which once
+// held back every owner with a single query waiting.
+TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsDuringASpreadFlood) {
+  startForFloods();
+  const int waiting = clientSocket();
+  int asked = 0;
+  std::chrono::steady_clock::time_point last{};
+  expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
+                      QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("6000")},
+                     {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports, a lookup of ours waiting", [&] {
+                       const auto now = std::chrono::steady_clock::now();
+                       if (now - last < std::chrono::seconds(3)) return;
+                       last = now;
+                       const Bytes q = dnsQuery("w.gone" + std::to_string(asked++) + ".silent");
+                       ::send(waiting, q.data(), q.size(), MSG_DONTWAIT);
+                     });
+  ::close(waiting);
+  EXPECT_GE(asked, 2);
 }
 
 // An unprivileged account with at least `count` subordinate uids and gids,

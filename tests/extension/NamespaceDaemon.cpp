@@ -253,10 +253,12 @@ Probed NamespaceDaemon::probeGoodNames(const std::function<bool(const Probed &)>
   return p;
 }
 
-Probed NamespaceDaemon::probeDuringFlood(QProcess &flood, long &sent, double &seconds) {
+Probed NamespaceDaemon::probeDuringFlood(QProcess &flood, long &sent, double &seconds,
+                                         const std::function<void()> &meanwhile) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   const Probed p = probeGoodNames([&](const Probed &sofar) {
+    if (meanwhile) meanwhile();
     const auto elapsed = Clock::now() - start;
     return elapsed < std::chrono::seconds(20) && (elapsed < std::chrono::seconds(4) || sofar.asked[0] < 300);
   });

@@ -81,8 +81,8 @@ class NamespaceDaemon : public ::testing::Test {
   // NOERROR within 2 s (asked again after 1 s, as a stub resolver does).
   Probed probeGoodNames(const std::function<bool(const Probed &)> &going);
   // Good names probed during the flood (300 of each kind, at least 4 s, at
-  // most 20 s); then the flood is stopped: how many it sent, over how long.
-  Probed probeDuringFlood(QProcess &flood, long &sent, double &seconds);
+  // most 20 s), `meanwhile` run before each; then the flood is stopped: how many it sent, over how long.
+  Probed probeDuringFlood(QProcess &flood, long &sent, double &seconds, const std::function<void()> &meanwhile = {});
   // SIGTERM, and the daemon must end cleanly.
   static void stopCleanly(DaemonProcess &daemon);
   // The rules and the routing table the daemon manages, as `ip` prints them.

@@ -143,5 +143,33 @@ TEST_F(ForwarderCap, OneDomainNeverHoldsMoreThanAQuarterOfTheSlots) {
   EXPECT_EQ(outcomeCount(), 2u) << "the flood's first hundred still wait";
 }
 
+// Owners flooding fill new domains down to the slots kept for senders
+// holding none (one for each owner, and two): an owner whose one lookup
+// the upstream never answers still has its next one let in, while the
+// flooding owners stay held at the line.
+TEST_F(ForwarderCap, AnOwnerWithALookupWaitingIsNotHeldAtTheLineOfManyFloodingOwners) {
+  // 64 slots: new domains have 16 and may borrow 24 of the others' (40).
+  UpstreamForwarder forwarder(UpstreamForwarder::Options{0, 64});
+  int n = 0;
+  // Each never answered, in a domain and zone of its own.
+  auto flood = [&](const std::string &owner) {
+    const std::string i = std::to_string(n++);
+    ask(forwarder, "f" + i + ".flood.example", "d" + i + ".t" + i, owner);
+  };
+  flood("uid 7");  // its lookup nobody answers
+  // Four owners in turn, as a flood spread over them comes: each takes 8,
+  // and then the seven slots left are the line (two and one per owner).
+  for (int round = 0; round < 30; ++round)
+    for (const char *owner : {"uid 1", "uid 2", "uid 3", "uid 4"}) flood(owner);
+  ASSERT_TRUE(becomes([&] { return outcomeCount() == 4 * 30 - 32; }));
+  EXPECT_EQ(forwarder.inFlight(), 33u);
+  ask(forwarder, "www.next.example", "next.example", "uid 7");
+  EXPECT_EQ(outcomeOf("www.next.example"), Kind::answered);
+  ask(forwarder, "www.other.example", "other.example", "uid 8");
+  EXPECT_EQ(outcomeOf("www.other.example"), Kind::answered) << "a sender holding none";
+  ask(forwarder, "again.flood.example", "again.t", "uid 4");
+  EXPECT_EQ(outcomeOf("again.flood.example"), Kind::overloaded) << "a flooding owner past the line";
+}
+
 }  // namespace upstream_forwarder_test
 }  // namespace sievegate_test
