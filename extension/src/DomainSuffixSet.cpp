@@ -437,10 +437,14 @@ void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {
 }
 
 bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
+  return prefetchCandidates(suffixes, minLabels_ - 1);
+}
+
+bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes, std::size_t from) const {
   if (!batched_ || !suffixes.complete) return false;
   bool absent = true;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
-  for (std::size_t i = minLabels_ - 1; i < to; ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const std::size_t length = suffixes.nameLength - suffixes.at[i].start;
     const std::uint64_t h = suffixes.at[i].hash;
     if (absentAtFirstGroup(h, length)) {
