@@ -76,7 +76,7 @@ inline std::size_t lengthsBefore(const std::uint8_t *lengths, std::size_t count)
 
 // Whether n bytes agree, for the short names of a set: overlapping word
 // loads instead of a library call (both sides hold at least n bytes).
-inline bool sameBytes(const std::uint8_t *a, const char *b, std::size_t n) {
+__attribute__((always_inline)) inline bool sameBytes(const std::uint8_t *a, const char *b, std::size_t n) {
   const auto word = [](const void *p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
