@@ -306,7 +306,7 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
     if (!name.hasSuffixes) return;
     // (A name with suffixes has one at least, and all of them.)
     name.noMandatory = !mandatory.mayMatch(name.suffixes);
-    if (!blocked.absentAtFirstGroups(name.suffixes) && !blocked.prefetchCandidates(name.suffixes)) return;
+    if (!blocked.prepareCandidates(name.suffixes)) return;
     name.absentFrom = blocked.serial();
     name.unblocked = name.noMandatory;
   };

@@ -76,7 +76,7 @@ inline std::size_t lengthsBefore(const std::uint8_t *lengths, std::size_t count)
 
 // Whether n bytes agree, for the short names of a set: overlapping word
 // loads instead of a library call (both sides hold at least n bytes).
-inline bool sameBytes(const std::uint8_t *a, const char *b, std::size_t n) {
+__attribute__((always_inline)) inline bool sameBytes(const std::uint8_t *a, const char *b, std::size_t n) {
   const auto word = [](const void *p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
@@ -437,45 +437,51 @@ void DomainSuffixSet::prefetch(const Suffixes &suffixes) const {
 }
 
 bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes) const {
+  return prefetchCandidates(suffixes, minLabels_ - 1);
+}
+
+bool DomainSuffixSet::prefetchCandidates(Suffixes &suffixes, std::size_t from) const {
   if (!batched_ || !suffixes.complete) return false;
   bool absent = true;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
-  for (std::size_t i = minLabels_ - 1; i < to; ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const std::size_t length = suffixes.nameLength - suffixes.at[i].start;
     const std::uint64_t h = suffixes.at[i].hash;
-    if (absentAtFirstGroup(h, length)) {
-      suffixes.at[i].candidate = 0;
-      continue;
-    }
-    std::size_t g = groupOf(h);
     // The probe's walk over the tags and lengths alone: its groups up to the
-    // first with a free slot, and the candidates there.
-    std::uint32_t candidate = 0;
-    int candidates = 0;
-    bool ended = false;
-    for (std::size_t step = 0; step < groups_ && length < kLongName; ++step) {
-      const std::uint8_t *tags = tagsOf(g);
-      const std::uint32_t match = ssd::maskOf(tags, ssd::tagOf(h)) & ssd::maskOf(lengthsOf(g), std::uint8_t(length));
-      if (match) {
-        // (Only whether there are more than one counts: a mask with two bits or more counts two.)
-        candidates += 1 + ((match & (match - 1)) != 0);
-        if (!candidate) {
-          const std::size_t at = offsetOf(g, std::size_t(__builtin_ctz(match)));
-          candidate = at + 1 < Suffixes::kProbe ? std::uint32_t(at + 1) : Suffixes::kProbe;
-          // Its bytes: a line, or two when it crosses into the next.
-          const std::uint8_t *p = arena_.get() + at;
-          __builtin_prefetch(p);
-          if (length && (reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(p + length - 1)) >= 64)
-            __builtin_prefetch(p + length - 1);
+    // first with a free slot, and the candidates there. (Most suffixes end at
+    // the first group, no slot with their tag: its tags are compared once.)
+    std::uint32_t candidate = Suffixes::kProbe;
+    if (length < kLongName) {
+      const std::uint8_t tag = ssd::tagOf(h);
+      std::size_t g = groupOf(h);
+      std::uint32_t first = 0;
+      int candidates = 0;
+      bool ended = false;
+      for (std::size_t step = 0; step < groups_; ++step) {
+        const std::uint8_t *tags = tagsOf(g);
+        const std::uint32_t tagged = ssd::maskOf(tags, tag);
+        const std::uint32_t match = tagged ? tagged & ssd::maskOf(lengthsOf(g), std::uint8_t(length)) : 0;
+        if (match) {
+          // (Only whether there are more than one counts: a mask with two bits or more counts two.)
+          candidates += 1 + ((match & (match - 1)) != 0);
+          if (!first) {
+            const std::size_t at = offsetOf(g, std::size_t(__builtin_ctz(match)));
+            first = at + 1 < Suffixes::kProbe ? std::uint32_t(at + 1) : Suffixes::kProbe;
+            // Its bytes: a line, or two when it crosses into the next.
+            const std::uint8_t *p = arena_.get() + at;
+            __builtin_prefetch(p);
+            if (length && (reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(p + length - 1)) >= 64)
+              __builtin_prefetch(p + length - 1);
+          }
         }
+        if (ssd::maskOf(tags, 0)) {
+          ended = true;
+          break;
+        }
+        g = g + 1 == groups_ ? 0 : g + 1;
       }
-      if (ssd::maskOf(tags, 0)) {
-        ended = true;
-        break;
-      }
-      g = g + 1 == groups_ ? 0 : g + 1;
+      if (ended && candidates <= 1) candidate = first;
     }
-    if (!ended || candidates > 1) candidate = Suffixes::kProbe;
     suffixes.at[i].candidate = candidate;
     absent &= candidate == 0;
   }

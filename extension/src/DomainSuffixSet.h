@@ -91,6 +91,9 @@ class DomainSuffixSet {
   // leaves them to prefetchCandidates. Inline in DomainSuffixSetBatch.h, for
   // the batch's own loop.
   inline bool absentAtFirstGroups(Suffixes &suffixes) const;
+  // Both in turn, as the batch runs them: prefetchCandidates goes on from the
+  // suffix the first look stopped at, not over the ones it settled again.
+  inline bool prepareCandidates(Suffixes &suffixes) const;
   // For a set small enough to keep a bit per member's hash: false when no
   // suffix can be a member (match() finds none), told from the bits of the
   // suffixes with a member's label count. Always true for a large set.
@@ -229,6 +232,11 @@ class DomainSuffixSet {
   // Whether a suffix's first group shows it is no member: no slot has its
   // tag, and one is free (inline in DomainSuffixSetBatch.h).
   inline bool absentAtFirstGroup(std::uint64_t hash, std::size_t length) const;
+  // absentAtFirstGroups, telling where it stopped: the first suffix it left
+  // unsettled (those before it are marked absent), or the first probed one.
+  inline bool absentAtFirstGroups(Suffixes &suffixes, std::size_t &stoppedAt) const;
+  // prefetchCandidates over the suffixes from `from` on, the ones before it marked absent.
+  bool prefetchCandidates(Suffixes &suffixes, std::size_t from) const;
   // The same for a suffix known to be shorter than kLongName.
   inline bool absentAtFirstGroup(std::uint64_t hash) const;
   std::size_t groupOf(std::uint64_t hash) const {

@@ -35,15 +35,29 @@ inline bool DomainSuffixSet::absentAtFirstGroup(std::uint64_t h) const {
 }
 
 inline bool DomainSuffixSet::absentAtFirstGroups(Suffixes &suffixes) const {
+  std::size_t stoppedAt;
+  return absentAtFirstGroups(suffixes, stoppedAt);
+}
+
+inline bool DomainSuffixSet::absentAtFirstGroups(Suffixes &suffixes, std::size_t &stoppedAt) const {
+  stoppedAt = minLabels_ - 1;
   // (No suffix is longer than the name: one test of its length serves them all.)
   if (!batched_ || !suffixes.complete || suffixes.nameLength >= kLongName) return false;
   const std::size_t to = std::min(suffixes.count, maxLabels_);
   for (std::size_t i = minLabels_ - 1; i < to; ++i) {
-    if (!absentAtFirstGroup(suffixes.at[i].hash)) return false;
+    if (!absentAtFirstGroup(suffixes.at[i].hash)) {
+      stoppedAt = i;
+      return false;
+    }
     suffixes.at[i].candidate = 0;
   }
   suffixes.candidatesFor = serial_;
   return true;
+}
+
+inline bool DomainSuffixSet::prepareCandidates(Suffixes &suffixes) const {
+  std::size_t stoppedAt;
+  return absentAtFirstGroups(suffixes, stoppedAt) || prefetchCandidates(suffixes, stoppedAt);
 }
 
 }  // namespace vantry

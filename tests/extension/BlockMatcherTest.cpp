@@ -156,9 +156,13 @@ TEST(DomainSuffixSet, PreparedLookupsDecideAsPlainOnes) {
     const std::string name = (i % 3 ? "www." : "") + ("n" + std::to_string(1000000 + i)) + ".example";
     DomainSuffixSet::Suffixes prepared;
     DomainSuffixSet::suffixesOf(name, prepared);
-    DomainSuffixSet::Suffixes plain = prepared, quick = prepared;
+    DomainSuffixSet::Suffixes plain = prepared, quick = prepared, batched = prepared;
     set.prefetch(prepared);
     const bool none = set.prefetchCandidates(prepared);
+    // Both stages as the batch runs them mark every suffix as the full walk does.
+    ASSERT_EQ(set.prepareCandidates(batched), none) << name;
+    ASSERT_EQ(batched.candidatesFor, prepared.candidatesFor);
+    ASSERT_EQ(batched.at[1].candidate, prepared.at[1].candidate) << name;  // members have two labels
     // The batch's first look agrees wherever it settles a name.
     if (set.absentAtFirstGroups(quick)) {
       ++settledAtFirst;
