@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <pwd.h>
+#include <sched.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -92,6 +93,17 @@ TEST_F(NamespaceDaemon, AFloodFromManyPortsOfOneProgramNeverTurnsOthersAway) {
 // known, and local programs' floods started against it.
 class NamespaceFlood : public NamespaceDaemon {
  protected:
+  // A flood of 20,000 a second from dozens of processes needs cores of its
+  // own: on fewer the flood starves the daemon and its upstream alike, and
+  // what fails is the machine, not admission.
+  void SetUp() override {
+    NamespaceDaemon::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 4)
+      GTEST_SKIP() << "needs 4 cores for the flood beside the daemon, has " << CPU_COUNT(&cpus);
+  }
   void startForFloods() {
     writeBlockSet({QStringLiteral("blocked.example")});
     upstream_->setSilentSuffix("silent");
