@@ -6,9 +6,16 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace localbackend {
 namespace {
+bool isUuidText(const QString &text) {
+  static const QRegularExpression uuid(
+      QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+  return uuid.match(text).hasMatch();
+}
+
 HttpReply refuseInput(const QString &why) {
   return HttpReply::json(400, QJsonObject{{QStringLiteral("error"), why},
                                           {QStringLiteral("stage"), QStringLiteral("input")},
@@ -28,37 +35,72 @@ std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &logged) {
   const QJsonValue frames = body.value(QLatin1String("frames"));
   const GradingLimits &limits = gradingLimits();
   const qsizetype cap = mode == QLatin1String("reanalyze") ? limits.framesReanalyze : limits.framesVideoSession;
-  if (!frames.isArray()) return refuseInput(QStringLiteral("No frames."));
+  // No grade without evidence: at least one frame.
+  if (!frames.isArray() || frames.toArray().isEmpty()) return refuseInput(QStringLiteral("No frames."));
   if (frames.toArray().size() > cap) return refuseInput(QStringLiteral("Too many frames."));
   for (const QJsonValue &f : frames.toArray()) {
     // Refused before decoding: the model is never sent a frame past the limit.
     if (f.toString().size() > (limits.frameBytes + 2) / 3 * 4) return refuseInput(QStringLiteral("A frame is too large."));
     const QByteArray jpeg = QByteArray::fromBase64(f.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!f.isString() || !jpeg.startsWith("\xFF\xD8")) return refuseInput(QStringLiteral("A frame is not a JPEG."));
+    if (!f.isString() || !isWholeJpeg(jpeg)) return refuseInput(QStringLiteral("A frame is not a JPEG."));
   }
   const QJsonValue candidates = body.value(QLatin1String("candidates"));
   if (!candidates.isArray()) return refuseInput(QStringLiteral("No candidates."));
-  for (const QJsonValue &c : candidates.toArray()) {
+  const QJsonArray sent = candidates.toArray();
+  if (sent.size() > limits.candidates) return refuseInput(QStringLiteral("Too many candidates."));
+  for (const QJsonValue &c : sent) {
     const QJsonObject o = c.toObject();
     for (const char *key : {"habitId", "name", "description"})
       if (!o.value(QLatin1String(key)).isString()) return refuseInput(QStringLiteral("A candidate is incomplete."));
+    if (!isUuidText(o.value(QLatin1String("habitId")).toString()))
+      return refuseInput(QStringLiteral("A candidate's habit id is no habit id."));
+    if (o.value(QLatin1String("description")).toString().size() > limits.candidateText)
+      return refuseInput(QStringLiteral("A candidate's description is too long."));
   }
   return std::nullopt;
 }
 
+std::variant<QJsonArray, HttpReply> takeGradingCandidates(LocalBackend &backend, const LoggedRequest &logged) {
+  const QJsonArray sent =
+      QJsonDocument::fromJson(logged.request.body).object().value(QLatin1String("candidates")).toArray();
+  // The name and the kind of evidence are the caller's own stored habit's,
+  // whatever the body says; a habit not synced yet is graded once it is.
+  QJsonArray taken;
+  for (const QJsonValue &c : sent) {
+    const QJsonObject o = c.toObject();
+    const QString id = o.value(QLatin1String("habitId")).toString();
+    const QJsonObject *habit = nullptr;
+    for (const QJsonObject &h : backend.tables().rows(QStringLiteral("habits")))
+      if (h.value(QLatin1String("id")).toString().compare(id, Qt::CaseInsensitive) == 0 &&
+          h.value(QLatin1String("user_id")).toString().compare(logged.userId, Qt::CaseInsensitive) == 0)
+        habit = &h;
+    if (!habit)
+      return HttpReply::json(409, QJsonObject{{QStringLiteral("error"), gradingNotSyncedText()},
+                                              {QStringLiteral("stage"), QStringLiteral("candidates")},
+                                              {QStringLiteral("retryable"), true}});
+    const QJsonValue kind = habit->value(QLatin1String("verification_method_type"));
+    taken.append(QJsonObject{{QStringLiteral("habitId"), habit->value(QLatin1String("id")).toString().toLower()},
+                             {QStringLiteral("name"), habit->value(QLatin1String("template_name")).toString()},
+                             {QStringLiteral("kind"), kind.isString() ? kind : QJsonValue(QJsonValue::Null)},
+                             {QStringLiteral("description"), o.value(QLatin1String("description"))}});
+  }
+  return taken;
+}
+
 namespace {
 HttpReply verifyImages(LocalBackend &backend, const LoggedRequest &logged) {
+  // The in-memory stand-in grades the candidates as sent: the app's tests
+  // keep their habits on the device only.
   if (auto refused = checkVerifyImagesRequest(logged)) return *refused;
   const QJsonObject body = QJsonDocument::fromJson(logged.request.body).object();
+  const QJsonArray list = body.value(QLatin1String("candidates")).toArray();
   const QJsonValue frames = body.value(QLatin1String("frames"));
-  const QJsonValue candidates = body.value(QLatin1String("candidates"));
   if (!backend.verifyImagesReplies.empty()) {
     HttpReply reply = backend.verifyImagesReplies.front();
     backend.verifyImagesReplies.pop_front();
-    recordGradingVerdict(backend, logged, reply);
+    recordGradingVerdict(backend, logged, list, reply);
     return reply;
   }
-  const QJsonArray list = candidates.toArray();
   const QString activity = list.isEmpty() ? QStringLiteral("none") : list.first().toObject().value(QLatin1String("name")).toString();
   const QJsonObject verdict{{QStringLiteral("activity"), activity},
                             {QStringLiteral("confidence"), QStringLiteral("high")},
@@ -77,7 +119,7 @@ HttpReply verifyImages(LocalBackend &backend, const LoggedRequest &logged) {
                                                                         {QStringLiteral("ms"), 1400},
                                                                         {QStringLiteral("detail"), QStringLiteral("ok")},
                                                                         {QStringLiteral("ok"), true}}}}});
-  recordGradingVerdict(backend, logged, reply);
+  recordGradingVerdict(backend, logged, list, reply);
   return reply;
 }
 }  // namespace

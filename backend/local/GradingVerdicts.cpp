@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace localbackend {
@@ -41,17 +42,135 @@ std::optional<QJsonObject> replyObject(const QString &text) {
   return std::nullopt;
 }
 
+// The habit with this id, the user's own; none when it does not exist.
+const QJsonObject *habitOf(LocalTables &t, const QString &user, const QJsonValue &habit) {
+  for (const QJsonObject &h : t.rows(QStringLiteral("habits")))
+    if (sameId(h.value(QLatin1String("id")), habit.toString()) && sameId(h.value(QLatin1String("user_id")), user))
+      return &h;
+  return nullptr;
+}
+
+bool withinADay(const QJsonValue &a, const QJsonValue &b) {
+  const std::optional<double> x = secondsOf(a), y = secondsOf(b);
+  return x && y && std::fabs(*x - *y) < 86400;
+}
+
+QJsonObject *recordIn(std::vector<QJsonObject> &rows, const char *column, const QJsonValue &id) {
+  for (QJsonObject &r : rows)
+    if (sameId(r.value(QLatin1String(column)), id.toString())) return &r;
+  return nullptr;
+}
+
+// Whether the credit stands for this record on its habit near `at`.
+bool creditHolds(const QJsonObject *credit, const QString &user, const QJsonValue &habit, const QJsonValue &at) {
+  return credit && sameId(credit->value(QLatin1String("user_id")), user) &&
+         sameId(credit->value(QLatin1String("habit_id")), habit.toString()) &&
+         withinADay(at, credit->value(QLatin1String("day_at")));
+}
+
+// The statement's verified rows of recorded habits, in order, each standing on
+// its credited day or using up a verdict (private.credit_recorded_day).
+std::optional<QueryError> creditRecordedDays(LocalBackend &backend, const std::vector<LocalTable::Change> &changes,
+                                             const QString &user) {
+  LocalTables &t = backend.tables();
+  std::vector<QJsonObject> verdicts = t.rows(QStringLiteral("grading_verdicts"));
+  std::vector<QJsonObject> credits = t.rows(QStringLiteral("verified_days"));
+  std::sort(verdicts.begin(), verdicts.end(), [](const QJsonObject &a, const QJsonObject &b) {
+    const double x = secondsOf(a.value(QLatin1String("graded_at"))).value_or(0),
+                 y = secondsOf(b.value(QLatin1String("graded_at"))).value_or(0);
+    return x != y ? x < y : a.value(QLatin1String("id")).toString() < b.value(QLatin1String("id")).toString();
+  });
+  for (const auto &[was, row] : changes) {
+    if (!row.value(QLatin1String("is_verified")).toBool()) continue;
+    const QJsonObject *habit = habitOf(t, user, row.value(QLatin1String("habit_id")));
+    if (!habit || !isRecordedKind(habit->value(QLatin1String("verification_method_type")))) continue;
+    const QJsonValue id = row.value(QLatin1String("id")), habitId = row.value(QLatin1String("habit_id")),
+                     at = row.value(QLatin1String("timestamp"));
+    QJsonObject *credit = recordIn(credits, "record_id", id);
+    if (was && sameId(was->value(QLatin1String("user_id")), user) && was->value(QLatin1String("is_verified")).toBool() &&
+        sameId(was->value(QLatin1String("habit_id")), habitId.toString())) {
+      if (!credit) {
+        // Stored verified before this rule: its day is the one it holds now.
+        credits.push_back(QJsonObject{{"record_id", id}, {"user_id", user}, {"habit_id", habitId},
+                                      {"day_at", was->value(QLatin1String("timestamp"))}, {"by_verdict", false}});
+        credit = &credits.back();
+      }
+      if (creditHolds(credit, user, habitId, at)) continue;
+    } else if (credit && credit->value(QLatin1String("by_verdict")).toBool() && creditHolds(credit, user, habitId, at)) {
+      continue;
+    }
+    const std::optional<double> moment = secondsOf(at);
+    QJsonObject *verdict = nullptr;
+    for (QJsonObject &v : verdicts) {
+      const std::optional<double> graded = secondsOf(v.value(QLatin1String("graded_at")));
+      if (sameId(v.value(QLatin1String("user_id")), user) && !v.value(QLatin1String("spent_on")).isString() &&
+          sameId(v.value(QLatin1String("matched_habit_id")), habitId.toString()) && moment && graded &&
+          *graded >= *moment - 36 * 3600 && *graded <= *moment + 4 * 86400) {
+        verdict = &v;
+        break;
+      }
+    }
+    if (!verdict)
+      return QueryError{403, QStringLiteral("42501"),
+                        QStringLiteral("a recorded habit is verified only by a passing grade of its recording")};
+    verdict->insert(QStringLiteral("spent_on"), id);
+    const QJsonObject credited{{"record_id", id}, {"user_id", user}, {"habit_id", habitId}, {"day_at", at},
+                               {"by_verdict", true}};
+    if (credit) *credit = credited;
+    else credits.push_back(credited);
+  }
+  t.rows(QStringLiteral("grading_verdicts")) = verdicts;
+  t.rows(QStringLiteral("verified_days")) = credits;
+  return std::nullopt;
+}
+
+// A habit whose evidence becomes a recording keeps the credit only on the
+// days a verdict backs (private.recorded_days_need_verdicts).
+std::optional<QueryError> recordedDaysNeedVerdicts(LocalBackend &backend, const std::vector<LocalTable::Change> &changes,
+                                                   const QString &) {
+  LocalTables &t = backend.tables();
+  for (const auto &[was, habit] : changes) {
+    if (!isRecordedKind(habit.value(QLatin1String("verification_method_type")))) continue;
+    const QString id = habit.value(QLatin1String("id")).toString(), owner = habit.value(QLatin1String("user_id")).toString();
+    if (was && sameId(was->value(QLatin1String("id")), id) && sameId(was->value(QLatin1String("user_id")), owner) &&
+        isRecordedKind(was->value(QLatin1String("verification_method_type"))))
+      continue;
+    std::vector<QJsonObject> &credits = t.rows(QStringLiteral("verified_days"));
+    for (QJsonObject &r : t.rows(QStringLiteral("verification_records"))) {
+      if (!sameId(r.value(QLatin1String("user_id")), owner) || !sameId(r.value(QLatin1String("habit_id")), id) ||
+          !r.value(QLatin1String("is_verified")).toBool())
+        continue;
+      const QJsonObject *credit = recordIn(credits, "record_id", r.value(QLatin1String("id")));
+      if (!(credit && credit->value(QLatin1String("by_verdict")).toBool() &&
+            creditHolds(credit, owner, r.value(QLatin1String("habit_id")), r.value(QLatin1String("timestamp")))))
+        r.insert(QStringLiteral("is_verified"), false);
+    }
+    std::erase_if(credits, [&](const QJsonObject &c) {
+      return sameId(c.value(QLatin1String("habit_id")), id) && sameId(c.value(QLatin1String("user_id")), owner) &&
+             !c.value(QLatin1String("by_verdict")).toBool();
+    });
+  }
+  return std::nullopt;
+}
+
 }  // namespace local_verdict_detail
 
 void installGradingVerdicts(LocalBackend &backend) {
-  LocalTable &t = backend.tables().define(QStringLiteral("grading_verdicts"),
-                                         QString::fromLatin1("id,user_id,candidates,verdict,matched_habit_id,graded_at")
-                                             .split(u','));
+  LocalTable &t = backend.tables().define(
+      QStringLiteral("grading_verdicts"),
+      QString::fromLatin1("id,user_id,candidates,verdict,matched_habit_id,graded_at,spent_on").split(u','));
   t.rules = {RowRules::owner(QStringLiteral("user_id")), RowRules::nobody(), RowRules::nobody(), RowRules::nobody(),
              {}};
+  t.defaults = QJsonObject{{QStringLiteral("spent_on"), QJsonValue::Null}};
+  // The day each verified record of a recorded habit was credited for; the backend's alone.
+  LocalTable &days = backend.tables().define(QStringLiteral("verified_days"),
+                                             QString::fromLatin1("record_id,user_id,habit_id,day_at,by_verdict").split(u','),
+                                             {QStringLiteral("record_id")});
+  days.rules = {RowRules::nobody(), RowRules::nobody(), RowRules::nobody(), RowRules::nobody(), {}};
 }
 
-void recordGradingVerdict(LocalBackend &backend, const LoggedRequest &request, const HttpReply &answer) {
+void recordGradingVerdict(LocalBackend &backend, const LoggedRequest &request, const QJsonArray &sent,
+                          const HttpReply &answer) {
   namespace d = local_verdict_detail;
   if (answer.status != 200 || request.userId.isEmpty()) return;
   const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
@@ -59,7 +178,6 @@ void recordGradingVerdict(LocalBackend &backend, const LoggedRequest &request, c
   const QString text = reply.value(QLatin1String("reply")).toString();
   const std::optional<QJsonObject> given = d::replyObject(text);
   if (!given) return;
-  const QJsonArray sent = QJsonDocument::fromJson(request.request.body).object().value(QLatin1String("candidates")).toArray();
   // Each candidate stands under an id of its place, so ids the reader cannot
   // take as UUIDs still name their own candidate.
   std::vector<vantry::VideoCandidate> candidates;
@@ -83,41 +201,28 @@ void recordGradingVerdict(LocalBackend &backend, const LoggedRequest &request, c
                                       {"candidates", sent},
                                       {"verdict", *given},
                                       {"matched_habit_id", matched},
-                                      {"graded_at", postgrest::timestampNow()}});
+                                      {"graded_at", postgrest::timestampNow()},
+                                      {"spent_on", QJsonValue::Null}});
 }
 
-RowRules::Check verifiedOnlyOnEvidence(LocalBackend &backend) {
+RowRules::Check namesOwnHabit(LocalBackend &backend) {
+  LocalBackend *b = &backend;
+  return [b](const QJsonObject &row, const QString &userId) {
+    return local_verdict_detail::habitOf(b->tables(), userId, row.value(QLatin1String("habit_id"))) != nullptr;
+  };
+}
+
+void stateVerifiedDayRules(LocalBackend &backend) {
   namespace d = local_verdict_detail;
   LocalBackend *b = &backend;
-  return [b](const QJsonObject &row, const QString &) {
-    if (!row.value(QLatin1String("is_verified")).toBool()) return true;
-    const QString user = row.value(QLatin1String("user_id")).toString();
-    const QString habit = row.value(QLatin1String("habit_id")).toString();
-    const std::optional<double> at = d::secondsOf(row.value(QLatin1String("timestamp")));
-    LocalTables &t = b->tables();
-    // A day stored verified keeps it: an upload of it again, or this row itself.
-    for (const QJsonObject &stored : t.rows(QStringLiteral("verification_records"))) {
-      if (!d::sameId(stored.value(QLatin1String("id")), row.value(QLatin1String("id")).toString())) continue;
-      const std::optional<double> was = d::secondsOf(stored.value(QLatin1String("timestamp")));
-      if (d::sameId(stored.value(QLatin1String("user_id")), user) && stored.value(QLatin1String("is_verified")).toBool() &&
-          stored.value(QLatin1String("habit_id")).toString().compare(habit, Qt::CaseInsensitive) == 0 && at && was &&
-          std::fabs(*at - *was) < 86400)
-        return true;
-    }
-    bool recorded = false;
-    for (const QJsonObject &h : t.rows(QStringLiteral("habits")))
-      if (d::sameId(h.value(QLatin1String("id")), habit) && d::sameId(h.value(QLatin1String("user_id")), user))
-        recorded = recorded || d::isRecordedKind(h.value(QLatin1String("verification_method_type")));
-    if (!recorded) return true;
-    if (!at) return false;
-    for (const QJsonObject &v : t.rows(QStringLiteral("grading_verdicts"))) {
-      const std::optional<double> graded = d::secondsOf(v.value(QLatin1String("graded_at")));
-      if (d::sameId(v.value(QLatin1String("user_id")), user) && d::sameId(v.value(QLatin1String("matched_habit_id")), habit) &&
-          graded && *graded >= *at - 36 * 3600 && *graded <= *at + 4 * 86400)
-        return true;
-    }
-    return false;
-  };
+  backend.tables().find(QStringLiteral("verification_records"))->beforeWrite =
+      [b](const std::vector<LocalTable::Change> &changes, const QString &user) {
+        return d::creditRecordedDays(*b, changes, user);
+      };
+  backend.tables().find(QStringLiteral("habits"))->beforeWrite =
+      [b](const std::vector<LocalTable::Change> &changes, const QString &user) {
+        return d::recordedDaysNeedVerdicts(*b, changes, user);
+      };
 }
 
 }  // namespace localbackend

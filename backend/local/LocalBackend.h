@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace localbackend {
@@ -321,5 +322,8 @@ void sendMail(LocalBackend &backend, const QString &to, const QString &kind, con
 std::optional<HttpReply> checkApiAccess(const LocalBackend &backend, const LoggedRequest &request);
 // The grading function's checks of token and body; a refusal, or none.
 std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &request);
+// Its candidates as the backend takes them from the caller's own habits
+// ({habitId, name, kind, description}), or the refusal of one it does not hold.
+std::variant<QJsonArray, HttpReply> takeGradingCandidates(LocalBackend &backend, const LoggedRequest &request);
 
 }  // namespace localbackend

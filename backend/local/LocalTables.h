@@ -43,6 +43,13 @@ struct LocalTable {
   // the table as it was before them: an error refuses the whole statement.
   std::function<std::optional<QueryError>(const std::vector<QJsonObject> &added, const QString &userId)>
       checkAdded;
+  // Its row triggers on what a POST or PATCH leaves behind, in order, each row
+  // after the change with the row as it was (none for a new one), once every
+  // other check passed and just before the rows are written: an error refuses
+  // the whole statement and must leave nothing changed; otherwise what they
+  // changed elsewhere stands with the rows.
+  using Change = std::pair<std::optional<QJsonObject>, QJsonObject>;
+  std::function<std::optional<QueryError>(const std::vector<Change> &changes, const QString &userId)> beforeWrite;
   // Its bounds: the characters of a text value in a named column (else
   // `textBound`; 0: none), and the rows one insert may add (0: any number).
   std::map<QString, int> textBounds;

@@ -70,13 +70,16 @@ void stateSharedRowRules(LocalBackend &backend) {
   for (const char *shared : {"habits", "verification_records", "day_reports"})
     t.find(QLatin1String(shared))->rules = {RowRules::ownerOrFriend(backend, QStringLiteral("user_id")), mine, mine,
                                             mine};
-  // A recorded habit's day is verified only on the backend's own verdict.
-  const RowRules::Check evidence = verifiedOnlyOnEvidence(backend);
-  const RowRules::Check mineOnEvidence = [mine, evidence](const QJsonObject &row, const QString &userId) {
-    return mine(row, userId) && evidence(row, userId);
+  // Each row names a habit of its writer; a recorded habit's day is verified
+  // only on the backend's own verdict, one day per verdict.
+  const RowRules::Check ownHabit = namesOwnHabit(backend);
+  const RowRules::Check mineOnOwnHabit = [mine, ownHabit](const QJsonObject &row, const QString &userId) {
+    return mine(row, userId) && ownHabit(row, userId);
   };
-  t.find(QStringLiteral("verification_records"))->rules.insert = mineOnEvidence;
-  t.find(QStringLiteral("verification_records"))->rules.update = mineOnEvidence;
+  LocalTable *records = t.find(QStringLiteral("verification_records"));
+  records->rules.insert = mineOnOwnHabit;
+  records->rules.updateCheck = mineOnOwnHabit;
+  stateVerifiedDayRules(backend);
   t.find(QStringLiteral("habit_entries"))->rules = RowRules::ownedBy(QStringLiteral("user_id"));
 }
 

@@ -225,6 +225,22 @@ HttpReply handleTables(LocalBackend &backend, const LoggedRequest &logged) {
       return HttpReply::postgrestError(
           400, QStringLiteral("23514"),
           QStringLiteral("%1 takes at most %2 rows at once").arg(table->name).arg(table->maxInsertRows));
+    if (table->beforeWrite) {
+      std::vector<LocalTable::Change> changes;
+      std::vector<QJsonObject> staged;  // this statement's rows so far, for a key it repeats
+      for (const QJsonObject &row : prepared) {
+        std::optional<QJsonObject> was;
+        for (const QJsonObject &s : staged)
+          if (d::sameConflictKey(s, row, conflict)) was = s;
+        if (!was)
+          for (size_t i = 0; i < before; ++i)
+            if (d::sameConflictKey(table->rows[i], row, conflict)) was = table->rows[i];
+        if (was && prefer.resolution != QLatin1String("merge-duplicates")) continue;
+        changes.emplace_back(was, was ? d::merged(*was, row) : row);
+        staged.push_back(changes.back().second);
+      }
+      if (auto refused = table->beforeWrite(changes, uid)) return d::queryError(*refused);
+    }
     std::vector<QJsonObject> written, added;
     for (size_t p = 0; p < prepared.size(); ++p) {
       const QJsonObject &row = prepared[p];
@@ -302,6 +318,11 @@ HttpReply handleTables(LocalBackend &backend, const LoggedRequest &logged) {
       const QJsonObject after = d::merged(*row, changes);
       if (!may(d::updateCheck(rules), after)) return d::rowSecurityViolation(*table);
       if (auto bad = d::overBound(*table, after)) return *bad;
+    }
+    if (table->beforeWrite) {
+      std::vector<LocalTable::Change> pending;
+      for (const QJsonObject *row : targets) pending.emplace_back(*row, d::merged(*row, changes));
+      if (auto refused = table->beforeWrite(pending, uid)) return d::queryError(*refused);
     }
     std::vector<QJsonObject> changed;
     for (QJsonObject *row : targets) {

@@ -42,14 +42,15 @@ HttpReply gradingNotSetUp() {
 
 namespace local_grading_detail {
 
-void ask(const GradingService &s, const LoggedRequest &logged, const std::function<void(HttpReply)> &answer) {
+void ask(const GradingService &s, const LoggedRequest &logged, const QJsonArray &candidates,
+         const std::function<void(HttpReply)> &answer) {
   namespace d = local_grading_detail;
   if (s.apiKey.isEmpty()) return answer(gradingNotSetUp());
   const QJsonObject body = QJsonDocument::fromJson(logged.request.body).object();
   const QJsonArray frames = body.value(QLatin1String("frames")).toArray();
   QJsonArray content{QJsonObject{
       {QStringLiteral("type"), QStringLiteral("text")},
-      {QStringLiteral("text"), gradingInstructions(body.value(QLatin1String("candidates")).toArray())}}};
+      {QStringLiteral("text"), gradingInstructions(candidates)}}};
   for (const QJsonValue &f : frames)
     content.append(QJsonObject{
         {QStringLiteral("type"), QStringLiteral("image_url")},
@@ -148,17 +149,21 @@ void installVisionGrading(LocalBackend &backend, std::function<GradingService()>
   backend.setAsyncFunction(QStringLiteral("verify-images"),
                            [service, b](const LoggedRequest &logged, std::function<void(HttpReply)> reply) {
                              if (auto refused = checkVerifyImagesRequest(logged)) return reply(*refused);
+                             if (!b) return reply(HttpReply::json(503, QJsonObject{}));
+                             std::variant<QJsonArray, HttpReply> taken = takeGradingCandidates(*b, logged);
+                             if (HttpReply *refused = std::get_if<HttpReply>(&taken)) return reply(*refused);
+                             const QJsonArray candidates = std::get<QJsonArray>(taken);
                              // Each verdict given is kept where only the backend writes.
-                             const auto answer = [b, logged, reply](HttpReply r) {
-                               if (b) recordGradingVerdict(*b, logged, r);
+                             const auto answer = [b, logged, candidates, reply](HttpReply r) {
+                               if (b) recordGradingVerdict(*b, logged, candidates, r);
                                reply(std::move(r));
                              };
                              // The key comes from the keyring, which may wait on its owner to unlock
                              // it: asked off the event loop, so the other requests go on meanwhile.
-                             QThreadPool::globalInstance()->start([service, logged, answer] {
+                             QThreadPool::globalInstance()->start([service, logged, candidates, answer] {
                                const GradingService s = service();
-                               QMetaObject::invokeMethod(QCoreApplication::instance(), [s, logged, answer] {
-                                 local_grading_detail::ask(s, logged, answer);
+                               QMetaObject::invokeMethod(QCoreApplication::instance(), [s, logged, candidates, answer] {
+                                 local_grading_detail::ask(s, logged, candidates, answer);
                                });
                              });
                            });

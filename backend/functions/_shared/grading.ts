@@ -10,6 +10,7 @@ export interface Candidate {
   habitId: string;
   name: string;
   description: string;
+  kind?: string | null; // the stored habit's kind of evidence, once the backend has taken it
 }
 
 export interface GradingRequest {
@@ -35,6 +36,48 @@ function decodedBytes(frame: string): Uint8Array | null {
   }
 }
 
+const uuidPattern = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+
+// Whether the bytes are a whole JPEG as its markers lay it out: a frame header
+// with a size, a scan, and the end of the image after it. The same walk as
+// the local backend's (GradingSettings.cpp).
+export function isWholeJpeg(b: Uint8Array): boolean {
+  const n = b.length;
+  if (n < 4 || b[0] !== 0xff || b[1] !== 0xd8) return false;
+  let i = 2;
+  let frame = false;
+  while (i + 4 <= n) {
+    if (b[i] !== 0xff) return false;
+    const m = b[i + 1];
+    if (m === 0xff) {
+      ++i;
+      continue;
+    }
+    if (m === 0x01 || (m >= 0xd0 && m <= 0xd7)) {
+      i += 2;
+      continue;
+    }
+    if (m === 0xd8 || m === 0xd9) return false;
+    const length = (b[i + 2] << 8) | b[i + 3];
+    if (length < 2 || i + 2 + length > n) return false;
+    if (m >= 0xc0 && m <= 0xcf && m !== 0xc4 && m !== 0xc8 && m !== 0xcc) {
+      if (length < 8) return false;
+      const height = (b[i + 5] << 8) | b[i + 6], width = (b[i + 7] << 8) | b[i + 8], components = b[i + 9];
+      if (height === 0 || width === 0 || components === 0 || components > 4 || length !== 8 + 3 * components) {
+        return false;
+      }
+      frame = true;
+    }
+    i += 2 + length;
+    if (m !== 0xda) continue;
+    if (!frame) return false;
+    while (i + 1 < n && !(b[i] === 0xff && b[i + 1] !== 0x00 && !(b[i + 1] >= 0xd0 && b[i + 1] <= 0xd7))) ++i;
+    if (i + 1 >= n) return false;
+    if (b[i + 1] === 0xd9) return true;
+  }
+  return false;
+}
+
 // The request, or the sentence that refuses it (400, stage "input").
 export function checkRequest(body: unknown): GradingRequest | string {
   const o = body !== null && typeof body === "object" && !Array.isArray(body)
@@ -44,21 +87,25 @@ export function checkRequest(body: unknown): GradingRequest | string {
   if (mode !== "video_session" && mode !== "reanalyze") return "Unknown mode.";
   const cap = mode === "reanalyze" ? limits.framesReanalyze : limits.framesVideoSession;
   const frames = o.frames;
-  if (!Array.isArray(frames)) return "No frames.";
+  // No grade without evidence: at least one frame.
+  if (!Array.isArray(frames) || frames.length === 0) return "No frames.";
   if (frames.length > cap) return "Too many frames.";
   for (const f of frames) {
     // Checked before decoding: a frame past the limit is refused unread.
     if (typeof f === "string" && f.length > Math.ceil(limits.frameBytes / 3) * 4) return "A frame is too large.";
     const jpeg = typeof f === "string" ? decodedBytes(f) : null;
-    if (!jpeg || jpeg.length < 2 || jpeg[0] !== 0xff || jpeg[1] !== 0xd8) return "A frame is not a JPEG.";
+    if (!jpeg || !isWholeJpeg(jpeg)) return "A frame is not a JPEG.";
   }
   const candidates = o.candidates;
   if (!Array.isArray(candidates)) return "No candidates.";
+  if (candidates.length > limits.candidates) return "Too many candidates.";
   for (const c of candidates) {
     const r = c !== null && typeof c === "object" ? c as Record<string, unknown> : {};
     if (typeof r.habitId !== "string" || typeof r.name !== "string" || typeof r.description !== "string") {
       return "A candidate is incomplete.";
     }
+    if (!uuidPattern.test(r.habitId)) return "A candidate's habit id is no habit id.";
+    if (r.description.length > limits.candidateText) return "A candidate's description is too long.";
   }
   return {
     mode,
@@ -75,6 +122,9 @@ export function checkRequest(body: unknown): GradingRequest | string {
 function fill(template: string, values: Record<string, string>): string {
   return template.replace(/\{(\w+)\}/g, (whole, key: string) => key in values ? values[key] : whole);
 }
+
+// The refusal of a candidate whose habit the backend does not hold yet (409).
+export const notSynced = settings.notSynced;
 
 export function instructions(candidates: Candidate[]): string {
   const list = candidates.map((c) => fill(settings.habit, { name: c.name, description: c.description })).join("");

@@ -102,6 +102,14 @@ export function asBackend(
   });
 }
 
+// Rows read through the REST layer as the backend itself.
+export function readAsBackend(p: Project, pathAndQuery: string): Promise<Response> {
+  return fetch(`${p.url}/rest/v1/${pathAndQuery}`, {
+    headers: { apikey: p.serviceKey, Authorization: `Bearer ${p.serviceKey}` },
+    signal: AbortSignal.timeout(20000),
+  });
+}
+
 // A request's or reply's body, or null past `limit` bytes; the rest is not read.
 export async function readLimited(
   body: ReadableStream<Uint8Array> | null,

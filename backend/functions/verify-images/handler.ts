@@ -7,14 +7,16 @@
 // "/api/v1/…"), GRADING_MODEL, and optionally GRADING_REFERER and
 // GRADING_TIMEOUT_MS. The host sets SUPABASE_URL, SUPABASE_ANON_KEY and
 // SUPABASE_SERVICE_ROLE_KEY.
-import { answer, asBackend, caller, type Json, project, readLimited } from "../_shared/host.ts";
+import { answer, asBackend, caller, type Json, project, readAsBackend, readLimited } from "../_shared/host.ts";
 import {
+  type Candidate,
   checkRequest,
   failure,
   type GradingRequest,
   limits,
   matchedHabit,
   modelRequest,
+  notSynced,
   verdictOf,
 } from "../_shared/grading.ts";
 
@@ -38,6 +40,46 @@ function model(): Model {
     referer: Deno.env.get("GRADING_REFERER") ?? "",
     timeoutMs: Number.isFinite(timeout) && timeout > 0 ? timeout : limits.timeoutMs,
   };
+}
+
+// The candidates as the backend takes them: each one's name and kind of
+// evidence from the caller's own stored habit with its id, the description
+// as sent; or the answer that refuses them.
+async function takeCandidates(
+  p: NonNullable<ReturnType<typeof project>>,
+  userId: string,
+  sent: Candidate[],
+): Promise<Candidate[] | Response> {
+  if (sent.length === 0) return [];
+  const ids = [...new Set(sent.map((c) => c.habitId.toLowerCase()))];
+  let rows: unknown = null;
+  try {
+    const reply = await readAsBackend(
+      p,
+      `habits?select=id,template_name,verification_method_type&user_id=eq.${userId}&id=in.(${ids.join(",")})`,
+    );
+    rows = reply.ok ? await reply.json() : null;
+    if (!reply.ok) await reply.body?.cancel();
+  } catch {
+    rows = null;
+  }
+  if (!Array.isArray(rows)) {
+    return answer(502, failure("The habits to grade against could not be read.", "candidates", true));
+  }
+  const stored = new Map<string, Record<string, Json>>();
+  for (const r of rows as Record<string, Json>[]) stored.set(String(r.id).toLowerCase(), r);
+  const taken: Candidate[] = [];
+  for (const c of sent) {
+    const habit = stored.get(c.habitId.toLowerCase());
+    if (!habit) return answer(409, failure(notSynced, "candidates", true));
+    taken.push({
+      habitId: String(habit.id).toLowerCase(),
+      name: typeof habit.template_name === "string" ? habit.template_name : "",
+      kind: typeof habit.verification_method_type === "string" ? habit.verification_method_type : null,
+      description: c.description,
+    });
+  }
+  return taken;
 }
 
 function notSetUp(what: string): Response {
@@ -105,7 +147,12 @@ async function grade(m: Model, userId: string, request: GradingRequest, p: NonNu
     // database holds, or the app hears that it could not be kept.
     const stored = await asBackend(p, "POST", "grading_verdicts", {
       user_id: userId,
-      candidates: request.candidates as unknown as Json,
+      candidates: request.candidates.map((c) => ({
+        habitId: c.habitId,
+        name: c.name,
+        kind: c.kind ?? null,
+        description: c.description,
+      })),
       verdict,
       matched_habit_id: matchedHabit(verdict, request.candidates, request.frames.length),
     }, "return=minimal").catch((e) => e as Error);
@@ -146,7 +193,9 @@ export async function handle(request: Request): Promise<Response> {
   }
   const checked = checkRequest(body);
   if (typeof checked === "string") return answer(400, failure(checked, "input", false));
+  const candidates = await takeCandidates(p, who.id, checked.candidates);
+  if (candidates instanceof Response) return candidates;
   const m = model();
   if (!m.key) return notSetUp("it needs the chat service's key (the function's secret GRADING_API_KEY).");
-  return grade(m, who.id, checked, p);
+  return grade(m, who.id, { ...checked, candidates }, p);
 }

@@ -53,7 +53,13 @@ QString base64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBas
 // A frame as the app sends it: only its first bytes are read, so a JPEG's
 // start and end markers around some bytes make one.
 QString frame(const QString &kind) {
-  if (kind == "JPEG") return base64(QByteArray("\xFF\xD8\xFF\xE0", 4) + "frame" + QByteArray("\xFF\xD9", 2));
+  // Start, a frame header of one pixel, one scan and the end: a whole JPEG as its markers lay it out.
+  if (kind == "JPEG")
+    return base64(QByteArray("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00"
+                             "\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 25) +
+                  "frame" + QByteArray("\xFF\xD9", 2));
+  // A JPEG's first and last bytes around no image.
+  if (kind == "TORNJPEG") return base64(QByteArray("\xFF\xD8\xFF\xE0", 4) + "frame" + QByteArray("\xFF\xD9", 2));
   if (kind == "PNG") return base64(QByteArray("\x89PNG\r\n\x1a\n", 8) + "frame");
   if (kind == "NOTBASE64") return "not base64, a frame!";
   if (kind == "BIGJPEG") return base64(QByteArray("\xFF\xD8", 2) + QByteArray(10 << 20, 'j') + QByteArray("\xFF\xD9", 2));
@@ -82,6 +88,9 @@ fake::Answer modelAnswer(const QString &model) {
   if (model == "verdict-braces")
     return completion(R"({"activity": "{description}", "confidence": "high", "evidence": "seen", )"
                       R"("frames_with_evidence": 1, "reasoning": "It is done."})");
+  if (model == "verdict-water")
+    return completion(R"({"activity": "Drink water", "confidence": "high", "evidence": "a glass at the mouth", )"
+                      R"("frames_with_evidence": 1, "reasoning": "A person drinks."})");
   if (model == "prose") return completion("I can't tell which habit this is.");
   if (model == "refuse-401") return failure(401, "Invalid API key");
   if (model == "busy-429") return failure(429, "Rate limit exceeded");
@@ -144,6 +153,23 @@ class Side {
   // The habits the user's kept verdicts name ("null" for none), oldest first;
   // nothing where this backend keeps none.
   virtual std::optional<QStringList> verdicts() = 0;
+  // A stored habit of the user (or of their friend) with this name and kind of evidence; its id.
+  virtual QString habit(const QString &name, const QString &kind, bool friends = false) = 0;
+  // The ids "$H_…" in a case stand for; the user's habits, stored once per side.
+  const std::map<QString, QString> &habits() {
+    if (habits_.empty()) {
+      habits_["$H_STRETCH"] = habit("Stretching", "video");
+      habits_["$H_READ"] = habit("Reading", "video");
+      habits_["$H_BRACES"] = habit("{description}", "video");
+      habits_["$H_RUN"] = habit("Run", "photo");
+      habits_["$H_FRIENDS"] = habit("Reading", "video", true);
+      habits_["$H_UNSYNCED"] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+    return habits_;
+  }
+
+ private:
+  std::map<QString, QString> habits_;
 };
 
 // The Deno functions in front of PostgreSQL.
@@ -199,6 +225,11 @@ class DenoSide : public Side {
                                        .arg(user_)))
       out << r[0].value_or(QString());
     return out;
+  }
+  QString habit(const QString &name, const QString &kind, bool friends) override {
+    return db_.value(QStringLiteral("insert into public.habits (user_id, template_name, verification_method_type) "
+                                    "values ('%1', '%2', '%3') returning id")
+                         .arg(friends ? friend_ : user_, name, kind));
   }
   // The verdict rows the user can read through row security, as the REST layer would ask.
   QString readableVerdicts(const QString &userId) {
@@ -275,6 +306,14 @@ class LocalSide : public Side {
         out << (row.value("matched_habit_id").isString() ? row.value("matched_habit_id").toString() : "null");
     return out;
   }
+  QString habit(const QString &name, const QString &kind, bool friends) override {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    backend_.tables().insert("habits", QJsonObject{{"id", id},
+                                                   {"user_id", friends ? friend_ : user_},
+                                                   {"template_name", name},
+                                                   {"verification_method_type", kind}});
+    return id;
+  }
 
  private:
   fake::FakeBackend backend_;
@@ -324,7 +363,18 @@ class FunctionCases : public ::testing::Test {
         poke = value;
         body.replace(placeholder, value);
       }
-    for (const QString &kind : {"JPEG", "PNG", "NOTBASE64", "BIGJPEG"}) body.replace("\"$" + kind + "\"", "\"" + frame(kind) + "\"");
+    for (const QString &kind : {"JPEG", "TORNJPEG", "PNG", "NOTBASE64", "BIGJPEG"})
+      body.replace("\"$" + kind + "\"", "\"" + frame(kind) + "\"");
+    // "$TEXT_N": N characters; "$CANDIDATE": one candidate for the user's Reading.
+    static const QRegularExpression text(QStringLiteral("\\$TEXT_(\\d+)"));
+    for (auto m = text.match(body); m.hasMatch(); m = text.match(body))
+      body.replace(m.capturedStart(), m.capturedLength(), QString(m.captured(1).toInt(), u'x'));
+    body.replace("\"$CANDIDATE\"", R"({"habitId":"$H_READ","name":"Reading","description":"reads a paper book"})");
+    QString effect = c.effect;
+    for (const auto &[placeholder, id] : side.habits()) {
+      body.replace(placeholder, id);
+      effect.replace(placeholder, id.toLower());
+    }
     if (body.contains("\"$")) ADD_FAILURE() << where << ": a placeholder nobody fills: " << body.left(200).toStdString();
     if (!QStringList{"user", "anon", "expired", "forged", "gone"}.contains(c.caller)) ADD_FAILURE() << where << ": unknown caller";
 
@@ -351,11 +401,11 @@ class FunctionCases : public ::testing::Test {
     EXPECT_EQ(o.asked.size(), asks ? 1u : 0u) << where;
 
     // What the case left behind.
-    const QString &e = c.effect;
+    const QString &e = effect;
     if (e.startsWith("verdict:") || e == "no verdict") {
       if (const std::optional<QStringList> after = side.verdicts()) {
         const QStringList added = after->mid(before->size());
-        EXPECT_EQ(added.join(u',').toStdString(), e == "no verdict" ? "" : e.mid(8).toStdString()) << where;
+        EXPECT_EQ(added.join(u',').toLower().toStdString(), e == "no verdict" ? "" : e.mid(8).toStdString()) << where;
       }
     } else if (e == "pushed") {
       EXPECT_FALSE(side.pushedAt(poke).isEmpty()) << where;
@@ -403,9 +453,11 @@ TEST_F(FunctionCases, AVerdictIsKeptForItsOwnerOnly) {
   run(deno, graded);
   EXPECT_EQ(deno.readableVerdicts(deno.userId()), "1");
   EXPECT_EQ(deno.readableVerdicts(deno.friendId()), "0");
-  EXPECT_EQ(db_->value("select verdict ->> 'activity' || ' ' || (candidates -> 1 ->> 'habitId') "
+  // The candidates as the backend took them: the stored habit's id, name and kind.
+  EXPECT_EQ(db_->value("select verdict ->> 'activity' || ' ' || (candidates -> 1 ->> 'name') || ' ' || "
+                       "(candidates -> 1 ->> 'kind') || ' ' || (candidates -> 1 ->> 'habitId') "
                        "from public.grading_verdicts"),
-            "Reading H-READ");
+            "Reading Reading video " + deno.habits().at("$H_READ"));
 }
 
 // A verdict the database does not take is no answer: the app hears that it

@@ -109,17 +109,40 @@ fake::HttpReply HostFront::rest(const fake::WireRequest &request) {
   static const QRegularExpression name(QStringLiteral("^[a-z_]+$"));
   const QString table = request.path.mid(QStringLiteral("/rest/v1/").size());
   if (!name.match(table).hasMatch()) return fake::HttpReply::postgrestError(404, "PGRST205", "no such table");
-  const QJsonObject body = request.jsonObject();
-  if (body.isEmpty()) return fake::HttpReply::postgrestError(400, "PGRST102", "empty or invalid body");
-
   const QString target = QStringLiteral("public.") + identifier(db_, table);
+  const QJsonObject body = request.jsonObject();
+  if (body.isEmpty() && request.method != "GET")
+    return fake::HttpReply::postgrestError(400, "PGRST102", "empty or invalid body");
+
   QStringList columns;
   for (const QString &c : body.keys()) columns << identifier(db_, c);
   const QString picked = QStringLiteral("select %1 from json_populate_record(null::%2, $1::json)")
                              .arg(columns.join(u','), target);
   QString sql;
   std::vector<QByteArray> params{QJsonDocument(body).toJson(QJsonDocument::Compact)};
-  if (request.method == "POST") {
+  if (request.method == "GET") {
+    // select=a,b and eq. or in.(…) filters, as the functions read rows.
+    params.clear();
+    QStringList picked{QStringLiteral("*")}, where{QStringLiteral("true")};
+    for (const auto &[column, filter] : request.query) {
+      if (column == QLatin1String("select")) {
+        picked.clear();
+        for (const QString &c : filter.split(u',')) picked << identifier(db_, c);
+      } else if (filter.startsWith(QLatin1String("eq."))) {
+        params.push_back(filter.mid(3).toUtf8());
+        where << QStringLiteral("%1::text = $%2").arg(identifier(db_, column)).arg(params.size());
+      } else if (filter.startsWith(QLatin1String("in.(")) && filter.endsWith(u')')) {
+        params.push_back(QJsonDocument(QJsonArray::fromStringList(filter.mid(4).chopped(1).split(u','))).toJson());
+        where << QStringLiteral("%1::text in (select json_array_elements_text($%2::json))")
+                     .arg(identifier(db_, column))
+                     .arg(params.size());
+      } else {
+        return fake::HttpReply::postgrestError(400, "PGRST100", "this front reads only eq. and in. filters");
+      }
+    }
+    sql = QStringLiteral("select to_json(r) from (select %1 from %2 where %3) r")
+              .arg(picked.join(u','), target, where.join(QStringLiteral(" and ")));
+  } else if (request.method == "POST") {
     sql = QStringLiteral("insert into %1 (%2) %3 returning to_json(%1.*)").arg(target, columns.join(u','), picked);
   } else if (request.method == "PATCH") {
     QStringList where;
