@@ -73,8 +73,9 @@ bool creditHolds(const QJsonObject *credit, const QString &user, const QJsonValu
 std::optional<QueryError> creditRecordedDays(LocalBackend &backend, const std::vector<LocalTable::Change> &changes,
                                              const QString &user) {
   LocalTables &t = backend.tables();
-  std::vector<QJsonObject> verdicts = t.rows(QStringLiteral("grading_verdicts"));
+  std::vector<QJsonObject> verdicts = t.rows(QStringLiteral("grading_verdicts"));  // a copy, in grading order
   std::vector<QJsonObject> credits = t.rows(QStringLiteral("verified_days"));
+  std::vector<QJsonObject> spent = t.rows(QStringLiteral("spent_verdicts"));
   std::sort(verdicts.begin(), verdicts.end(), [](const QJsonObject &a, const QJsonObject &b) {
     const double x = secondsOf(a.value(QLatin1String("graded_at"))).value_or(0),
                  y = secondsOf(b.value(QLatin1String("graded_at"))).value_or(0);
@@ -103,7 +104,7 @@ std::optional<QueryError> creditRecordedDays(LocalBackend &backend, const std::v
     QJsonObject *verdict = nullptr;
     for (QJsonObject &v : verdicts) {
       const std::optional<double> graded = secondsOf(v.value(QLatin1String("graded_at")));
-      if (sameId(v.value(QLatin1String("user_id")), user) && !v.value(QLatin1String("spent_on")).isString() &&
+      if (sameId(v.value(QLatin1String("user_id")), user) && !recordIn(spent, "verdict_id", v.value(QLatin1String("id"))) &&
           sameId(v.value(QLatin1String("matched_habit_id")), habitId.toString()) && moment && graded &&
           *graded >= *moment - 36 * 3600 && *graded <= *moment + 4 * 86400) {
         verdict = &v;
@@ -113,13 +114,13 @@ std::optional<QueryError> creditRecordedDays(LocalBackend &backend, const std::v
     if (!verdict)
       return QueryError{403, QStringLiteral("42501"),
                         QStringLiteral("a recorded habit is verified only by a passing grade of its recording")};
-    verdict->insert(QStringLiteral("spent_on"), id);
+    spent.push_back(QJsonObject{{"verdict_id", verdict->value(QLatin1String("id"))}, {"record_id", id}});
     const QJsonObject credited{{"record_id", id}, {"user_id", user}, {"habit_id", habitId}, {"day_at", at},
                                {"by_verdict", true}};
     if (credit) *credit = credited;
     else credits.push_back(credited);
   }
-  t.rows(QStringLiteral("grading_verdicts")) = verdicts;
+  t.rows(QStringLiteral("spent_verdicts")) = spent;
   t.rows(QStringLiteral("verified_days")) = credits;
   return std::nullopt;
 }
@@ -158,10 +159,14 @@ std::optional<QueryError> recordedDaysNeedVerdicts(LocalBackend &backend, const 
 void installGradingVerdicts(LocalBackend &backend) {
   LocalTable &t = backend.tables().define(
       QStringLiteral("grading_verdicts"),
-      QString::fromLatin1("id,user_id,candidates,verdict,matched_habit_id,graded_at,spent_on").split(u','));
+      QString::fromLatin1("id,user_id,candidates,verdict,matched_habit_id,graded_at").split(u','));
   t.rules = {RowRules::owner(QStringLiteral("user_id")), RowRules::nobody(), RowRules::nobody(), RowRules::nobody(),
              {}};
-  t.defaults = QJsonObject{{QStringLiteral("spent_on"), QJsonValue::Null}};
+  // The verification record each used verdict was used up by; the backend's alone.
+  LocalTable &spent = backend.tables().define(QStringLiteral("spent_verdicts"),
+                                              QString::fromLatin1("verdict_id,record_id").split(u','),
+                                              {QStringLiteral("verdict_id")});
+  spent.rules = {RowRules::nobody(), RowRules::nobody(), RowRules::nobody(), RowRules::nobody(), {}};
   // The day each verified record of a recorded habit was credited for; the backend's alone.
   LocalTable &days = backend.tables().define(QStringLiteral("verified_days"),
                                              QString::fromLatin1("record_id,user_id,habit_id,day_at,by_verdict").split(u','),
@@ -201,8 +206,7 @@ void recordGradingVerdict(LocalBackend &backend, const LoggedRequest &request, c
                                       {"candidates", sent},
                                       {"verdict", *given},
                                       {"matched_habit_id", matched},
-                                      {"graded_at", postgrest::timestampNow()},
-                                      {"spent_on", QJsonValue::Null}});
+                                      {"graded_at", postgrest::timestampNow()}});
 }
 
 RowRules::Check namesOwnHabit(LocalBackend &backend) {

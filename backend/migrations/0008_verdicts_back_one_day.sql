@@ -6,8 +6,14 @@
 -- created after its rows) takes the credit off its rows no verdict backs.
 -- Replaces public.verified_only_on_evidence() of 0006.
 
--- The verification record a verdict was used up by (null: not used yet).
-alter table public.grading_verdicts add column if not exists spent_on uuid;
+-- The verification record each used verdict was used up by; a verdict not
+-- here is not used yet. Beside the verdicts, which stay as they were given.
+create table if not exists private.spent_verdicts (
+  verdict_id uuid primary key references public.grading_verdicts(id) on delete cascade,
+  record_id uuid not null
+);
+alter table private.spent_verdicts enable row level security;
+revoke all on private.spent_verdicts from public;
 
 -- The day each verified record of a recorded habit was credited for: the
 -- moment it was verified at (a verdict's, or a row stored verified before
@@ -35,7 +41,7 @@ language plpgsql security definer set search_path = '' as $$
 declare
   credit private.verified_days;
   stored public.verification_records;
-  verdict uuid;
+  chosen uuid;
 begin
   if who is distinct from auth.uid() or habit is null or at is null then
     return false;
@@ -59,16 +65,17 @@ begin
     -- A verdict's day back again (the row was withdrawn and recorded anew).
     return true;
   end if;
-  select v.id into verdict from public.grading_verdicts v
-   where v.user_id = who and v.spent_on is null and lower(v.matched_habit_id) = lower(habit::text)
+  select v.id into chosen from public.grading_verdicts v
+   where v.user_id = who and lower(v.matched_habit_id) = lower(habit::text)
+     and not exists (select 1 from private.spent_verdicts s where s.verdict_id = v.id)
      and v.graded_at >= at - interval '36 hours' and v.graded_at <= at + interval '4 days'
    order by v.graded_at, v.id
    limit 1
    for update;
-  if verdict is null then
+  if chosen is null then
     return false;
   end if;
-  update public.grading_verdicts set spent_on = record where id = verdict;
+  insert into private.spent_verdicts (verdict_id, record_id) values (chosen, record);
   insert into private.verified_days (record_id, user_id, habit_id, day_at, by_verdict)
   values (record, who, habit, at, true)
   on conflict (record_id) do update

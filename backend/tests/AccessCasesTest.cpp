@@ -99,7 +99,8 @@ class LocalBackendRunner {
       const QJsonObject item = v.toObject();
       const QByteArray placed = callers.place(QString::fromUtf8(QJsonDocument(item.value("row").toObject()).toJson())).toUtf8();
       QJsonObject row = QJsonDocument::fromJson(placed).object();
-      fake::FakeTable *table = backend_.tables().find(item.value("table").toString());
+      // The backend's own tables ("private.<table>" in PostgreSQL) go by their plain names here.
+      fake::FakeTable *table = backend_.tables().find(item.value("table").toString().remove(QStringLiteral("private.")));
       ASSERT_NE(table, nullptr) << item.value("table").toString().toStdString();
       // The backend's own values on a row, as the database's defaults give them.
       for (auto it = table->defaults.begin(); it != table->defaults.end(); ++it)

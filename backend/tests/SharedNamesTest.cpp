@@ -272,7 +272,12 @@ TEST_F(BothBackends, TheLocalGradingFunctionKeepsEachVerdictItGivesForItsUserAlo
   local->seed(QStringLiteral("habits"), {{"id", stretch.toLower()}, {"user_id", ann}, {"verification_method_type", "video"}});
   const QJsonObject grading{
       {"mode", "video_session"},
-      {"frames", QJsonArray{QString::fromLatin1(QByteArray("\xFF\xD8\xFF\xE0jpeg").toBase64())}},
+      // A whole JPEG as its markers lay it out: start, a one-pixel frame header, a scan, the end.
+      {"frames", QJsonArray{QString::fromLatin1(
+                     QByteArray("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00"
+                                "\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00jpeg\xFF\xD9",
+                                31)
+                         .toBase64())}},
       {"candidates", QJsonArray{QJsonObject{{"habitId", QStringLiteral("c0000000-0000-4000-8000-0000000000a9")},
                                             {"name", "Read"}, {"description", ""}},
                                 QJsonObject{{"habitId", stretch}, {"name", "Stretch"}, {"description", ""}}}}};

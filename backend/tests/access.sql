@@ -76,17 +76,22 @@ declare
   item jsonb;
   columns text;
   placed jsonb;
+  target text;
 begin
   insert into auth.users (id, email) values (owner, 'owner@vantry.test'), (friend, 'friend@vantry.test'),
                                             (stranger, 'stranger@vantry.test');
   for item in select * from jsonb_array_elements(rows) loop
+    -- "private.<table>": one of the backend's own tables beside the API's.
+    target := case when item ->> 'table' like 'private.%'
+                   then format('private.%I', substr(item ->> 'table', 9))
+                   else format('public.%I', item ->> 'table') end;
     -- An older schema (the upgrade tests') has no table for some rows yet.
-    continue when to_regclass(format('public.%I', item ->> 'table')) is null;
+    continue when to_regclass(target) is null;
     placed := replace(replace(replace((item -> 'row')::text, '{owner}', owner::text), '{friend}', friend::text),
                       '{stranger}', stranger::text)::jsonb;
     select string_agg(format('%I', k), ', ') into columns from jsonb_object_keys(placed) k;
-    execute format('insert into public.%I (%s) select %s from jsonb_populate_record(null::public.%I, %L)',
-                   item ->> 'table', columns, columns, item ->> 'table', placed);
+    execute format('insert into %s (%s) select %s from jsonb_populate_record(null::%s, %L)',
+                   target, columns, columns, target, placed);
   end loop;
 end $$;
 
