@@ -5,9 +5,11 @@
 #include "Backend/RemoteDataCache.h"
 #include "Backend/RowDecoding.h"
 
+#include "platform/core/DateFormat.h"
 #include "platform/core/Json.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace vantry {
 namespace sharing_verification_detail {
@@ -48,11 +50,61 @@ QCoro::Task<std::vector<FriendVerificationRecord>> SharingService::fetchVerifica
   co_return *records;
 }
 
-QCoro::Task<bool> SharingService::uploadVerificationRows(std::vector<VerificationDayRow> rows) {
-  if (rows.empty()) co_return true;
+namespace sharing_verification_detail {
+
+// The backend refused what the rows hold (a rule, a bound, a key), as opposed
+// to not answering, a lapsed sign-in or a busy server: sent again alone, the
+// other rows of the batch are kept.
+bool refusesTheRows(const platform::HttpResponse &reply) {
+  return reply.status >= 400 && reply.status < 500 && reply.status != 401 && reply.status != 408 &&
+         reply.status != 429;
+}
+
+QByteArray rowsBody(const std::vector<VerificationDayRow> &rows) {
   QJsonArray body;
   for (const VerificationDayRow &r : rows) body.append(r.toJson());
-  co_return co_await upsertRows(QStringLiteral("verification_records"), platform::json::compact(body));
+  return platform::json::compact(body);
+}
+
+// The app's sentence for a day the backend would not take; the day stays on this computer.
+QString refusedDayText(const VerificationDayRow &row, const platform::HttpResponse &reply) {
+  const QString day =
+      platform::DateFormat::styled(row.timestamp, platform::DateFormat::Style::medium, platform::DateFormat::Style::none);
+  const auto o = QJsonDocument::fromJson(reply.body).object();
+  const QString why = o.value(QLatin1String("code")).toString() == QLatin1String("42501")
+                          ? QStringLiteral("the backend counts a recorded habit's day only with a grade of its "
+                                           "recording, and holds none for it")
+                          : SharingService::errorMessageFor(reply.body, QString());
+  return QStringLiteral("Your friends won't see %1 as done: %2. It stays done on this computer.").arg(day, why);
+}
+
+}  // namespace sharing_verification_detail
+
+QCoro::Task<bool> SharingService::uploadVerificationRows(std::vector<VerificationDayRow> rows) {
+  namespace d = sharing_verification_detail;
+  if (rows.empty()) co_return true;
+  if (supabaseURL.isEmpty()) co_return false;
+  RequestSpec spec;
+  spec.method = QByteArrayLiteral("POST");
+  spec.path = QStringLiteral("verification_records");
+  spec.prefer = QStringLiteral("resolution=merge-duplicates,return=minimal");
+  spec.body = d::rowsBody(rows);
+  const platform::Result<platform::HttpResponse> batch = co_await sendWithRefresh(spec);
+  if (!batch.ok()) co_return false;
+  if (checkResponse(batch.value()).ok()) co_return true;
+  // One statement fails whole: a day the backend refuses must not keep the others from it.
+  if (rows.size() < 2 || !d::refusesTheRows(batch.value())) co_return false;
+  bool all = true;
+  std::optional<QString> refused;
+  for (const VerificationDayRow &row : rows) {
+    spec.body = d::rowsBody(std::vector<VerificationDayRow>(1, row));
+    const platform::Result<platform::HttpResponse> one = co_await sendWithRefresh(spec);
+    if (one.ok() && checkResponse(one.value()).ok()) continue;
+    all = false;
+    if (one.ok() && d::refusesTheRows(one.value()) && !refused) refused = d::refusedDayText(row, one.value());
+  }
+  if (refused) errorMessage = refused;
+  co_return all;
 }
 
 QCoro::Task<> SharingService::deleteVerificationRecords(QString recordId) {

@@ -263,6 +263,67 @@ TEST_F(BothBackends, AnUploadKeepsADayStoredVerifiedAndTakesNoNewOneWithoutAVerd
   }
 }
 
+// A verdict backs one day of one habit, and a recorded habit's day reads as
+// verified only with one, whatever the order of the writes: days walked a
+// little at a time, a spell as a manual habit, rows uploaded before their habit.
+TEST_F(BothBackends, AVerdictBacksOneDayOfOneHabitWhateverTheOrderOfWrites) {
+  for (Side *side : sides()) {
+    SCOPED_TRACE(side->name().toStdString());
+    const QString ann = side->addUser(QStringLiteral("ann@vantry.test"));
+    const QString bo = side->addUser(QStringLiteral("bo@vantry.test"));
+    side->seed(QStringLiteral("friends"), {{"id", QStringLiteral("c1000000-0000-4000-8000-000000000001")},
+                                           {"user_id", ann}, {"friend_id", bo}});
+    const QString stretch = QStringLiteral("c1000000-0000-4000-8000-0000000000a1");
+    const QString walk = QStringLiteral("c1000000-0000-4000-8000-0000000000a2");
+    const QString later = QStringLiteral("c1000000-0000-4000-8000-0000000000a3");
+    for (const QString &habit : {stretch, walk})
+      side->seed(QStringLiteral("habits"), {{"id", habit}, {"user_id", ann}, {"verification_method_type", "video"}});
+    side->seed(QStringLiteral("grading_verdicts"),
+               {{"id", QStringLiteral("c1000000-0000-4000-8000-0000000000f1")}, {"user_id", ann},
+                {"candidates", QJsonArray{}}, {"verdict", QJsonObject{{"activity", "Stretch"}}},
+                {"matched_habit_id", stretch}, {"graded_at", QStringLiteral("2026-03-20T10:00:00+00:00")}});
+    const QString records = QStringLiteral("verification_records");
+    const auto day = [&](const char *id, const QString &habit, const char *at, bool verified = true) {
+      return QJsonObject{{"id", QLatin1String(id)}, {"user_id", ann}, {"habit_id", habit},
+                         {"timestamp", QLatin1String(at)}, {"is_verified", verified}};
+    };
+    const auto verified = [&](const QString &reader, const char *id) {
+      return side->read(reader, records, QStringLiteral("id=eq.") + QLatin1String(id)).first().toObject().value("is_verified").toBool();
+    };
+
+    // Graded three days late, the verdict still verifies the day recorded; then it is used up.
+    EXPECT_TRUE(side->write(ann, records, day("c1000000-0000-4000-8000-0000000000b1", stretch, "2026-03-17T09:00:00+00:00"), true));
+    for (const char *at : {"2026-03-18T09:00:00+00:00", "2026-03-19T09:00:00+00:00", "2026-03-20T09:00:00+00:00",
+                           "2026-03-21T09:00:00+00:00"})
+      EXPECT_FALSE(side->write(ann, records, day("c1000000-0000-4000-8000-0000000000b2", stretch, at), true)) << at;
+    // The same day uploaded again, and moved by less than a day from when it was credited; no further.
+    EXPECT_TRUE(side->write(ann, records, day("c1000000-0000-4000-8000-0000000000b1", stretch, "2026-03-17T09:00:00+00:00"), true));
+    EXPECT_TRUE(side->write(ann, records, day("c1000000-0000-4000-8000-0000000000b1", stretch, "2026-03-18T08:00:00+00:00"), true));
+    EXPECT_FALSE(side->write(ann, records, day("c1000000-0000-4000-8000-0000000000b1", stretch, "2026-03-19T07:00:00+00:00"), true))
+        << "walked a second time";
+
+    // A manual spell: the user's word while it lasts, not once the habit is recorded again.
+    const QJsonObject manual{{"id", walk}, {"user_id", ann}, {"verification_method_type", "manual"}};
+    ASSERT_TRUE(side->write(ann, QStringLiteral("habits"), manual, true));
+    EXPECT_TRUE(side->write(ann, records, day("c1000000-0000-4000-8000-0000000000b3", walk, "2026-03-18T09:00:00+00:00"), true));
+    EXPECT_TRUE(verified(bo, "c1000000-0000-4000-8000-0000000000b3")) << "checked by hand while manual";
+    ASSERT_TRUE(side->write(ann, QStringLiteral("habits"),
+                            {{"id", walk}, {"user_id", ann}, {"verification_method_type", "video"}}, true));
+    EXPECT_FALSE(verified(bo, "c1000000-0000-4000-8000-0000000000b3"));
+    EXPECT_FALSE(verified(ann, "c1000000-0000-4000-8000-0000000000b3"));
+    EXPECT_FALSE(side->write(ann, records, day("c1000000-0000-4000-8000-0000000000b3", walk, "2026-03-18T09:00:00+00:00"), true))
+        << "and uploaded again, it needs a verdict";
+    EXPECT_TRUE(verified(bo, "c1000000-0000-4000-8000-0000000000b1")) << "a day a verdict backs stays";
+
+    // Rows before their habit: refused from the API; one stored earlier loses its credit once the habit is recorded.
+    EXPECT_FALSE(side->write(ann, records, day("c1000000-0000-4000-8000-0000000000b4", later, "2026-03-18T09:00:00+00:00"), true));
+    side->seed(records, day("c1000000-0000-4000-8000-0000000000b5", later, "2026-03-18T09:00:00+00:00"));
+    ASSERT_TRUE(side->write(ann, QStringLiteral("habits"),
+                            {{"id", later}, {"user_id", ann}, {"verification_method_type", "video"}}));
+    EXPECT_FALSE(verified(bo, "c1000000-0000-4000-8000-0000000000b5"));
+  }
+}
+
 // Only the local backend's grading function here: the hosted one is its own program.
 TEST_F(BothBackends, TheLocalGradingFunctionKeepsEachVerdictItGivesForItsUserAlone) {
   fake::FakeBackend &backend = local->backend();

@@ -3,6 +3,8 @@
 // to the backend's verification rows in coalesced pushes.
 #include "HabitControllerTestSupport.h"
 
+#include "Social/SharingService.h"
+
 #include "platform/core/Async.h"
 #include "platform/core/DocumentStore.h"
 #include "platform/core/Hash.h"
@@ -30,6 +32,12 @@ class CompletionHistoryTest : public ControllerTest {
     return j;
   }
   int uploads() const { return server.count("POST", QStringLiteral("/rest/v1/verification_records")); }
+  // The backend holds the user's habit (checked by hand): a verification row names a habit it holds.
+  void storeHabit(const QString &user, const QUuid &id) {
+    server.tables().insert(QStringLiteral("habits"), QJsonObject{{"id", id.toString(QUuid::WithoutBraces).toLower()},
+                                                                {"user_id", user},
+                                                                {"verification_method_type", "manual"}});
+  }
   int fetches() const { return server.count("GET", QStringLiteral("/rest/v1/verification_records")); }
 };
 
@@ -192,6 +200,7 @@ TEST_F(CompletionHistoryTest, PushSendsOnlyTheDaysTheServerLacks) {
   EXPECT_EQ(fetches(), 0);  // no days: no request at all
 
   const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+  for (const QUuid &habit : {a, b}) storeHabit(user.id, habit);
   history().recordCompletion(a, now());
   ASSERT_TRUE(server.waitUntil([this] { return uploads() == 1 && !history().isPushing(); }));
   ASSERT_EQ(server.tables().rows(QStringLiteral("verification_records")).size(), 1u);
@@ -214,6 +223,46 @@ TEST_F(CompletionHistoryTest, PushSendsOnlyTheDaysTheServerLacks) {
   EXPECT_EQ(sent.size(), 2);
 }
 
+// A day the backend refuses (a recorded habit's day it holds no grade for)
+// keeps none of the others from it: they are stored, it stays on this
+// computer, and the user is told in the app's words.
+TEST_F(CompletionHistoryTest, ADayTheBackendRefusesKeepsNoOtherFromIt) {
+  const fake::FakeUser &user = signInAndSync();
+  history().loadForUser(user.id);
+  const QString refused = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+  server.tables().find(QStringLiteral("verification_records"))->rules.insert =
+      [refused](const QJsonObject &row, const QString &) { return row.value(QStringLiteral("habit_id")).toString() != refused; };
+  const platform::Date at = platform::Date::fromUnixSeconds(1772701200);  // 2026-03-05 09:00 UTC
+  std::vector<HabitCompletionDay> days;
+  for (const QString &habit : {QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(), refused,
+                               QUuid::createUuid().toString(QUuid::WithoutBraces).toLower()})
+    days.push_back({habit, dayKeyString(at), at});
+  history().days.set(days);
+  history().save();
+  SharingService::shared().errorMessage = std::nullopt;
+  server.clearLog();
+  await(history().pushToServer());
+
+  const auto &stored = server.tables().rows(QStringLiteral("verification_records"));
+  ASSERT_EQ(stored.size(), 2u);
+  for (const QJsonObject &row : stored) EXPECT_NE(row.value(QStringLiteral("habit_id")).toString(), refused);
+  EXPECT_EQ(uploads(), 4) << "the batch, then each day alone";
+  EXPECT_EQ(history().days.get().size(), 3u);
+  EXPECT_EQ(storedFile().value(user.id).toArray().size(), 3);
+  EXPECT_EQ(SharingService::shared().errorMessage.get().value_or(QString()),
+            QStringLiteral("Your friends won't see Mar 5, 2026 as done: the backend counts a recorded habit's day only "
+                           "with a grade of its recording, and holds none for it. It stays done on this computer."));
+
+  // The next push sends the refused day alone again; nothing else.
+  server.clearLog();
+  await(history().pushToServer());
+  ASSERT_EQ(uploads(), 1);
+  EXPECT_EQ(QJsonDocument::fromJson(server.requests("POST", QStringLiteral("/rest/v1/verification_records"))[0].request.body)
+                .array()
+                .size(),
+            1);
+}
+
 TEST_F(CompletionHistoryTest, PushesDuringARunCoalesceIntoOneMoreRun) {
   const fake::FakeUser &user = signInAndSync();
   history().loadForUser(user.id);
@@ -232,6 +281,7 @@ TEST_F(CompletionHistoryTest, WithdrawnDayDeletesItsRowAndPrunesTheCache) {
   const fake::FakeUser &user = signInAndSync();
   history().loadForUser(user.id);
   const QUuid id = QUuid::createUuid();
+  storeHabit(user.id, id);
   history().recordCompletion(id, now());
   ASSERT_TRUE(server.waitUntil([this] { return uploads() == 1 && !history().isPushing(); }));
   await(sharing().fetchVerificationRecords(user.id));  // fills the cache
