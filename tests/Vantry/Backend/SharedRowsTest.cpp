@@ -53,6 +53,10 @@ TEST_F(SharedRowsTest, VerificationUploadsMergeOnTheRowId) {
   EXPECT_TRUE(await(sharing().uploadVerificationRows({})));
   EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/verification_records")), 0);
 
+  // A row names a habit its user keeps on the backend.
+  for (const char *habit : {"H1", "H2"})
+    server.tables().insert(QStringLiteral("habits"),
+                           QJsonObject{{"id", QLatin1String(habit)}, {"user_id", me.id}, {"verification_method_type", "manual"}});
   const QString id = newUuid();
   const platform::Date day = platform::Date::fromUnixSeconds(1709280000.5);
   VerificationDayRow row{id, me.id, QStringLiteral("H1"), day, true};

@@ -116,6 +116,13 @@ class Hosted {
             QStringLiteral("insert into public.friends (user_id, friend_id) values ('%1', '%2')").arg(a, b)),
         std::nullopt);
   }
+  // The habit synced to the project's tables.
+  void storeHabit(const QString &userId, const UserHabit &habit) {
+    EXPECT_EQ(db_->exec(QStringLiteral("insert into public.habits (id, user_id, template_name, verification_method_type) "
+                                       "values ('%1', '%2', '%3', 'video')")
+                            .arg(lowerId(habit), userId, habit.templateName)),
+              std::nullopt);
+  }
   QStringList verdicts(const QString &userId) {
     QStringList out;
     for (const auto &r :
@@ -188,6 +195,14 @@ class BothBackendsTest : public QueueTest {
     keyed_ = keyed;
     if (hosted_) hosted_->keyed = keyed;
   }
+  // The habit synced to the side's backend, as the app's habit service leaves it.
+  void storeHabit(const QString &userId, const UserHabit &habit) {
+    if (hosted_) return hosted_->storeHabit(userId, habit);
+    server.tables().insert(QStringLiteral("habits"), QJsonObject{{"id", lowerId(habit)},
+                                                                {"user_id", userId},
+                                                                {"template_name", habit.templateName},
+                                                                {"verification_method_type", "video"}});
+  }
   QStringList verdicts(const QString &userId) {
     if (hosted_) return hosted_->verdicts(userId);
     QStringList out;
@@ -215,6 +230,7 @@ TEST_P(GradingOnBoth, TheFunctionsAnswerDecidesTheGrade) {
   const fake::FakeUser &me = signIn();
   if (hosted_) hosted_->addUser(me);
   const UserHabit reading = makeHabit(QStringLiteral("Reading"));
+  storeHabit(me.id, reading);
   struct Case {
     const char *name;
     Model model;
@@ -251,6 +267,42 @@ TEST_P(GradingOnBoth, TheFunctionsAnswerDecidesTheGrade) {
     EXPECT_TRUE(error.text.startsWith(c.text)) << where << ": " << error.text.toStdString();
     EXPECT_TRUE(added.isEmpty()) << where;
   }
+}
+
+// A real recording through the app's queue: made before its habit reached
+// the backend, it waits (graded by nobody, credited to nothing); once the
+// habit has synced, the same recording is graded and credits it.
+TEST_P(GradingOnBoth, ARecordingThroughTheQueueCreditsItsHabitOnceTheHabitHasSynced) {
+  use(GetParam());
+  const fake::FakeUser &me = signIn();
+  if (hosted_) hosted_->addUser(me);
+  queue().start(me.id);
+  ASSERT_TRUE(waitForBackgroundWork());
+  const UserHabit reading = makeHabit(QStringLiteral("Reading"));
+  setHabits({reading});
+  // Eleven minutes: past the habit's ten-minute goal.
+  const platform::Date start = platform::Date::now().addingTimeInterval(-660);
+  const auto job = queue().enqueue({candidateFor(reading)}, start, platform::Date::now(), jpegFrames(3), std::nullopt,
+                                   {{start, QStringLiteral("Recording"), QStringLiteral("Saved an 11 min take.")}});
+  ASSERT_TRUE(job);
+  ASSERT_TRUE(waitForBackgroundWork());
+  const VerificationJob waiting = jobNamed(job->id);
+  EXPECT_EQ(waiting.status, VerificationJob::Status::pending);
+  EXPECT_TRUE(waiting.nextRetryAt);
+  EXPECT_TRUE(waiting.lastError.value_or(QString()).startsWith("A habit this recording may show has not reached"))
+      << waiting.lastError.value_or(QString()).toStdString();
+  EXPECT_TRUE(verdicts(me.id).isEmpty());
+
+  storeHabit(me.id, reading);
+  queue().retry(job->id);
+  ASSERT_TRUE(waitForBackgroundWork());
+  const VerificationJob graded = jobNamed(job->id);
+  EXPECT_EQ(graded.status, VerificationJob::Status::verified);
+  ASSERT_TRUE(graded.verdict);
+  EXPECT_EQ(graded.verdict->matchedHabitId, reading.id);
+  EXPECT_TRUE(lastMessage(graded, QStringLiteral("Habit")).startsWith(QStringLiteral("Marked \"Reading\" complete for ")))
+      << lastMessage(graded, QStringLiteral("Habit")).toStdString();
+  EXPECT_EQ(verdicts(me.id), QStringList{lowerId(reading)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GradingOnBoth, ::testing::Values(Side::local, Side::hosted),

@@ -56,6 +56,8 @@ TEST_F(ModelSeams, EverySeamReachesTheGroupThatServesIt) {
   record.userId = myId;
   record.habitId = newUuid();
   record.timestamp = platform::Date::now();
+  server.tables().insert(QStringLiteral("habits"),
+                         QJsonObject{{"id", record.habitId}, {"user_id", myId}, {"verification_method_type", "manual"}});
   EXPECT_TRUE(await(seams.uploadVerificationRows({record})));
   EXPECT_EQ(server.tables().rows(QStringLiteral("verification_records")).size(), 1u);
   EXPECT_EQ(await(seams.fetchVerificationRecords(myId)).size(), 1u);

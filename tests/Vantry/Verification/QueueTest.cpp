@@ -162,15 +162,33 @@ TEST_F(VerificationQueueTest, TheLocalBackendsGradingAsksTheVisionModel) {
   fake::installVisionGrading(server, [&] {
     return fake::GradingService{model.url(), key, QStringLiteral("vision/model-1"), QStringLiteral("https://vantry.app")};
   });
-  signedInWithQueue();
+  const fake::FakeUser &user = signedInWithQueue();
   const UserHabit stretching = makeHabit(QStringLiteral("Stretching"), VerificationType::video, QString());
   const UserHabit reading = makeHabit(QStringLiteral("Reading"), VerificationType::video, QString());
   setHabits({stretching, reading});
 
+  // Habits made on this computer and not synced yet: the job waits, graded by nobody.
+  const VerificationJob waiting = take({stretching, reading});
+  EXPECT_EQ(waiting.status, Status::pending);
+  EXPECT_EQ(waiting.attemptCount, 1);
+  EXPECT_TRUE(waiting.nextRetryAt);
+  ASSERT_TRUE(waiting.lastError);
+  EXPECT_TRUE(waiting.lastError->startsWith("A habit this recording may show has not reached the backend yet"))
+      << waiting.lastError->toStdString();
+  EXPECT_TRUE(model.completions().empty());
+
+  // Once they have, the same recording is graded.
+  for (const UserHabit &h : {stretching, reading})
+    server.tables().insert(QStringLiteral("habits"), QJsonObject{{"id", lowerId(h)},
+                                                                {"user_id", user.id},
+                                                                {"template_name", h.templateName},
+                                                                {"verification_method_type", "video"}});
   model.queueReply(fake::FakeChatCompletions::content(
       R"({"activity": "Reading", "confidence": "high", "evidence": "an open book in every frame", )"
       R"("frames_with_evidence": 3, "reasoning": "A person reads a book."})"));
-  const VerificationJob verified = take({stretching, reading});
+  queue().retry(waiting.id);
+  EXPECT_TRUE(waitForBackgroundWork());
+  const VerificationJob verified = jobNamed(waiting.id);
   EXPECT_EQ(verified.status, Status::verified);
   ASSERT_TRUE(verified.verdict);
   EXPECT_EQ(verified.verdict->matchedHabitId, reading.id);
