@@ -72,10 +72,10 @@ QString refusedDayText(const VerificationDayRow &row, const platform::HttpRespon
       platform::DateFormat::styled(row.timestamp, platform::DateFormat::Style::medium, platform::DateFormat::Style::none);
   const auto o = QJsonDocument::fromJson(reply.body).object();
   const QString why = o.value(QLatin1String("code")).toString() == QLatin1String("42501")
-                          ? QStringLiteral("the backend counts a recorded habit's day only with a grade of its "
-                                           "recording, and holds none for it")
+                          ? QStringLiteral("the backend takes a day only of a habit it holds, and of a recorded "
+                                           "habit only with a grade of its recording")
                           : SharingService::errorMessageFor(reply.body, QString());
-  return QStringLiteral("Your friends won't see %1 as done: %2. It stays done on this computer.").arg(day, why);
+  return QStringLiteral("Your friends won't see %1 as done yet: %2. It stays done on this computer.").arg(day, why);
 }
 
 }  // namespace sharing_verification_detail

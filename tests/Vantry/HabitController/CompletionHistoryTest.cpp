@@ -250,8 +250,9 @@ TEST_F(CompletionHistoryTest, ADayTheBackendRefusesKeepsNoOtherFromIt) {
   EXPECT_EQ(history().days.get().size(), 3u);
   EXPECT_EQ(storedFile().value(user.id).toArray().size(), 3);
   EXPECT_EQ(SharingService::shared().errorMessage.get().value_or(QString()),
-            QStringLiteral("Your friends won't see Mar 5, 2026 as done: the backend counts a recorded habit's day only "
-                           "with a grade of its recording, and holds none for it. It stays done on this computer."));
+            QStringLiteral("Your friends won't see Mar 5, 2026 as done yet: the backend takes a day only of a habit it "
+                           "holds, and of a recorded habit only with a grade of its recording. It stays done on this "
+                           "computer."));
 
   // The next push sends the refused day alone again; nothing else.
   server.clearLog();
