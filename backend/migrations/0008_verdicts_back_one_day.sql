@@ -85,11 +85,12 @@ end $$;
 revoke all on function private.credit_recorded_day(uuid, uuid, uuid, timestamptz) from public;
 grant execute on function private.credit_recorded_day(uuid, uuid, uuid, timestamptz) to authenticated;
 
--- Whether a habit is the user's, read past the habits' own rules.
+-- Whether a habit is the caller's own (and recorded), read past the habits'
+-- own rules; nobody learns of another user's habits through it.
 create or replace function private.habit_of(who uuid, habit uuid, recorded out boolean, found out boolean)
 language sql stable security definer set search_path = '' as $$
   select coalesce(bool_or(public.habit_is_recorded(h.verification_method_type)), false), count(*) > 0
-    from public.habits h where h.id = habit and h.user_id = who
+    from public.habits h where h.id = habit and h.user_id = who and who = auth.uid()
 $$;
 revoke all on function private.habit_of(uuid, uuid) from public;
 grant execute on function private.habit_of(uuid, uuid) to anon, authenticated;
