@@ -50,6 +50,8 @@ export function checkRequest(body: unknown): GradingRequest | string {
     // Checked before decoding: a frame past the limit is refused unread.
     if (typeof f === "string" && f.length > Math.ceil(limits.frameBytes / 3) * 4) return "A frame is too large.";
     const jpeg = typeof f === "string" ? decodedBytes(f) : null;
+    // The text's bound lets up to two bytes more through than the limit.
+    if (jpeg && jpeg.length > limits.frameBytes) return "A frame is too large.";
     if (!jpeg || jpeg.length < 2 || jpeg[0] !== 0xff || jpeg[1] !== 0xd8) return "A frame is not a JPEG.";
   }
   const candidates = o.candidates;

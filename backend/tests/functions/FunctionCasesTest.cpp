@@ -56,6 +56,8 @@ QString frame(const QString &kind) {
   if (kind == "JPEG") return base64(QByteArray("\xFF\xD8\xFF\xE0", 4) + "frame" + QByteArray("\xFF\xD9", 2));
   if (kind == "PNG") return base64(QByteArray("\x89PNG\r\n\x1a\n", 8) + "frame");
   if (kind == "NOTBASE64") return "not base64, a frame!";
+  // Two bytes over the limit, in as many characters as the limit itself takes.
+  if (kind == "OVERJPEG") return base64(QByteArray("\xFF\xD8", 2) + QByteArray((1 << 20) - 2, 'j') + QByteArray("\xFF\xD9", 2));
   if (kind == "BIGJPEG") return base64(QByteArray("\xFF\xD8", 2) + QByteArray(10 << 20, 'j') + QByteArray("\xFF\xD9", 2));
   return {};
 }
@@ -324,7 +326,7 @@ class FunctionCases : public ::testing::Test {
         poke = value;
         body.replace(placeholder, value);
       }
-    for (const QString &kind : {"JPEG", "PNG", "NOTBASE64", "BIGJPEG"}) body.replace("\"$" + kind + "\"", "\"" + frame(kind) + "\"");
+    for (const QString &kind : {"JPEG", "PNG", "NOTBASE64", "BIGJPEG", "OVERJPEG"}) body.replace("\"$" + kind + "\"", "\"" + frame(kind) + "\"");
     if (body.contains("\"$")) ADD_FAILURE() << where << ": a placeholder nobody fills: " << body.left(200).toStdString();
     if (!QStringList{"user", "anon", "expired", "forged", "gone"}.contains(c.caller)) ADD_FAILURE() << where << ": unknown caller";
 
