@@ -281,7 +281,12 @@ QCoro::Task<> DelayWaiverService::refreshDecisions() {
     // later refresh, as the friends list may not be loaded yet.
     if (w.approved && (!answerer || w.toUserId.compare(*me, Qt::CaseInsensitive) == 0)) continue;
     const QString name = answerer.value_or(QStringLiteral("A friend"));
-    if (!w.approved) {
+    if (!w.approved && !w.seenAt) {
+      // A friend's answer is seen when it is given; one with none the backend
+      // wrote when the friendship ended.
+      co_await post(QStringLiteral("waiver.ended.") + w.id, QStringLiteral("Your ask ended with the friendship"),
+                    QStringLiteral("Your change is still waiting out the delay."));
+    } else if (!w.approved) {
       co_await post(QStringLiteral("waiver.no.") + w.id, name + QStringLiteral(" said not now"),
                     QStringLiteral("Your change is still waiting out the delay."));
     } else if (w.decidedAt && target) {

@@ -253,6 +253,39 @@ void installContractTables(LocalBackend &backend) {
     return overDayOffAllowance(backend, added);
   };
   exceptions.rules.updatableColumns = cols("decided_at,approved");
+
+  // A removed friendship ends what was pending between the two: an undecided
+  // waiver ask is answered "not now"; a proposal neither has both held is
+  // withdrawn when its proposer ended the friendship, declined otherwise.
+  backend.tables().find(QStringLiteral("friends"))->afterRemove = [&backend](const QJsonObject &gone,
+                                                                            const QString &uid) {
+    const QString a = contractText(gone, "user_id"), b = contractText(gone, "friend_id");
+    if (RowRules::areFriends(backend, a, b)) return;
+    const auto between = [&](const QJsonObject &row, const char *x, const char *y) {
+      const QString p = contractText(row, x), q = contractText(row, y);
+      return (p == a && q == b) || (p == b && q == a);
+    };
+    const QString now = postgrest::timestampNow();
+    std::vector<QJsonObject> waivers, contracts;
+    for (QJsonObject &w : backend.tables().rows(QStringLiteral("delay_waivers")))
+      if (between(w, "from_user_id", "to_user_id") && !contractHas(w, "decided_at") &&
+          contractText(w, "from_user_id") != contractText(w, "to_user_id")) {
+        w.insert(QStringLiteral("decided_at"), now);
+        w.insert(QStringLiteral("approved"), false);
+        waivers.push_back(w);
+      }
+    for (QJsonObject &c : backend.tables().rows(QStringLiteral("friend_contracts")))
+      if (between(c, "proposer_id", "signer_id") && !contractHas(c, "withdrawn_at") &&
+          !contractHas(c, "declined_at") && !contractIsSigned(backend, contractText(c, "id"))) {
+        c.insert(contractText(c, "proposer_id") == uid ? QStringLiteral("withdrawn_at") : QStringLiteral("declined_at"),
+                 now);
+        contracts.push_back(c);
+      }
+    // Announced to both parties as any change of those rows is.
+    for (const auto &[table, changed] : {std::pair{"delay_waivers", &waivers}, std::pair{"friend_contracts", &contracts}})
+      if (const auto &announce = backend.tables().find(QLatin1String(table))->afterChange)
+        for (const QJsonObject &row : *changed) announce(row);
+  };
 }
 
 }  // namespace localbackend

@@ -42,6 +42,8 @@ std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &logged) {
     // Refused before decoding: the model is never sent a frame past the limit.
     if (f.toString().size() > (limits.frameBytes + 2) / 3 * 4) return refuseInput(QStringLiteral("A frame is too large."));
     const QByteArray jpeg = QByteArray::fromBase64(f.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    // The text's bound lets up to two bytes more through than the limit.
+    if (jpeg.size() > limits.frameBytes) return refuseInput(QStringLiteral("A frame is too large."));
     if (!f.isString() || !isWholeJpeg(jpeg)) return refuseInput(QStringLiteral("A frame is not a JPEG."));
   }
   const QJsonValue candidates = body.value(QLatin1String("candidates"));

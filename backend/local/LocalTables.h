@@ -39,6 +39,8 @@ struct LocalTable {
   std::function<void(const QJsonObject &row)> afterInsert;  // its triggers on each row an insert added
   // Its triggers on each row a statement added, changed or removed (as it was).
   std::function<void(const QJsonObject &row)> afterChange;
+  // Its triggers on each row a caller's DELETE removed, with that caller.
+  std::function<void(const QJsonObject &row, const QString &userId)> afterRemove;
   // Its checks on the rows an insert adds, after row security and keys, with
   // the table as it was before them: an error refuses the whole statement.
   std::function<std::optional<QueryError>(const std::vector<QJsonObject> &added, const QString &userId)>

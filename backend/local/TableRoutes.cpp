@@ -345,6 +345,8 @@ HttpReply handleTables(LocalBackend &backend, const LoggedRequest &logged) {
     if (table->afterWrite && !removed.empty()) table->afterWrite();
     if (table->afterChange)
       for (const QJsonObject &row : removed) table->afterChange(row);
+    if (table->afterRemove)
+      for (const QJsonObject &row : removed) table->afterRemove(row, uid);
     if (prefer.representation) return HttpReply::json(200, postgrest::toArray(removed));
     return HttpReply::empty(204);
   }

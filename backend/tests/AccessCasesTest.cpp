@@ -221,7 +221,8 @@ TEST(AccessCases, BothBackendsAnswerEveryCaseAsTheTableSays) {
                     << http.toStdString();
     }
     const bool refused = c.answer == u"0" || c.answer == u"42501" || c.answer == u"P0001" || c.answer == u"23505" ||
-                         c.answer == u"23514" || c.answer == u"22023";
+                         c.answer == u"23514" || c.answer == u"22023" ||
+                         c.answer == u"PGRST202";
     EXPECT_EQ(c.allowed, refused ? QStringLiteral("no") : QStringLiteral("yes")) << c.describe().toStdString();
   }
   EXPECT_EQ(disagreements, 0);
@@ -242,6 +243,32 @@ TEST(AccessCases, EveryCallerMeetsEveryTableProcedureAndChannel) {
         missing << user + u' ' + QLatin1String(channel);
   }
   EXPECT_TRUE(missing.isEmpty()) << "no case for: " << missing.join(QStringLiteral(", ")).toStdString();
+}
+
+// The REST layer serves every function of the public schema the API's roles
+// may run (an extension's are the host's, in a schema of their own there); the
+// local backend answers the same set, nothing more and nothing less.
+TEST(AccessCases, BothBackendsExposeTheSameProcedures) {
+  QString error;
+  auto db = backend_testing::migratedDatabase(QStringLiteral("exposed_procedures"), &error);
+  ASSERT_TRUE(db) << error.toStdString();
+  QStringList postgres;
+  for (const auto &row : db->query(QStringLiteral(
+           "select p.proname from pg_proc p where p.pronamespace = 'public'::regnamespace and p.prokind = 'f' "
+           "and p.prorettype <> 'trigger'::regtype and (has_function_privilege('authenticated', p.oid, 'execute') "
+           "or has_function_privilege('anon', p.oid, 'execute')) and not exists (select 1 from pg_depend d "
+           "where d.objid = p.oid and d.deptype = 'e') order by 1")))
+    postgres << row[0].value_or(QString());
+  fake::FakeBackend local;
+  fake::stateSharedRowRules(local);
+  QStringList served;
+  for (const QString &name : postgres)
+    if (local.hasProcedure(name)) served << name;
+  QStringList expected = kProcedures;
+  expected.sort();
+  EXPECT_EQ(postgres.join(u' ').toStdString(), expected.join(u' ').toStdString());
+  EXPECT_EQ(served.join(u' ').toStdString(), expected.join(u' ').toStdString());
+  for (const QString &name : kProcedures) EXPECT_TRUE(local.hasProcedure(name)) << name.toStdString();
 }
 
 }  // namespace

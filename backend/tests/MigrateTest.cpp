@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
 
 namespace {
 
@@ -20,15 +24,28 @@ struct Migration {
   QString output;
 };
 
-Migration migrate(const QString &database, const QString &folder = PostgresCluster::migrations().first().section(u'/', 0, -2)) {
-  QProcess p;
+QString migrationsFolder() { return PostgresCluster::migrations().first().section(u'/', 0, -2); }
+QString conninfoOf(const QString &database) {
+  return QStringLiteral("host=%1 dbname=%2 user=postgres").arg(backend_testing::sharedCluster().socketFolder(), database);
+}
+
+void startMigration(QProcess &p, const QString &address, const QString &folder,
+                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
   p.setProcessChannelMode(QProcess::MergedChannels);
-  const QString conninfo =
-      QStringLiteral("host=%1 dbname=%2 user=postgres").arg(backend_testing::sharedCluster().socketFolder(), database);
+  p.setProcessEnvironment(environment);
   p.start(QStringLiteral("bash"), {PostgresCluster::backendFolder() + "/../scripts/backend-migrate", "--migrations",
-                                   folder, conninfo});
+                                   folder, address});
+}
+
+Migration finished(QProcess &p) {
   if (!p.waitForFinished(120000)) return {};
   return {p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+Migration migrate(const QString &database, const QString &folder = migrationsFolder()) {
+  QProcess p;
+  startMigration(p, conninfoOf(database), folder);
+  return finished(p);
 }
 
 std::unique_ptr<PgConnection> freshDatabase(const QString &name) {
@@ -179,6 +196,126 @@ TEST(Migrate, AFailingMigrationLeavesNothingAndAGapIsRefused) {
   EXPECT_NE(gap.exitCode, 0);
   EXPECT_TRUE(gap.output.contains("not migrated in order")) << gap.output.toStdString();
   EXPECT_EQ(odd->value("select to_regclass('public.profiles') is null"), "t");
+}
+
+// Refused without a write, and alike every time: 0001 and 0003 by hand, not 0002.
+TEST(Migrate, AnOutOfOrderDatabaseIsRefusedAndKeepsNothingOfTheRefusal) {
+  auto db = freshDatabase("migrate_out_of_order");
+  ASSERT_TRUE(db);
+  const QStringList files = PostgresCluster::migrations();
+  ASSERT_EQ(db->execFile(files[0]), std::nullopt);
+  ASSERT_EQ(db->execFile(files[2]), std::nullopt);
+  for (int run = 0; run < 3; ++run) {
+    const Migration refused = migrate("migrate_out_of_order");
+    EXPECT_EQ(refused.exitCode, 1) << refused.output.toStdString();
+    EXPECT_TRUE(refused.output.contains("holds what 0003_procedures makes but not what 0002_row_security makes"))
+        << run << ": " << refused.output.toStdString();
+    EXPECT_FALSE(refused.output.contains("already exists")) << refused.output.toStdString();
+    EXPECT_EQ(db->value("select to_regnamespace('vantry_meta') is null"), "t") << "run " << run;
+  }
+}
+
+// The second of two runs waits for the first and then has nothing to do.
+TEST(Migrate, TwoRunsAtOnceTakeTurns) {
+  auto db = freshDatabase("migrate_at_once");
+  ASSERT_TRUE(db);
+  // Both start while the turn is taken, so neither can be done before the other starts.
+  const QString turn = QStringLiteral("hashtextextended('vantry backend-migrate', 0)");
+  ASSERT_EQ(db->value("select pg_advisory_lock(" + turn + ")::text"), "");
+  QProcess first, second;
+  startMigration(first, conninfoOf("migrate_at_once"), migrationsFolder());
+  startMigration(second, conninfoOf("migrate_at_once"), migrationsFolder());
+  // Until both wait on it, or one ended without waiting (then the checks below fail).
+  while (db->value("select count(*) from pg_locks where locktype = 'advisory' and not granted") != u"2" &&
+         !first.waitForFinished(0) && !second.waitForFinished(0))
+    QThread::yieldCurrentThread();
+  ASSERT_EQ(db->value("select pg_advisory_unlock(" + turn + ")"), "t");
+  const Migration a = finished(first), b = finished(second);
+  EXPECT_EQ(a.exitCode, 0) << a.output.toStdString();
+  EXPECT_EQ(b.exitCode, 0) << b.output.toStdString();
+  EXPECT_EQ(a.output.contains("nothing to apply") + b.output.contains("nothing to apply"), 1)
+      << a.output.toStdString() << "\n" << b.output.toStdString();
+  EXPECT_TRUE(a.output.contains("waiting for it") && b.output.contains("waiting for it"));
+  EXPECT_EQ(recorded(*db), names(PostgresCluster::migrations()));
+}
+
+// A password in the address reaches psql in its environment, on no command line.
+TEST(Migrate, APasswordStaysOffEveryCommandLine) {
+  auto db = freshDatabase("migrate_hidden");
+  ASSERT_TRUE(db);
+  QTemporaryDir bin;
+  const QString realPsql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+  ASSERT_FALSE(realPsql.isEmpty());
+  const QString log = bin.filePath("calls");
+  {
+    QFile wrapper(bin.filePath("psql"));
+    ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write(QStringLiteral("#!/bin/sh\nprintf 'argv %s\\n' \"$*\" >> '%1'\nprintf 'PGPASSWORD=%s\\n' \"$PGPASSWORD\" >> '%1'\n"
+                                 "exec '%2' \"$@\"\n")
+                      .arg(log, realPsql)
+                      .toUtf8());
+  }
+  QFile::setPermissions(bin.filePath("psql"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("PATH", bin.path() + u':' + environment.value("PATH"));
+  environment.remove("PGPASSWORD");
+  const QString socket = QString::fromLatin1(QUrl::toPercentEncoding(backend_testing::sharedCluster().socketFolder()));
+  const struct {
+    QString address, password;
+  } addresses[] = {
+      {QStringLiteral("postgresql://postgres:s3cr%40t%2Fpw@/migrate_hidden?host=%1").arg(socket), "s3cr@t/pw"},
+      {QStringLiteral("postgresql://postgres@/migrate_hidden?sslmode=disable&password=url%20secret&host=%1").arg(socket),
+       "url secret"},
+      {conninfoOf("migrate_hidden") + QStringLiteral(" password='it\\'s a \\\\ quoted secret'"),
+       "it's a \\ quoted secret"},
+      {QStringLiteral("password=plainsecret ") + conninfoOf("migrate_hidden"), "plainsecret"},
+  };
+  for (const auto &a : addresses) {
+    SCOPED_TRACE(a.address.toStdString());
+    QFile::remove(log);
+    QProcess p;
+    startMigration(p, a.address, migrationsFolder(), environment);
+    const Migration run = finished(p);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    QFile calls(log);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(calls.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    int seen = 0;
+    for (const QString &line : lines) {
+      if (line.startsWith(u"PGPASSWORD=")) {
+        ++seen;
+        EXPECT_EQ(line.toStdString(), ("PGPASSWORD=" + a.password).toStdString());
+      } else {
+        // The command lines (a statement may take several).
+        EXPECT_FALSE(line.contains(QStringLiteral("secret")) || line.contains(QStringLiteral("s3cr")) ||
+                     line.contains(QStringLiteral("quoted")) || line.contains(QStringLiteral("password=")))
+            << line.toStdString();
+      }
+    }
+    EXPECT_GE(seen, 3);
+  }
+  EXPECT_EQ(recorded(*db), names(PostgresCluster::migrations()));
+}
+
+// A later migration taken by hand: the advice, then the run after it works.
+TEST(Migrate, ALaterMigrationTakenByHandGetsTheAdviceToRecordIt) {
+  auto db = freshDatabase("migrate_later_by_hand");
+  ASSERT_TRUE(db);
+  const QStringList files = PostgresCluster::migrations();
+  ASSERT_GE(files.size(), 7);
+  for (int i = 0; i < 7; ++i) ASSERT_EQ(db->execFile(files[i]), std::nullopt);
+  const Migration run = migrate("migrate_later_by_hand");
+  EXPECT_EQ(run.exitCode, 1);
+  const QString seventh = QFileInfo(files[6]).completeBaseName();
+  EXPECT_TRUE(run.output.contains(seventh + " failed: the database already holds what it makes")) << run.output.toStdString();
+  const QRegularExpression advice(QStringLiteral("^  (insert into vantry_meta.applied_migrations .*)$"),
+                                  QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch found = advice.match(run.output);
+  ASSERT_TRUE(found.hasMatch()) << run.output.toStdString();
+  ASSERT_EQ(db->exec(found.captured(1)), std::nullopt);
+  const Migration after = migrate("migrate_later_by_hand");
+  EXPECT_EQ(after.exitCode, 0) << after.output.toStdString();
+  EXPECT_EQ(recorded(*db), names(files));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // What the access table's counts cannot show, on both backends alike: the
 // names a row carries are its parties' own whatever the writer sent, a
-// profile opens to whoever shares a row of each kind with its user, and a day
-// stored verified keeps its place when the app uploads it again. Each backend
+// profile opens to whoever shares a row of each kind with its user, a day
+// stored verified keeps its place when the app uploads it again, and a removed
+// friendship ends what was pending between the two. Each backend
 // is driven as its callers drive it: PostgreSQL as each caller under row
 // security, the local backend over HTTP with the caller's token.
 #include "SharedCluster.h"
@@ -34,6 +35,9 @@ class Side {
   // The rows the caller reads; filter "column=eq.value&…".
   virtual QJsonArray read(const QString &caller, const QString &table, const QString &filter) = 0;
   virtual bool call(const QString &caller, const QString &procedure, const QJsonObject &args) = 0;
+  // The rows the caller's PATCH (with `patch`) or DELETE (without) changed.
+  virtual int change(const QString &caller, const QString &table, const QString &filter,
+                     const std::optional<QJsonObject> &patch) = 0;
   virtual void seed(const QString &table, const QJsonObject &row) = 0;
 };
 
@@ -73,6 +77,24 @@ class PostgresSide : public Side {
     QStringList named;
     for (auto it = args.begin(); it != args.end(); ++it) named << it.key() + QStringLiteral(" => ") + sqlLiteral(it.value().toString());
     return asCaller(caller, QStringLiteral("select public.%1(%2)").arg(procedure, named.join(QStringLiteral(", "))));
+  }
+  int change(const QString &caller, const QString &table, const QString &filter,
+             const std::optional<QJsonObject> &patch) override {
+    QStringList conditions{QStringLiteral("true")};
+    for (const QString &item : filter.split(u'&', Qt::SkipEmptyParts))
+      conditions << QStringLiteral("t.\"%1\"::text = %2").arg(item.section(QStringLiteral("=eq."), 0, 0),
+                                                              sqlLiteral(item.section(QStringLiteral("=eq."), 1)));
+    QString statement = QStringLiteral("delete from public.%1 t where %2");
+    if (patch) {
+      const QString list = u'"' + patch->keys().join(QStringLiteral("\", \"")) + u'"';
+      statement = QStringLiteral("update public.%1 t set (%3) = (select %3 from jsonb_populate_record(null::public.%1, %4)) where %2")
+                      .arg(QStringLiteral("%1"), QStringLiteral("%2"), list, sqlLiteral(json(*patch)));
+    }
+    const QString count = db_->value(claims(caller) + QStringLiteral("with c as (") +
+                                     statement.arg(table, conditions.join(QStringLiteral(" and "))) +
+                                     QStringLiteral(" returning 1) select count(*) from c"));
+    db_->exec(count.startsWith(QStringLiteral("error")) ? QStringLiteral("rollback") : QStringLiteral("commit"));
+    return count.startsWith(QStringLiteral("error")) ? -1 : count.toInt();
   }
   void seed(const QString &table, const QJsonObject &row) override {
     const QString list = u'"' + row.keys().join(QStringLiteral("\", \"")) + u'"';
@@ -116,6 +138,12 @@ class LocalSide : public Side {
   }
   bool call(const QString &caller, const QString &procedure, const QJsonObject &args) override {
     return send(caller, "POST", QStringLiteral("/rest/v1/rpc/") + procedure, {}, json(args).toUtf8(), {}).first < 300;
+  }
+  int change(const QString &caller, const QString &table, const QString &filter,
+             const std::optional<QJsonObject> &patch) override {
+    const auto [status, body] = send(caller, patch ? "PATCH" : "DELETE", QStringLiteral("/rest/v1/") + table, filter,
+                                     patch ? json(*patch).toUtf8() : QByteArray(), "return=representation");
+    return status < 300 ? int(QJsonDocument::fromJson(body).array().size()) : -1;
   }
   void seed(const QString &table, const QJsonObject &row) override { backend_.tables().insert(table, row); }
   fake::FakeBackend &backend() { return backend_; }
@@ -321,6 +349,71 @@ TEST_F(BothBackends, AVerdictBacksOneDayOfOneHabitWhateverTheOrderOfWrites) {
     ASSERT_TRUE(side->write(ann, QStringLiteral("habits"),
                             {{"id", later}, {"user_id", ann}, {"verification_method_type", "video"}}));
     EXPECT_FALSE(verified(bo, "c1000000-0000-4000-8000-0000000000b5"));
+  }
+}
+
+// Removing a friendship ends what was pending between the two, whoever of
+// them removed it: an ask is answered "not now" and no longer answered by the
+// former friend, a proposal is withdrawn (its proposer ended it) or declined
+// (the other did); what both hold stays.
+TEST_F(BothBackends, ARemovedFriendshipEndsWhatWasPendingBetweenTheTwo) {
+  for (Side *side : sides()) {
+    SCOPED_TRACE(side->name().toStdString());
+    const QString ann = side->addUser(QStringLiteral("ann@vantry.test"));
+    const QString bo = side->addUser(QStringLiteral("bo@vantry.test"));
+    const QString cy = side->addUser(QStringLiteral("cy@vantry.test"));
+    const auto id = [](int n) { return QStringLiteral("c0000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); };
+    side->seed(QStringLiteral("friends"), {{"id", id(1)}, {"user_id", ann}, {"friend_id", bo}});
+    side->seed(QStringLiteral("friends"), {{"id", id(2)}, {"user_id", ann}, {"friend_id", cy}});
+    const auto ask = [&](int n, const QString &from, const QString &to) {
+      side->seed(QStringLiteral("delay_waivers"), {{"id", id(n)}, {"from_user_id", from}, {"to_user_id", to},
+                                                   {"target", "filter.delay"}, {"subject", "Shorten the delay"},
+                                                   {"approved", false}});
+    };
+    ask(10, ann, bo);
+    ask(11, bo, ann);
+    ask(12, ann, cy);
+    const auto propose = [&](int n, const QString &from, const QString &to) {
+      side->seed(QStringLiteral("friend_contracts"), {{"id", id(n)}, {"proposer_id", from}, {"signer_id", to},
+                                                      {"period_start", "2026-04-01"}, {"period_end", "2026-04-30"}});
+    };
+    propose(20, ann, bo);
+    propose(21, bo, ann);
+    propose(22, ann, bo);
+    for (const QString &who : {ann, bo})
+      side->seed(QStringLiteral("friend_contract_signatures"),
+                 {{"contract_id", id(22)}, {"user_id", who}, {"signed_at", "2026-03-01T08:00:00+00:00"},
+                  {"held_at", "2026-03-01T08:00:00+00:00"}});
+    propose(23, ann, cy);
+
+    ASSERT_EQ(side->change(bo, QStringLiteral("friends"), QStringLiteral("id=eq.") + id(1), std::nullopt), 1);
+    const QJsonObject letThrough{{"approved", true}, {"decided_at", "2026-03-05T10:00:00+00:00"}};
+    EXPECT_EQ(side->change(bo, QStringLiteral("delay_waivers"), QStringLiteral("id=eq.") + id(10), letThrough), 0)
+        << "a former friend lets nothing through";
+    const auto row = [&](const char *table, int n) {
+      const QJsonArray rows = side->read(ann, QLatin1String(table), QStringLiteral("id=eq.") + id(n));
+      return rows.size() == 1 ? rows.first().toObject() : QJsonObject{{"missing", true}};
+    };
+    const auto absent = [](const QJsonObject &r, const char *column) {
+      return r.value(QLatin1String(column)).isNull() || r.value(QLatin1String(column)).isUndefined();
+    };
+    for (int n : {10, 11}) {
+      SCOPED_TRACE(n);
+      EXPECT_FALSE(row("delay_waivers", n).value("decided_at").toString().isEmpty()) << "answered";
+      EXPECT_EQ(row("delay_waivers", n).value("approved"), QJsonValue(false));
+    }
+    EXPECT_TRUE(absent(row("delay_waivers", 12), "decided_at")) << "another friend's ask waits";
+    EXPECT_FALSE(row("friend_contracts", 20).value("declined_at").toString().isEmpty()) << "bo ended it";
+    EXPECT_TRUE(absent(row("friend_contracts", 20), "withdrawn_at"));
+    EXPECT_FALSE(row("friend_contracts", 21).value("withdrawn_at").toString().isEmpty()) << "its proposer ended it";
+    EXPECT_TRUE(absent(row("friend_contracts", 21), "declined_at"));
+    for (int n : {22, 23}) {
+      SCOPED_TRACE(n);
+      EXPECT_TRUE(absent(row("friend_contracts", n), "withdrawn_at"));
+      EXPECT_TRUE(absent(row("friend_contracts", n), "declined_at"));
+    }
+    EXPECT_EQ(side->change(cy, QStringLiteral("delay_waivers"), QStringLiteral("id=eq.") + id(12), letThrough), 1)
+        << "a current friend still answers";
   }
 }
 

@@ -36,6 +36,10 @@ begin
   if operation = 'call' then
     select p.proretset into returns_set from pg_proc p
      where p.proname = target and p.pronamespace = 'public'::regnamespace;
+    -- The REST layer's answer for a function its schema does not hold.
+    if not found then
+      return 'PGRST202';
+    end if;
     select coalesce(string_agg(format('%I => %L', key, case jsonb_typeof(value)
                                  when 'array' then array(select jsonb_array_elements_text(value))::text
                                  else value #>> '{}' end), ', '), '')

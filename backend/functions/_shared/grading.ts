@@ -94,6 +94,8 @@ export function checkRequest(body: unknown): GradingRequest | string {
     // Checked before decoding: a frame past the limit is refused unread.
     if (typeof f === "string" && f.length > Math.ceil(limits.frameBytes / 3) * 4) return "A frame is too large.";
     const jpeg = typeof f === "string" ? decodedBytes(f) : null;
+    // The text's bound lets up to two bytes more through than the limit.
+    if (jpeg && jpeg.length > limits.frameBytes) return "A frame is too large.";
     if (!jpeg || !isWholeJpeg(jpeg)) return "A frame is not a JPEG.";
   }
   const candidates = o.candidates;

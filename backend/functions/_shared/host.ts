@@ -18,6 +18,14 @@ export interface Project {
   serviceKey: string;
 }
 
+// The settings project() needs that the environment lacks, named for the 503
+// of a function started without them.
+export function missingProjectSettings(): string {
+  const missing = ["SUPABASE_URL", "SUPABASE_ANON_KEY", "SUPABASE_SERVICE_ROLE_KEY"]
+    .filter((name) => !(Deno.env.get(name) ?? ""));
+  return `${missing.join(", ")} ${missing.length === 1 ? "is" : "are"} missing from the function's environment.`;
+}
+
 export function project(): Project | null {
   const url = (Deno.env.get("SUPABASE_URL") ?? "").replace(/\/+$/, "");
   const anonKey = Deno.env.get("SUPABASE_ANON_KEY") ?? "";

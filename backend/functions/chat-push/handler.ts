@@ -2,14 +2,14 @@
 // remote notifications: the recipient hears of a new poke on their realtime
 // channel when it is inserted, so what is left here is to stamp pushed_at,
 // and only on a poke the caller sent.
-import { answer, asBackend, caller, isUuid, project, readLimited } from "../_shared/host.ts";
+import { answer, asBackend, caller, isUuid, missingProjectSettings, project, readLimited } from "../_shared/host.ts";
 
 export async function handle(request: Request): Promise<Response> {
   if (request.method !== "POST") return answer(405, { error: "Use POST.", stage: "input", retryable: false });
   const p = project();
   if (!p) {
     return answer(503, {
-      error: "chat-push is not set up on this backend: the project's address and keys are missing.",
+      error: `chat-push is not set up on this backend: ${missingProjectSettings()}`,
       stage: "setup",
       retryable: false,
     });

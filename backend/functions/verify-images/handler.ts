@@ -7,7 +7,7 @@
 // "/api/v1/…"), GRADING_MODEL, and optionally GRADING_REFERER and
 // GRADING_TIMEOUT_MS. The host sets SUPABASE_URL, SUPABASE_ANON_KEY and
 // SUPABASE_SERVICE_ROLE_KEY.
-import { answer, asBackend, caller, type Json, project, readAsBackend, readLimited } from "../_shared/host.ts";
+import { answer, asBackend, caller, type Json, missingProjectSettings, project, readAsBackend, readLimited } from "../_shared/host.ts";
 import {
   type Candidate,
   checkRequest,
@@ -180,7 +180,7 @@ async function grade(m: Model, userId: string, request: GradingRequest, p: NonNu
 export async function handle(request: Request): Promise<Response> {
   if (request.method !== "POST") return answer(405, failure("Use POST.", "input", false));
   const p = project();
-  if (!p) return notSetUp("the project's address and keys are missing from the function's environment.");
+  if (!p) return notSetUp(missingProjectSettings());
   const who = await caller(p, request, { error: "Invalid or expired user token", stage: "auth" });
   if ("refused" in who) return who.refused;
   const bytes = await readLimited(request.body, bodyLimit).catch(() => null);

@@ -62,6 +62,8 @@ QString frame(const QString &kind) {
   if (kind == "TORNJPEG") return base64(QByteArray("\xFF\xD8\xFF\xE0", 4) + "frame" + QByteArray("\xFF\xD9", 2));
   if (kind == "PNG") return base64(QByteArray("\x89PNG\r\n\x1a\n", 8) + "frame");
   if (kind == "NOTBASE64") return "not base64, a frame!";
+  // Two bytes over the limit, in as many characters as the limit itself takes.
+  if (kind == "OVERJPEG") return base64(QByteArray("\xFF\xD8", 2) + QByteArray((1 << 20) - 2, 'j') + QByteArray("\xFF\xD9", 2));
   if (kind == "BIGJPEG") return base64(QByteArray("\xFF\xD8", 2) + QByteArray(10 << 20, 'j') + QByteArray("\xFF\xD9", 2));
   return {};
 }
@@ -363,7 +365,7 @@ class FunctionCases : public ::testing::Test {
         poke = value;
         body.replace(placeholder, value);
       }
-    for (const QString &kind : {"JPEG", "TORNJPEG", "PNG", "NOTBASE64", "BIGJPEG"})
+    for (const QString &kind : {"JPEG", "TORNJPEG", "PNG", "NOTBASE64", "BIGJPEG", "OVERJPEG"})
       body.replace("\"$" + kind + "\"", "\"" + frame(kind) + "\"");
     // "$TEXT_N": N characters; "$CANDIDATE": one candidate for the user's Reading.
     static const QRegularExpression text(QStringLiteral("\\$TEXT_(\\d+)"));

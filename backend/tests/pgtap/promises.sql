@@ -45,7 +45,7 @@ select access_test.act_as('22222222-2222-4222-8222-222222222222');
 update public.friend_contract_signatures set held_at = now() where user_id = '22222222-2222-4222-8222-222222222222';
 select access_test.act_as('11111111-1111-4111-8111-111111111111');
 update public.friend_contract_signatures set held_at = now() where user_id = '11111111-1111-4111-8111-111111111111';
-select ok(public.contract_is_signed('c0000000-0000-4000-8000-000000000001'), 'both hold the contract');
+select ok(private.contract_is_signed('c0000000-0000-4000-8000-000000000001'), 'both hold the contract');
 select throws_ok($$insert into public.friend_contract_lines (contract_id, user_id, habit_name, rate_cents)
                    values ('c0000000-0000-4000-8000-000000000001', '22222222-2222-4222-8222-222222222222',
                            'Read', 100000000000)$$,

@@ -205,6 +205,28 @@ TEST_F(WaiverRoad, DeclineKeepsTheChangeWaitingAndOnlyTheFriendAnswers) {
   EXPECT_EQ(waivers().mine.get().size(), 2u);
 }
 
+TEST_F(WaiverRoad, AnAskEndsWithTheFriendshipAndTheAskerIsToldSo) {
+  switchTo(QStringLiteral("ann@vantry.test"));
+  ask(Target::filterDelay(), QStringLiteral("Shorten the filter delay"));
+  const QString id = rows().front().value("id").toString();
+
+  switchTo(QStringLiteral("ben@vantry.test"));
+  const QueryItems between{{QStringLiteral("friend_id"), QStringLiteral("eq.") + ben}};
+  ASSERT_TRUE(await(sharing().remove(QStringLiteral("friends"), between)).ok());
+  ASSERT_TRUE(server.tables().rows(QStringLiteral("friends")).empty());
+  await(waivers().refreshArrivals());
+  EXPECT_TRUE(waivers().arrivals.get().empty()) << "nothing left to answer";
+
+  switchTo(QStringLiteral("ann@vantry.test"));
+  await(waivers().refreshDecisions());
+  EXPECT_TRUE(posted(QStringLiteral("waiver.no.")).empty()) << "Ben said nothing";
+  const auto ended = posted(QStringLiteral("waiver.ended."));
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended.front().identifier, "waiver.ended." + id);
+  EXPECT_EQ(ended.front().content.title, "Your ask ended with the friendship");
+  EXPECT_EQ(ended.front().content.body, "Your change is still waiting out the delay.");
+}
+
 TEST_F(WaiverRoad, ApprovedFilterEditIsSavedThroughTheFilterController) {
   switchTo(QStringLiteral("ann@vantry.test"));
   FilterBlockSet set = loadFilterBlockSet(filterAppGroupDefaults());
