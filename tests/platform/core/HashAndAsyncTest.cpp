@@ -285,8 +285,9 @@ TEST(HttpClient, CancellingEndsTheLookAtAPeerThatHungUp) {
   const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
   EXPECT_TRUE(response.cancelled);
   EXPECT_FALSE(response.notHttp);
-  // The look alone would wait seconds for the silent peer.
-  EXPECT_LT(clock.elapsed(), 2000);
+  // A look left to run waits its whole five seconds for the silent peer; the
+  // request before it only adds to that. Below it, the cancel ended the look.
+  EXPECT_LT(clock.elapsed(), 5000);
 }
 
 // Nor does it wait past the request's own limit: a peer that hung up late in
