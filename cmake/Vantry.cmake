@@ -93,7 +93,8 @@ function(vantry_speedups target sources)
 endfunction()
 
 # Every request a test sends the local backend is noted here, for the check
-# that the database's schema answers each (backend.postgres runs after them).
+# that the database's schema answers each (backend.requests, which runs after
+# them whatever their verdicts).
 set(VANTRY_BACKEND_REQUEST_LOG_DIR ${CMAKE_BINARY_DIR}/backend-requests)
 
 # vantry_test(<target> DIRS <dir>... LINKS <lib>... [EXCLUDE <regex>...] [GUI])
@@ -125,6 +126,12 @@ function(vantry_test target)
   target_compile_definitions(${target} PRIVATE VANTRY_TEST_REFERENCES="${CMAKE_CURRENT_SOURCE_DIR}/references")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-                       ENVIRONMENT_MODIFICATION "VANTRY_BACKEND_REQUEST_LOG_DIR=set:${VANTRY_BACKEND_REQUEST_LOG_DIR}"
-                       FIXTURES_SETUP backend_requests)
+                       ENVIRONMENT_MODIFICATION "VANTRY_BACKEND_REQUEST_LOG_DIR=set:${VANTRY_BACKEND_REQUEST_LOG_DIR}")
+  # The request check runs after these tests, not only when they pass (a
+  # fixture would leave it unrun after any failure): ctest reads this right
+  # after the names it discovered, and adds them to the check's DEPENDS (each
+  # call adds to what earlier ones set), which orders and never skips.
+  set(order ${CMAKE_CURRENT_BINARY_DIR}/${target}_before_requests.cmake)
+  file(WRITE ${order} "set_tests_properties(backend.requests PROPERTIES DEPENDS \"\${${target}_TESTS}\")\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${order})
 endfunction()

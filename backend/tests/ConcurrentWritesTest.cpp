@@ -90,7 +90,9 @@ TEST_P(ConcurrentWrites, EachCountedRuleHoldsWhenTwoWritersMeet) {
     ASSERT_EQ(db->exec(QStringLiteral("select access_test.seed(%1::jsonb, '%2', '%3', '%4')")
                            .arg(sqlText(seed), kOwner, kFriend, kStranger)),
               std::nullopt);
-    if (!race.setUp.isEmpty()) ASSERT_EQ(db->exec(race.setUp), std::nullopt);
+    if (!race.setUp.isEmpty()) {
+      ASSERT_EQ(db->exec(race.setUp), std::nullopt);
+    }
 
     auto first = backend_testing::sharedCluster().connect(name);
     auto second = backend_testing::sharedCluster().connect(name);

@@ -363,6 +363,11 @@ void PacketTunnelProvider::loadConfig() {
 }
 
 struct PacketTunnelProvider::ReadConfiguration {
+  // A constructor of its own: clang before 16 builds no aggregate from parentheses (make_shared).
+  ReadConfiguration(std::shared_ptr<const void> storage, const std::optional<QByteArray> &blockSetBytes,
+                    const std::optional<QByteArray> &listsBytes)
+      : storage(std::move(storage)), blockSetBytes(blockSetBytes), listsBytes(listsBytes), inMemory() {}
+
   const std::shared_ptr<const void> storage;  // what the bytes refer to, when not their own
   const std::optional<QByteArray> blockSetBytes, listsBytes;
   const ProviderConfigurationStore::ReadResult inMemory;  // nothing mapped: the records refer to the bytes above

@@ -572,9 +572,8 @@ TEST_F(Control, AClientGetsNoNewRequestTakenWhileItsRepliesWaitAndAHalfFrameTime
   // Three bytes of a length, then nothing: the daemon hangs up.
   ControlTestClient stalled(socket_);
   ASSERT_TRUE(stalled.sendRaw(QByteArray("\0\0\1", 3)));
-  const auto asked = std::chrono::steady_clock::now();
-  EXPECT_FALSE(stalled.readReply(20000));
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15)) << "dropped by its time-out, not ours";
+  EXPECT_FALSE(stalled.readReply(60000));
+  EXPECT_TRUE(stalled.closedByDaemon()) << "dropped by its time-out, not ours";
   server_->stop();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <poll.h>
@@ -49,6 +50,7 @@ std::optional<QByteArray> ControlTestClient::readReply(int timeoutMs) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, int(left.count())) <= 0) return std::nullopt;
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) closedByDaemon_ = true;
     if (n <= 0) return std::nullopt;
     reader_.append(buffer, std::size_t(n));
   }

@@ -23,9 +23,12 @@ class ControlTestClient {
   // Sends raw bytes (for framing tests).
   bool sendRaw(const QByteArray &bytes);
   std::optional<QByteArray> readReply(int timeoutMs = 30000);
+  // The daemon ended the connection (not a time-out of ours).
+  bool closedByDaemon() const { return closedByDaemon_; }
 
  private:
   int fd_ = -1;
+  bool closedByDaemon_ = false;
   vantry::ControlFrameReader reader_;
 };
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
+
+#include <gst/gst.h>
 
 #include "Account/Screens/AuthCanvas.h"
 #include "Account/Screens/AuthCodeField.h"
@@ -319,10 +322,106 @@ double darkenedLeafShare(const QImage &picture) {
   return double(leaf) / double(picture.width() * picture.height());
 }
 
+// The pipelines of Qt's GStreamer players, held from their first element on.
+// The player connects its decoder's pad signals to itself, and a teardown
+// that leaves the decoder in the pipeline has the decoder's pads go with the
+// pipeline's last reference, after the player is destroyed, into its
+// handler. Holding the pipelines makes that moment wait for the check: once
+// the player is gone, any element still in its pipeline with a pad handler
+// is one that would call into it.
+class PlayerPipelines {
+ public:
+  PlayerPipelines() {
+    gst_init(nullptr, nullptr);  // the media plugin's own, when it comes, is then a no-op
+    binClass_ = g_type_class_ref(GST_TYPE_BIN);
+    elementClass_ = g_type_class_ref(GST_TYPE_ELEMENT);
+    hook_ = g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0, &added, this, nullptr);
+  }
+  ~PlayerPipelines() {
+    g_signal_remove_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), hook_);
+    release();
+    g_type_class_unref(elementClass_);
+    g_type_class_unref(binClass_);
+  }
+  int held() {
+    const std::lock_guard lock(mutex_);
+    return int(pipelines_.size());
+  }
+  // Each held pipeline stands paused, its state change over. Not waited for
+  // here: Qt's video sink waits for this thread to take each frame.
+  bool allPaused() {
+    for (GstElement *pipeline : snapshot()) {
+      GstState state = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
+      gst_element_get_state(pipeline, &state, &pending, 0);
+      if (state != GST_STATE_PAUSED || pending != GST_STATE_VOID_PENDING) return false;
+    }
+    return true;
+  }
+  // The elements left in the pipelines with a handler of their pads, whose
+  // handlers then go, and the pipelines are let go.
+  QStringList releaseAndListLeftListening() {
+    QStringList left;
+    const guint signals[] = {g_signal_lookup("pad-added", GST_TYPE_ELEMENT),
+                             g_signal_lookup("pad-removed", GST_TYPE_ELEMENT)};
+    for (GstElement *pipeline : snapshot()) {
+      GstIterator *it = gst_bin_iterate_elements(GST_BIN(pipeline));
+      GValue item = G_VALUE_INIT;
+      while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        for (const guint id : signals) {
+          // (disconnect_matched needs a function or data to match, which only Qt knows)
+          while (const gulong handler = g_signal_handler_find(element, G_SIGNAL_MATCH_ID, id, 0, nullptr, nullptr, nullptr)) {
+            left << QString::fromUtf8(GST_OBJECT_NAME(element));
+            g_signal_handler_disconnect(element, handler);
+          }
+        }
+        g_value_reset(&item);
+      }
+      g_value_unset(&item);
+      gst_iterator_free(it);
+    }
+    release();
+    left.removeDuplicates();
+    return left;
+  }
+
+ private:
+  static gboolean added(GSignalInvocationHint *, guint, const GValue *values, gpointer self) {
+    auto *bin = static_cast<GstElement *>(g_value_get_object(&values[0]));
+    if (GST_IS_PIPELINE(bin)) static_cast<PlayerPipelines *>(self)->hold(bin);
+    return TRUE;  // stays installed
+  }
+  void hold(GstElement *pipeline) {
+    const std::lock_guard lock(mutex_);
+    if (std::find(pipelines_.begin(), pipelines_.end(), pipeline) != pipelines_.end()) return;
+    pipelines_.push_back(GST_ELEMENT(gst_object_ref(pipeline)));
+  }
+  std::vector<GstElement *> snapshot() {
+    const std::lock_guard lock(mutex_);
+    return pipelines_;
+  }
+  void release() {
+    std::vector<GstElement *> pipelines;
+    {
+      const std::lock_guard lock(mutex_);
+      pipelines.swap(pipelines_);
+    }
+    for (GstElement *pipeline : pipelines) gst_object_unref(pipeline);
+  }
+
+  gpointer binClass_ = nullptr, elementClass_ = nullptr;
+  gulong hook_ = 0;
+  std::mutex mutex_;
+  std::vector<GstElement *> pipelines_;
+};
+
 // The backdrop's player in each state it can be left in, each round in a
 // window that then goes: torn down playing, paused, or before its first frame,
 // again and again in one process, and a window turned inactive pauses the
-// video, which resumes where it stood when the window is active again.
+// video, which resumes where it stood when the window is active again. Each
+// round holds its player's pipeline, so a teardown that leaves the decoder
+// listening to a destroyed player is seen every time, not only when its pads'
+// handler happens to crash.
 TEST(AuthVideoBackdrop, TheBackdropPausesWithItsWindowAndGoesInAnyState) {
   ASSERT_TRUE(AuthVideoBackground::videoURL());
   const QByteArray still = qgetenv("VANTRY_STILL_BACKDROP");
@@ -331,36 +430,30 @@ TEST(AuthVideoBackdrop, TheBackdropPausesWithItsWindowAndGoesInAnyState) {
   struct Row {
     const char *name;
     int rounds;
-    std::function<void(BackdropWindow &)> beforeTeardown;
+    std::function<void(BackdropWindow &, PlayerPipelines &)> beforeTeardown;
   };
-  const auto playing = [](BackdropWindow &w) {
+  const auto playing = [](BackdropWindow &w, PlayerPipelines &) {
     ASSERT_TRUE(vantry_test::runUntil([&] { return w.showsAFrame(); }, 30000)) << "the backdrop never showed a frame";
   };
   const std::vector<Row> rows{
       {"torn down while playing", 8, playing},
-      {"torn down before its first frame", 4, [](BackdropWindow &) {}},
+      {"torn down before its first frame", 4, [](BackdropWindow &, PlayerPipelines &) {}},
       {"torn down paused", 3,
-       [&](BackdropWindow &w) {
-         playing(w);
+       [&](BackdropWindow &w, PlayerPipelines &p) {
+         playing(w, p);
          w.setActive(false);
        }},
       {"paused while inactive, resumed where it stood", 1,
-       [&](BackdropWindow &w) {
-         playing(w);
+       [&](BackdropWindow &w, PlayerPipelines &p) {
+         playing(w, p);
          ASSERT_TRUE(vantry_test::runUntil([&] { return darkenedLeafShare(w.picture()) > 0.04; }, 30000))
              << "the plant never grew";
          w.setActive(false);
-         // No completion to wait for when nothing should happen: the frame
-         // already on its way lands first, then a playing video would draw
-         // many frames in a second.
-         const auto runFor = [](int ms) {
-           QDeadlineTimer deadline(ms);
-           while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-         };
-         runFor(300);
+         // Paused is the player's state, not a picture that stayed the same
+         // for as long as a busy machine happened to draw none.
+         ASSERT_TRUE(vantry_test::runUntil([&] { return p.allPaused(); }, 30000))
+             << "the video went on in an inactive window";
          const QImage paused = w.picture();
-         runFor(1000);
-         EXPECT_TRUE(w.picture() == paused) << "the video went on in an inactive window";
          w.setActive(true);
          ASSERT_TRUE(vantry_test::runUntil([&] { return w.picture() != paused; }, 30000)) << "it did not resume";
          EXPECT_GT(darkenedLeafShare(w.picture()), 0.02) << "the resumed video started over from the seed";
@@ -369,11 +462,16 @@ TEST(AuthVideoBackdrop, TheBackdropPausesWithItsWindowAndGoesInAnyState) {
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     for (int round = 0; round < row.rounds; ++round) {
+      PlayerPipelines pipelines;
       BackdropWindow window;
       ASSERT_TRUE(vantry_test::runUntil([&] { return window.showsVideoLayer(); })) << "the video was never found to play";
-      row.beforeTeardown(window);
+      ASSERT_TRUE(vantry_test::runUntil([&] { return pipelines.held() > 0; })) << "the backdrop built no player";
+      row.beforeTeardown(window, pipelines);
       if (::testing::Test::HasFatalFailure()) return;
       window.close();
+      const QStringList left = pipelines.releaseAndListLeftListening();
+      EXPECT_TRUE(left.isEmpty()) << "round " << round << ": the player went, and " << left.join(u", ").toStdString()
+                                  << " stayed in its pipeline with the player's handler of its pads";
     }
   }
 }

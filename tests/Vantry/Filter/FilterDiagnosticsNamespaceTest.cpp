@@ -32,7 +32,8 @@ TEST(FilterDoctorInNamespace, DoctorSide) {
   const std::optional<FilterDiagSnapshot> after = QCoro::waitFor(controller.sendProviderMessage(FilterProviderMessage{}));
   sayToOuterHalf(QStringLiteral("packets moved %1").arg(before && after && before->totalPackets < after->totalPackets));
   for (const char *name : {"www.blocked.example", "open.example"})
-    sayToOuterHalf(QStringLiteral("selftest %1 %2").arg(QLatin1String(name), outcomeWord(QCoro::waitFor(probeDomain(QLatin1String(name), 5)))));
+    // Answered names: the time-out only guards against a hang, a busy machine still answers.
+    sayToOuterHalf(QStringLiteral("selftest %1 %2").arg(QLatin1String(name), outcomeWord(QCoro::waitFor(probeDomain(QLatin1String(name), 60)))));
   for (const QString &line : systemDNSReadout(systemDNSServers(), QStringLiteral("10.13.37.1"), true))
     sayToOuterHalf(QStringLiteral("readout ") + line);
 

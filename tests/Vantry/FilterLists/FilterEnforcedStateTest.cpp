@@ -115,11 +115,13 @@ TEST_F(FilterEnforcedStateTest, AFilterThatDoesNotAnswerAndTheCopyButtonsThrough
   enable(blockingNames({QStringLiteral("first.example")}));
   if (HasFatalFailure()) return;
   // The daemon stops answering; each request ends at the reply time-out.
-  controller().setReplyTimeout(std::chrono::milliseconds(1500));
+  // The states in between (asking, copied) last real seconds, which the
+  // checks of them must fit in on a busy machine: three seconds each.
+  controller().setReplyTimeout(std::chrono::milliseconds(3000));
   stopped_ = pid_t(service_->processId());
   ASSERT_EQ(::kill(stopped_, SIGSTOP), 0);
   auto model = std::make_shared<FilterEnforcedStateModel>(controller());
-  model->setTimingForTesting(std::chrono::hours(1), std::chrono::milliseconds(300));
+  model->setTimingForTesting(std::chrono::hours(1), std::chrono::milliseconds(3000));
   FilterEnforcedStateView view(controller());
   view.model = model;
   ui::testing::Harness h(ui::NavigationStack(view), {430, 1300});

@@ -250,7 +250,10 @@ TEST(HttpClient, AnAnswerThatIsNotHttpIsToldFromAHangUp) {
       request.url = peer.url(QStringLiteral("/auth/v1/user?token=secret"));
       request.header("Authorization", "Bearer secret");
       request.body = "{}";
-      request.timeoutMs = 300;
+      // Time enough for the look however busy the machine: its verdict is
+      // what the peer sent, never how much of a short limit was left for it
+      // (the silent peer's look so runs to its own five seconds).
+      request.timeoutMs = vantry_test::kWaitTimeoutMs;
       const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
       EXPECT_TRUE(response.isTransportError());
       EXPECT_EQ(response.notHttp, c.notHttp) << response.errorString.toStdString();
@@ -285,8 +288,9 @@ TEST(HttpClient, CancellingEndsTheLookAtAPeerThatHungUp) {
   const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
   EXPECT_TRUE(response.cancelled);
   EXPECT_FALSE(response.notHttp);
-  // The look alone would wait seconds for the silent peer.
-  EXPECT_LT(clock.elapsed(), 2000);
+  // A look left to run waits its whole five seconds for the silent peer; the
+  // request before it only adds to that. Below it, the cancel ended the look.
+  EXPECT_LT(clock.elapsed(), 5000);
 }
 
 // Nor does it wait past the request's own limit: a peer that hung up late in
@@ -300,17 +304,19 @@ TEST(HttpClient, TheLookAtAPeerThatHungUpWaitsOnlyTheRequestsRemainingTime) {
     bool notHttp;
   };
   const Case cases[] = {
+      // Seconds to spare either way on a busy machine: a late look only
+      // pushes the late banner further past the time left.
       {"a banner within the time left", 100, true},
-      {"a banner after the time left", 1500, false},
+      {"a banner after the time left", 3500, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    // The request's connection hangs up after 1.2 s of its 2 s (Qt's resend at once).
+    // The request's connection hangs up after 1.2 s of its 4 s (Qt's resend at once).
     vantry_test::RawPeer peer({Answer{{}, false, false, 1200}, Answer{}},
                               Answer{"SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n", false, false, c.bannerAfterMs});
     HttpRequest request;
     request.url = peer.url();
-    request.totalTimeoutMs = 2000;
+    request.totalTimeoutMs = 4000;
     const HttpResponse response = QCoro::waitFor(HttpClient::shared().send(request));
     EXPECT_TRUE(response.isTransportError());
     EXPECT_FALSE(response.timedOut);

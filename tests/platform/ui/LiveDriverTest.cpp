@@ -104,12 +104,11 @@ TEST_F(LiveDriverTest, RefusesToPressWhatAUserCouldNotClick) {
 TEST_F(LiveDriverTest, AWaitWakesOnTheChangeNotOnItsTimeOut) {
   LiveDriver live(*window);
   QTimer::singleShot(50, [] { switches().late = true; });
-  QElapsedTimer clock;
-  clock.start();
-  const Element late = QCoro::waitFor(live.waitFor("late", vantry_test::kWaitTimeout));
-  EXPECT_TRUE(late);
-  // Only a wait that slept to its time-out comes near it, however slow the machine.
-  EXPECT_LT(clock.elapsed(), vantry_test::kWaitTimeoutMs / 2) << "the wait should end with the frame that showed it";
+  // A time-out far past the test's own limit: only a wait that wakes on the
+  // change ends at all, however slow the machine, and one that slept to its
+  // time-out fails as a hang.
+  const Element late = QCoro::waitFor(live.waitFor("late", std::chrono::hours(24)));
+  EXPECT_TRUE(late) << "the wait should end with the frame that showed it";
 }
 
 TEST_F(LiveDriverTest, AWaitJudgesTheTreeOnlyOnceItShowsTheCurrentState) {
@@ -117,7 +116,8 @@ TEST_F(LiveDriverTest, AWaitJudgesTheTreeOnlyOnceItShowsTheCurrentState) {
   // Until the next pass the tree still lacks "pressed"; the wait must not take that for an answer.
   switches().presses = 1;
   EXPECT_FALSE(QCoro::waitFor(live.waitUntil([&] { return !live.find("pressed"); }, 2s)));
-  EXPECT_TRUE(live.find("pressed"));
+  // The pass comes, however late on a busy machine.
+  EXPECT_TRUE(QCoro::waitFor(live.waitUntil([&] { return bool(live.find("pressed")); }, vantry_test::kWaitTimeout)));
 }
 
 TEST_F(LiveDriverTest, AWaitEndsEmptyAfterItsTimeOut) {

@@ -15,7 +15,9 @@ atspi_test_start
 unset VANTRY_BACKEND_URL VANTRY_BACKEND_ANON_KEY VANTRY_REALTIME_URL VANTRY_STILL_BACKDROP
 "$build/tools/local-backend/vantry-local-backend" --port 0 >"$work/backend.log" 2>&1 &
 backend=$!
-trap 'kill -TERM $backend 2>/dev/null; wait $backend 2>/dev/null' EXIT
+# One trap on EXIT: it replaces atspi_test_start's, so it stops the display
+# and removes the work folder (the home, its data and keyring) as well.
+trap 'kill -TERM $backend 2>/dev/null; wait $backend 2>/dev/null; xvfb_stop' EXIT
 env=$XDG_DATA_HOME/vantry-local-backend/running.env
 for _ in $(seq 600); do grep -q "^VANTRY_LOCAL_BACKEND_PID=$backend$" "$env" 2>/dev/null && break; sleep 0.1; done
 export VANTRY_BACKEND_URL=$(sed -n 's/^VANTRY_BACKEND_URL=//p' "$env")
