@@ -211,6 +211,7 @@ void setScrollOffset(Node &sv, QPointF offset, std::optional<Animation> animatio
   st.offset = target;
   // The offset is drawn without a pass: the next frame walks the whole tree.
   ++hostOf(sv).drawingEpoch;
+  ++hostOf(sv).scrollEpoch;
 }
 
 void scrollToNode(Node &sv, const Node &target, std::optional<UnitPoint> anchor, std::optional<Animation> animation) {
@@ -409,6 +410,7 @@ bool ScrollView::wheel(Node &node, QPointF delta, bool ended) const {
   detail::pullToRefresh(node, d, ended, false);  // moving content ends a pull
   st.animation.reset();
   st.offset = after;
+  ++impl.scrollEpoch;
   st.lastWheel = clock::now();
   if (snapping) {
     if (st.snapTimer) clock::cancel(st.snapTimer);

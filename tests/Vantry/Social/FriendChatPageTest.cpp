@@ -21,6 +21,8 @@
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
 
+#include <map>
+
 namespace vantry::testing {
 namespace {
 
@@ -463,6 +465,19 @@ TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts.back().request.jsonObject().value("habit_name").toString(), QStringLiteral("Reading or Running"));
   EXPECT_EQ(count(QStringLiteral("friend-chat-mine")), 1);
+}
+
+// The message field and the send button say what they are to a screen reader.
+TEST_F(FriendChatTest, TheComposerFieldAndSendButtonHaveNames) {
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  std::map<QString, QString> names;
+  std::function<void(const ui::AccessibilityTreeNode &)> walk = [&](const ui::AccessibilityTreeNode &n) {
+    if (!n.element.identifier.isEmpty()) names[n.element.identifier] = n.element.label;
+    for (const auto &c : n.children) walk(c);
+  };
+  walk(ui::accessibilityTree(harness->host()));
+  EXPECT_EQ(names[QStringLiteral("friend-chat-field")], QStringLiteral("Message Ada"));
+  EXPECT_EQ(names[QStringLiteral("friend-chat-send")], QStringLiteral("Send"));
 }
 
 // Control+Return presses send from the field, as on a desktop; Return alone
