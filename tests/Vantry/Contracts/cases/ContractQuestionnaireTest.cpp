@@ -254,6 +254,18 @@ TEST_F(ContractQuestionnaireTest, TheWindowPickersKeepTheirRanges) {
   EXPECT_EQ(h.find(QStringLiteral("contract-draft-window")).label(), QStringLiteral("22 days"));
 }
 
+// Without a habit there is nothing to buy: the first step says why Next stays
+// dimmed and where a habit is added.
+TEST_F(ContractQuestionnaireTest, WithoutHabitsTheFirstStepSaysWhereToAddOne) {
+  HabitController::shared().habits.set({});
+  ui::testing::Harness h(ui::NavigationStack(FriendContractQuestionnaire()), {430, 860});
+  settle(h);
+  EXPECT_FALSE(h.find(QStringLiteral("contract-next")).isEnabled());
+  ASSERT_TRUE(h.find(QStringLiteral("contract-habits-empty"))) << "no reason given";
+  EXPECT_TRUE(h.find(QStringLiteral("contract-habits-empty")).label().contains(QStringLiteral("Habits tab")));
+  EXPECT_TRUE(matchesReference(h, "contract-step-habits-none", {.scale = 1}));
+}
+
 // A screen reader tells the two date fields apart: each names its end of the window.
 TEST_F(ContractQuestionnaireTest, TheTwoDateFieldsSayWhichEndTheyChoose) {
   auto d = std::make_shared<ContractDraft>();
