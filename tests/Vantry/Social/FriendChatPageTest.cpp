@@ -286,10 +286,13 @@ TEST_F(FriendChatTest, ALongChatKeepsItsNewestEntryAboveTheBottomBar) {
     EXPECT_LE(f->bottom(), barTop()) << "under the bottom bar";
     EXPECT_GT(f->bottom(), barTop() - 80) << "not at the bottom edge";
   };
-  show(FriendChatPage{{}, friendship, {}, std::nullopt});
-  expectInSightAboveBar(QStringLiteral("Message number 39"));
-  EXPECT_FALSE(treeFrame([](const ui::AccessibleElement &e) { return e.label == u"Message number 0"; }))
-      << "the oldest scrolled away";
+  for (const char *opening : {"opened", "opened again"}) {
+    SCOPED_TRACE(opening);
+    show(FriendChatPage{{}, friendship, {}, std::nullopt});
+    expectInSightAboveBar(QStringLiteral("Message number 39"));
+    EXPECT_FALSE(treeFrame([](const ui::AccessibleElement &e) { return e.label == u"Message number 0"; }))
+        << "the oldest scrolled away";
+  }
 
   seedPoke(ada, me, -1, QStringLiteral("Ada wrote while you read"));
   PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Starts the app three times in one home, as a person does: signs in and quits
-with Ctrl+Q; starts it again and opens the long chat with Bea; ends that app
+with Ctrl+Q; starts it again and opens the long chat with Bea, goes back and
+opens it again; ends that app
 with kill -9 and opens the chat in a third start. Each opening must show the
 newest message just above the composer, and the wheel must then scroll the
 thread back to older messages. Every wait reads the tree again until what it
@@ -105,8 +106,9 @@ def sign_in(proc, email, password):
     wait_for(proc, "Friends tab", signed_in)
 
 
-def open_chat(proc, run):
-    a11y_tree.press(wait_for(proc, "Friends tab", signed_in))
+def open_chat(proc, run, again=False):
+    if not again:
+        a11y_tree.press(wait_for(proc, "Friends tab", signed_in))
     a11y_tree.press(wait_for(proc, "Bea's card", lambda items: pressable(items, "Chat with Bea")))
     poke = wait_for(proc, "the chat's Poke chip", lambda items: pressable(items, "Poke"))
     bar_top = extents(poke)[1]
@@ -144,6 +146,9 @@ def main():
         again = start(command, work, "after-quit")
         procs.append(again)
         open_chat(again, "after a clean quit")
+        # Back to the Friends page and into the chat again, in the same app.
+        a11y_tree.press(wait_for(again, "Back", lambda items: pressable(items, "Back")))
+        open_chat(again, "opened again", again=True)
         again.send_signal(signal.SIGKILL)
         again.wait()
 
