@@ -460,6 +460,15 @@ TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
   EXPECT_TRUE(matchesReference(h, "friend-chat-composer-error"));
   h.writeArtifact("friend-chat-composer-error", 1);
 
+  // While the page is open the draft stays, also across a page pushed over it and popped.
+  const QString kept = h.find(QStringLiteral("friend-chat-field")).value();
+  h.tap(h.find(QStringLiteral("friend-chat-ask")));
+  settle();
+  ASSERT_FALSE(h.find(QStringLiteral("friend-chat-field")).exists());
+  h.tap(h.findLabel(QStringLiteral("Back")));
+  settle();
+  EXPECT_EQ(h.find(QStringLiteral("friend-chat-field")).value(), kept);
+
   h.tap(h.find(QStringLiteral("friend-chat-send")));
   settle();
   EXPECT_FALSE(showsTextStarting(QStringLiteral("Couldn't send: ")));
