@@ -4,7 +4,10 @@
 #include "platform/core/UserDefaults.h"
 
 #include "platform/core/HttpClient.h"
+#include <QByteArrayList>
 #include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 namespace vantry {
@@ -42,9 +45,20 @@ BackendSettings BackendSettings::current() {
 bool BackendSettings::isOnThisComputer() const {
   const QString host = QUrl(projectURL).host();
   if (host.isEmpty()) return false;
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
   const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
+  const bool loopback =
+      host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || (!address.isNull() && address.isLoopback());
+  if (!loopback) return false;
+  // A hosted stack run on this machine for development is no local backend:
+  // the local backend's anonymous key names it as its issuer (its earlier
+  // releases' key, which a person may keep in their settings, too). The claim
+  // only chooses a sentence; nothing trusts it.
+  const QByteArrayList parts = anonKey.toLatin1().split('.');
+  if (parts.size() != 3) return false;
+  const QJsonObject claims =
+      QJsonDocument::fromJson(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding)).object();
+  const QString issuer = claims.value(QLatin1String("iss")).toString();
+  return issuer == QLatin1String("vantry-local-backend") || issuer == QLatin1String("fake-backend");
 }
 
 }  // namespace vantry

@@ -17,7 +17,8 @@ struct BackendSettings {
 
   static BackendSettings current();
   bool isConfigured() const { return !projectURL.isEmpty(); }
-  // A backend on this machine (the local backend): what is sent to it stays here.
+  // The local backend on this machine (a loopback address and the local
+  // backend's anonymous key): what is sent to it stays here.
   bool isOnThisComputer() const;
 };
 

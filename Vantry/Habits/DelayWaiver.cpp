@@ -103,6 +103,8 @@ std::optional<QString> waiverTimeLeft(const std::optional<QString> &landsAt, pla
     text = platform::DateFormat::duration(std::floor(seconds / 86400), Unit::day);
   else if (seconds >= 3600)
     text = platform::DateFormat::duration(std::floor(seconds / 3600), Unit::hour);
+  else if (seconds < 60)
+    text = QStringLiteral("less than a minute");  // never "0 minutes"
   else
     text = platform::DateFormat::duration(std::floor(seconds / 60), Unit::minute);
   if (text.isEmpty()) return std::nullopt;

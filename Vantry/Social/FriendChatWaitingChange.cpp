@@ -14,7 +14,8 @@
 
 namespace vantry {
 namespace {
-const QString kDash = QStringLiteral(" – ");
+// Before and after, joined by an arrow: a dash between two lengths reads as a range.
+const QString kDash = QStringLiteral(" → ");
 QString length(const std::optional<double> &seconds) { return EditDelay::durationText(seconds.value_or(0)); }
 }  // namespace
 

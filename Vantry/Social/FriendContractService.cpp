@@ -143,16 +143,14 @@ QCoro::Task<platform::Result<std::vector<FriendContract>>> FriendContractService
   std::vector<FriendContract> out;
   if (rows->empty()) co_return out;
   const std::vector<QString> ids = contractIdsOf(*rows);
-  // Lines or signatures the server refused are left empty; a read of them that
-  // got no answer makes the whole read one without an answer.
+  // Lines or signatures that failed to read fail the whole read: without them
+  // a signed contract would read as unsigned, offering a withdraw the backend refuses.
   const auto lines = co_await fetchLines(ids);
-  if (!lines && isNoAnswer(lines.error())) co_return lines.error();
+  if (!lines) co_return lines.error();
   const auto signatures = co_await fetchSignatures(ids);
-  if (!signatures && isNoAnswer(signatures.error())) co_return signatures.error();
-  const std::vector<FriendContractLine> noLines;
-  const std::vector<FriendContractSignature> noSignatures;
-  const std::vector<FriendContractLine> &lineRows = lines ? *lines : noLines;
-  const std::vector<FriendContractSignature> &signatureRows = signatures ? *signatures : noSignatures;
+  if (!signatures) co_return signatures.error();
+  const std::vector<FriendContractLine> &lineRows = *lines;
+  const std::vector<FriendContractSignature> &signatureRows = *signatures;
   for (FriendContractRow &row : *rows) {
     FriendContract c;
     c.row = std::move(row);

@@ -198,6 +198,19 @@ AccessibilityTreeNode accessibilityTree(Host &host) {
   // A host not sized yet cuts nothing away.
   const QRectF shown = root.frame.isEmpty() ? QRectF(-1e9, -1e9, 2e9, 2e9) : root.frame;
   if (top) accessibility_tree_detail::collect(*top, shown, root.children);
+  // A modal element drawn over the page (an overlay that takes every click)
+  // hides what lies below it, as a presentation does: the last one drawn is read alone.
+  const AccessibilityTreeNode *modal = nullptr;
+  std::function<void(const AccessibilityTreeNode &)> findModal = [&](const AccessibilityTreeNode &n) {
+    if (n.element.traits & std::uint32_t(AccessibilityTrait::isModal)) modal = &n;
+    for (const auto &c : n.children) findModal(c);
+  };
+  for (const auto &c : root.children) findModal(c);
+  if (modal && !(root.children.size() == 1 && &root.children.front() == modal)) {
+    AccessibilityTreeNode alone = *modal;
+    root.children.clear();
+    root.children.push_back(std::move(alone));
+  }
   accessibility_tree_detail::sortByPriority(root.children);
   return root;
 }

@@ -182,12 +182,15 @@ class Model {
   std::unordered_map<Identity, Seen> seen;
   Identity focused = 0;
   std::uint64_t builtAtPass = ~0ULL;
+  std::uint64_t builtAtScroll = ~0ULL;
 
   void refresh() {
     Host &host = window->host();
     host.update();
-    if (host.passCount() == builtAtPass) return;
+    // A scroll moves what it holds without a pass.
+    if (host.passCount() == builtAtPass && host.impl().scrollEpoch == builtAtScroll) return;
     builtAtPass = host.passCount();
+    builtAtScroll = host.impl().scrollEpoch;
     tree = accessibilityTree(host);
     entries.clear();
     index(tree, 0);

@@ -291,7 +291,7 @@ View DatePicker::body(Context &ctx) const {
                         .contentShape(Rectangle())
                         .onTapGesture([showCalendar] { showCalendar = true; })
                         .accessibilityElement(AccessibilityChildren::ignore)
-                        .accessibilityLabel(QStringLiteral("Date"))
+                        .accessibilityLabel(name_.isEmpty() ? QStringLiteral("Date") : name_)
                         .accessibilityValue(QLocale().toString(day, QLocale::LongFormat))
                         .accessibilityAddTraits(AccessibilityTrait::button)
                         .popover(showCalendar.binding(), [sel, r] { return CalendarGrid{{}, sel, r}; }));

@@ -45,8 +45,12 @@ class DatePicker final : public Component<DatePicker> {
              DatePickerComponents components = DatePickerComponents::all());
   DatePicker(const QString &title, Binding<platform::Date> selection, DateRange range,
              DatePickerComponents components = DatePickerComponents::all());
-  DatePicker(View label, Binding<platform::Date> selection, DateRange range, DatePickerComponents components)
-      : label_(std::move(label)), selection_(std::move(selection)), range_(range), components_(components) {}
+  // `name` is what a screen reader calls the date field ("Date" when empty), for a
+  // picker whose label does not show.
+  DatePicker(View label, Binding<platform::Date> selection, DateRange range, DatePickerComponents components,
+             QString name = {})
+      : label_(std::move(label)), selection_(std::move(selection)), range_(range), components_(components),
+        name_(std::move(name)) {}
   View body(Context &ctx) const;
 
  private:
@@ -54,6 +58,7 @@ class DatePicker final : public Component<DatePicker> {
   Binding<platform::Date> selection_;
   DateRange range_;
   DatePickerComponents components_;
+  QString name_;
 };
 
 // The month calendar alone (what the graphical style and the compact

@@ -65,6 +65,9 @@ struct Host::Impl {
   // steps: passes and every frame asked for (input, scrolls, state). A kept
   // frame that saw the same count changed only in its running animations.
   std::uint64_t drawingEpoch = 0;
+  // Moves of a scroll offset, which need no pass: what reads laid-out places
+  // (the accessibility bridge) reads them again after one.
+  std::uint64_t scrollEpoch = 0;
   std::map<int, std::function<void()>> passObservers;
   int nextPassObserver = 1;
 

@@ -1,6 +1,7 @@
 #include "platform/ui/Node.h"
 
 #include "platform/ui/NodeEffect.h"
+#include "platform/ui/ScrollState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -161,7 +162,11 @@ QTransform transformToParent(const Node &n, bool shown) {
   if (!n.pinned && parent && parent->prim && parent->prim->hasEffect()) {
     NodeEffect pe;
     parent->prim->effect(*parent, pe);
-    if (!pe.contentOffset.isNull()) t *= QTransform::fromTranslate(-pe.contentOffset.x(), -pe.contentOffset.y());
+    QPointF offset = pe.contentOffset;
+    // Laid out, a scroll view's content sits where its scroll comes to rest.
+    if (!shown && parent->persistent)
+      if (const ScrollState *st = parent->persistent->findExtra<ScrollState>()) offset = st->offset;
+    if (!offset.isNull()) t *= QTransform::fromTranslate(-offset.x(), -offset.y());
   }
   return t;
 }

@@ -211,24 +211,33 @@ void setScrollOffset(Node &sv, QPointF offset, std::optional<Animation> animatio
   st.offset = target;
   // The offset is drawn without a pass: the next frame walks the whole tree.
   ++hostOf(sv).drawingEpoch;
+  ++hostOf(sv).scrollEpoch;
 }
 
 void scrollToNode(Node &sv, const Node &target, std::optional<UnitPoint> anchor, std::optional<Animation> animation) {
   auto &st = sv.persistent->extra<ScrollState>();
   const QRectF r(scroll_detail::originInScroll(target, sv), target.frame.size());
   const QSizeF vp = st.viewport;
+  const EdgeInsets &m = st.margins;
   QPointF off = st.offset;
-  auto axisOffset = [&](double start, double len, double view, double current, double a, bool anchored) {
-    if (anchored) return start + len * a - view * a;
+  // What shows lies inside the margins: a bar inset over the content (a
+  // chat's composer) covers what scrolls under it.
+  auto axisOffset = [&](double start, double len, double view, double lead, double trail, double current, double a,
+                        bool anchored) {
+    const double seen = std::max(0.0, view - lead - trail);
+    start -= lead;
+    if (anchored) return start + len * a - seen * a;
     if (start < current) return start;
-    if (start + len > current + view) return std::min(start, start + len - view);
+    if (start + len > current + seen) return std::min(start, start + len - seen);
     return current;
   };
   if (st.axes.horizontal) {
-    off.setX(axisOffset(r.x(), r.width(), vp.width(), off.x(), anchor ? anchor->x : 0, anchor.has_value()));
+    off.setX(axisOffset(r.x(), r.width(), vp.width(), m.leading, m.trailing, off.x(), anchor ? anchor->x : 0,
+                        anchor.has_value()));
   }
   if (st.axes.vertical) {
-    off.setY(axisOffset(r.y(), r.height(), vp.height(), off.y(), anchor ? anchor->y : 0, anchor.has_value()));
+    off.setY(axisOffset(r.y(), r.height(), vp.height(), m.top, m.bottom, off.y(), anchor ? anchor->y : 0,
+                        anchor.has_value()));
   }
   setScrollOffset(sv, off, animation);
 }
@@ -284,6 +293,9 @@ void ScrollView::placeChildren(Node &node, const ProposedSize &) const {
   auto &pass = node.persistent->extra<scroll_detail::ScrollPassOptions>();
   auto &st = node.persistent->extra<ScrollState>();
   st.axes = axes_;
+  // Whether the content rested at its end, judged by the last layout's sizes
+  // (a bar above or below that grew or shrank changes the viewport first).
+  std::optional<QPointF> maxBefore = st.maxOffset();
   const QSizeF size = node.frame.size();
   const EdgeInsets o = pass.options.contentMargins;
   const EdgeInsets si = node.safeInside;
@@ -305,9 +317,10 @@ void ScrollView::placeChildren(Node &node, const ProposedSize &) const {
                           axes_.vertical ? std::nullopt : std::optional<double>(availH)};
     // Content that grows under a view resting at its anchored end (a chat
     // whose rows finish laying out) keeps that end in sight.
-    const QPointF oldMax = st.maxOffset();
+    const QPointF oldMax = maxBefore.value_or(st.maxOffset());
+    maxBefore.reset();
     const bool restsAtAnchoredEnd = st.hasLayout && pass.options.defaultAnchor && pass.options.defaultAnchor->y >= 1 &&
-                                    oldMax.y() > 0 && st.offset.y() >= oldMax.y() - 0.5;
+                                    st.offset.y() >= oldMax.y() - 0.5;
     const QSizeF cs = content->measure(cp);
     const double x = m.leading + (axes_.horizontal ? 0 : (availW - cs.width()) / 2);
     const double y = m.top + (axes_.vertical ? 0 : (availH - cs.height()) / 2);
@@ -397,6 +410,7 @@ bool ScrollView::wheel(Node &node, QPointF delta, bool ended) const {
   detail::pullToRefresh(node, d, ended, false);  // moving content ends a pull
   st.animation.reset();
   st.offset = after;
+  ++impl.scrollEpoch;
   st.lastWheel = clock::now();
   if (snapping) {
     if (st.snapTimer) clock::cancel(st.snapTimer);

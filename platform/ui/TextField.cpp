@@ -187,7 +187,8 @@ void TextField::build(Builder &, Node &node) const {
   node.attachments().gestures.push_back(drag);
   auto &a = node.attachments().accessibility;
   if (!a) a = std::make_shared<Accessibility>();
-  if (!a->label) a->label = title_;
+  // A field without a title is named by its placeholder, which is all a sighted person reads of it.
+  if (!a->label) a->label = title_.isEmpty() ? prompt_.value_or(QString()) : title_;
   if (!a->value) a->value = isSecure() ? QString() : text_.get();
   a->addTraits |= std::uint32_t(AccessibilityTrait::textField);
 }

@@ -124,7 +124,9 @@ ui::View DelayWaiverArrivalOverlay::body(ui::Context &ctx) const {
                               })})
       .animation(ui::Animation::spring(0.4, 0.82), ids.join(u','))
       // The backdrop takes every click while an ask waits; otherwise clicks reach the app.
-      .allowsHitTesting(shown);
+      .allowsHitTesting(shown)
+      // And a screen reader reads the ask alone, not the page it covers.
+      .accessibilityAddTraits(shown ? ui::AccessibilityTrait::isModal : ui::AccessibilityTrait::none);
 }
 
 }  // namespace vantry

@@ -86,9 +86,10 @@ QString contractDayCountText(int days) {
 ui::View ContractWindowStep::body(ui::Context &ctx) const {
   const std::shared_ptr<ContractDraft> d = draft;
   ctx.observe(*d);
-  const auto picker = [](ui::Binding<platform::Date> value, const ContractWindow &range, const char *id) {
+  const auto picker = [](ui::Binding<platform::Date> value, const ContractWindow &range, const char *id,
+                         const QString &name) {
     return ui::View(ui::DatePicker(ui::EmptyView(), std::move(value), ui::DateRange{range.start, range.end},
-                                   ui::DatePickerComponents::date()))
+                                   ui::DatePickerComponents::date(), name))
         .datePickerStyle(ui::DatePickerStyle::compact)
         .controlSize(ui::ControlSize::large)
         .frame(ui::FrameLimits{.maxWidth = ui::infinity, .minHeight = 140, .maxHeight = 140})
@@ -102,13 +103,13 @@ ui::View ContractWindowStep::body(ui::Context &ctx) const {
   // not a wheel across the page, and at the leading edge it would stand alone.
   const ui::View content =
       ui::VStack(ui::HorizontalAlignment::center(), 0.0,
-                 {picker(start, d->startRange(), "contract-draft-start"),
+                 {picker(start, d->startRange(), "contract-draft-start", QStringLiteral("Start date")),
                   ui::Text(QStringLiteral("to"))
                       .font(ui::Font::footnote().weight(ui::Font::Weight::semibold))
                       .foregroundColor(contractSecondaryInk())
                       .padding(ui::EdgeInsets(17, 0, 17, 0))
                       .accessibilityIdentifier(QStringLiteral("contract-draft-window-joiner")),
-                  picker(end, d->endRange(), "contract-draft-end"),
+                  picker(end, d->endRange(), "contract-draft-end", QStringLiteral("End date")),
                   ui::Text(contractDayCountText(d->dayCount()))
                       .font(contractSerif(34, ui::Font::Weight::semibold))
                       .foregroundColor(contractInk())

@@ -104,6 +104,7 @@ ui::View FriendChatPage::composerArea(const std::shared_ptr<FriendChatModel> &mo
           ui::Button([model, missedHabits] { platform::detach(sendTask(model, missedHabits)); }, sendLabel)
               .buttonStyle(VTHapticButtonStyle::plainTap())
               .disabled(!canSend)
+              .accessibilityLabel(QStringLiteral("Send"))
               .keyboardShortcut(ui::KeyboardShortcut{Qt::Key_Return, {}, ui::Keys::command})
               .accessibilityIdentifier(QStringLiteral("friend-chat-send")),
       }),

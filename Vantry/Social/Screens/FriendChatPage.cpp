@@ -203,18 +203,28 @@ ui::View chatHeader(const std::shared_ptr<FriendChatModel> &model, ui::State<boo
 
 ui::View threadList(const std::shared_ptr<FriendChatModel> &model, bool unreachable) {
   const auto count = static_cast<qint64>(model->entries.get().size());
-  return ui::ScrollViewReader([model, count, unreachable](const ui::ScrollViewProxy &proxy) -> ui::View {
+  ui::View thread = ui::ScrollViewReader([model, count](const ui::ScrollViewProxy &proxy) -> ui::View {
     const ui::AnyHashable bottom(QStringLiteral("friend-chat-bottom"));
+    // Resting at the end, the thread keeps its newest entry in sight while rows
+    // arrive or finish laying out.
+    // The bottom element stands after the lazy rows, not among them: built
+    // always, it is found at once wherever the thread rests.
     ui::Views rows = FriendChatPage::threadContent(model);
-    if (unreachable) rows.insert(rows.begin(), serverUnreachableLine());
+    ui::View end = std::move(rows.back());
+    rows.pop_back();
     return ui::ScrollView(ui::verticalAxis, true,
-                          ui::LazyVStack(ui::HorizontalAlignment::leading(), 10.0, std::move(rows))
+                          ui::VStack(ui::HorizontalAlignment::leading(), 10.0,
+                                     {ui::LazyVStack(ui::HorizontalAlignment::leading(), 10.0, std::move(rows)), std::move(end)})
                               .padding(ui::EdgeInsets(6, 16, 0, 16)))
+        .defaultScrollAnchor(ui::UnitPoint::bottom())
         .onAppear([proxy, bottom] { proxy.scrollTo(bottom, ui::UnitPoint::bottom()); })
         .onChange(count, [proxy, bottom](const qint64 &, const qint64 &) {
           ui::withAnimation(ui::Animation::easeOut(0.25), [&] { proxy.scrollTo(bottom, ui::UnitPoint::bottom()); });
         });
   });
+  // Above the thread, not in it: a long chat would scroll the line away.
+  return ui::VStack(ui::HorizontalAlignment::center(), 0.0,
+                    {ui::when(unreachable, [] { return serverUnreachableLine(); }), std::move(thread)});
 }
 }  // namespace
 

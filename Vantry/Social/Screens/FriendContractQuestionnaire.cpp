@@ -1,6 +1,7 @@
 #include "Social/Screens/FriendContractQuestionnaire.h"
 
 #include "Art/ClayHabitIcon.h"
+#include "Habits/HabitController.h"
 #include "Kit/VTHapticButtonStyle.h"
 #include "Social/ContractPalette.h"
 #include "Social/Screens/ContractQuestionnaire.h"
@@ -89,11 +90,24 @@ ui::View ContractHabitsStep::body(ui::Context &ctx) const {
           .padding(ui::EdgeInsets(0, 20, 0, 20))
           .padding(ui::Edge::bottom, 20);
 
+  // Nothing to pick: say why Next stays dimmed and where a habit comes from.
+  const bool restoring = ctx.observe(HabitController::shared()).isRestoringHabits.get();
+  const ui::View content =
+      d->candidates().empty() && !restoring
+          ? ui::View(ui::Text(QStringLiteral("You have no habits to put money on yet. Add one on the Habits tab, "
+                                             "then come back here to start the contract."))
+                         .font(contractSerif(17))
+                         .foregroundColor(contractSecondaryInk())
+                         .multilineTextAlignment(ui::TextAlignment::center)
+                         .frameMaxWidth()
+                         .padding(ui::EdgeInsets(0, 28, 20, 28))
+                         .accessibilityIdentifier(QStringLiteral("contract-habits-empty")))
+          : ui::View(ContractFittedScrollView{{}, grid});
   return ContractQuestionPage{{},
                               QStringLiteral("Which habits do you want to buy?"),
                               1,
                               d->recipientWasKnown ? 3 : 4,
-                              ContractFittedScrollView{{}, grid},
+                              content,
                               ContractNextLink{{}, QStringLiteral("Next"), !d->pickedCandidates().empty(),
                                                [d] { return ui::View(ContractAmountStep{{}, d}); }}}
       .task(&loadHabitCandidates, d)

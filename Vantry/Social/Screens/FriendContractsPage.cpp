@@ -199,6 +199,10 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
       .onChange(friendsData, [](const qint64 &, const qint64 &) {
         platform::detach(FriendContractService::shared().fetchMine());
       })
+      // The server answers again: a list whose read got no answer reads again.
+      .onChange(unreachable, [](const bool &was, const bool &now) {
+        if (was && !now) platform::detach(FriendContractService::shared().fetchMine());
+      })
       .accessibilityIdentifier(QStringLiteral("contracts-page"));
 }
 

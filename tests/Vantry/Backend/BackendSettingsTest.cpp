@@ -57,21 +57,31 @@ TEST_F(BackendSettingsTest, EnvironmentThenUserDefaults) {
   }
 }
 
-// A backend on this machine (the local backend) keeps what is sent to it
-// here: the feedback page says so instead of promising a developer's reply.
-TEST_F(BackendSettingsTest, OnlyALoopbackBackendIsOnThisComputer) {
+// The local backend keeps what is sent to it here: the feedback page says so
+// instead of promising a developer's reply. Another backend on a loopback
+// address (a hosted stack run for development) is no local backend.
+TEST_F(BackendSettingsTest, OnlyTheLocalBackendIsOnThisComputer) {
+  const auto key = [](const char *issuer) {
+    const QByteArray claims = QByteArray("{\"iss\":\"") + issuer + "\",\"role\":\"anon\"}";
+    return QByteArray("eyJhbGciOiJIUzI1NiJ9.") + claims.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) +
+           ".c2lnbmF0dXJl";
+  };
   struct Row {
     const char *url;
+    QByteArray key;
     bool here;
   };
-  for (const Row &row : std::vector<Row>{{"http://127.0.0.1:54380", true},
-                                         {"http://localhost:54380", true},
-                                         {"http://[::1]:54380", true},
-                                         {"https://project.example", false},
-                                         {"https://127.0.0.1.example", false},
-                                         {"", false}}) {
-    SCOPED_TRACE(row.url);
+  for (const Row &row : std::vector<Row>{{"http://127.0.0.1:54380", key("vantry-local-backend"), true},
+                                         {"http://localhost:54380", key("vantry-local-backend"), true},
+                                         {"http://[::1]:54380", key("fake-backend"), true},
+                                         {"http://127.0.0.1:54321", key("supabase-demo"), false},
+                                         {"http://localhost:54321", "not-a-token", false},
+                                         {"https://project.example", key("vantry-local-backend"), false},
+                                         {"https://127.0.0.1.example", key("vantry-local-backend"), false},
+                                         {"", key("vantry-local-backend"), false}}) {
+    SCOPED_TRACE(std::string(row.url) + " " + row.key.toStdString());
     qputenv("VANTRY_BACKEND_URL", row.url);
+    qputenv("VANTRY_BACKEND_ANON_KEY", row.key);
     EXPECT_EQ(BackendSettings::current().isOnThisComputer(), row.here);
   }
 }

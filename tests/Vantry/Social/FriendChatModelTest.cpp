@@ -146,12 +146,12 @@ TEST(FriendChatWaitingChanges, CollectedWithTextsAndOrder) {
     QString key, subject, detail;
   };
   const std::vector<Want> want{
-      {"filter.edit:unblockDomain:news.test", "Unblock news.test", "news.test Blocked – Not blocked"},
-      {"filter.edit:removeBundle:no-such-bundle", "Unblock no-such-bundle", "no-such-bundle Blocked – Removed"},
-      {"filter.edit:allowDomain:both.test", "Allow both.test", "both.test Blocked – Allowed"},
-      {"filter.edit:allowDomain:free.test", "Allow free.test", "free.test Not allowed – Allowed"},
-      {"habit.delay:" + h, "Shorten Reading's edit delay to 5 min", "Edit delay 1 hour – 5 min"},
-      {"habit.edit:" + h + ":goal", "Change Reading's goal", "30 min – 20 min"},
+      {"filter.edit:unblockDomain:news.test", "Unblock news.test", "news.test Blocked → Not blocked"},
+      {"filter.edit:removeBundle:no-such-bundle", "Unblock no-such-bundle", "no-such-bundle Blocked → Removed"},
+      {"filter.edit:allowDomain:both.test", "Allow both.test", "both.test Blocked → Allowed"},
+      {"filter.edit:allowDomain:free.test", "Allow free.test", "free.test Not allowed → Allowed"},
+      {"habit.delay:" + h, "Shorten Reading's edit delay to 5 min", "Edit delay 1 hour → 5 min"},
+      {"habit.edit:" + h + ":goal", "Change Reading's goal", "30 min → 20 min"},
   };
   ASSERT_EQ(list.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {

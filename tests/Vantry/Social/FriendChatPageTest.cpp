@@ -14,11 +14,14 @@
 #include "Social/PokeService.h"
 
 #include "platform/core/Async.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
+
+#include <map>
 
 namespace vantry::testing {
 namespace {
@@ -254,6 +257,68 @@ TEST_F(FriendChatTest, EveryCardOnBothSides) {
   h.writeArtifact("friend-chat-thread", 1);
 }
 
+// A chat longer than the window keeps to its newest entry, just above the
+// action row and composer, never under them: when it opens (and opens again),
+// when the friend's entry arrives and when the person's own message is sent
+// while it rests at the end; the line saying the server gives no answer shows
+// whatever the thread's length.
+TEST_F(FriendChatTest, ALongChatKeepsItsNewestEntryAboveTheBottomBar) {
+  for (int i = 0; i < 40; ++i)
+    seedPoke(i % 2 ? me : ada, i % 2 ? ada : me, -200 + i, QStringLiteral("Message number %1").arg(i));
+  // Where a reader finds a text or control: the accessibility tree, as laid out.
+  const auto treeFrame = [this](const std::function<bool(const ui::AccessibleElement &)> &match) {
+    std::optional<QRectF> found;
+    std::function<void(const ui::AccessibilityTreeNode &)> walk = [&](const ui::AccessibilityTreeNode &n) {
+      if (!found && match(n.element)) found = n.frame;
+      for (const auto &c : n.children) walk(c);
+    };
+    harness->update();
+    walk(ui::accessibilityTree(harness->host()));
+    return found;
+  };
+  const auto barTop = [&] {
+    return treeFrame([](const ui::AccessibleElement &e) { return e.identifier == u"friend-chat-poke"; }).value_or(QRectF()).top();
+  };
+  const auto expectInSightAboveBar = [&](const QString &text) {
+    SCOPED_TRACE(text.toStdString());
+    const std::optional<QRectF> f = treeFrame([&](const ui::AccessibleElement &e) { return e.label == text; });
+    ASSERT_TRUE(f.has_value()) << "not on screen";
+    EXPECT_LE(f->bottom(), barTop()) << "under the bottom bar";
+    EXPECT_GT(f->bottom(), barTop() - 80) << "not at the bottom edge";
+  };
+  for (const char *opening : {"opened", "opened again"}) {
+    SCOPED_TRACE(opening);
+    show(FriendChatPage{{}, friendship, {}, std::nullopt});
+    expectInSightAboveBar(QStringLiteral("Message number 39"));
+    EXPECT_FALSE(treeFrame([](const ui::AccessibleElement &e) { return e.label == u"Message number 0"; }))
+        << "the oldest scrolled away";
+  }
+
+  seedPoke(ada, me, -1, QStringLiteral("Ada wrote while you read"));
+  PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;
+  settle();
+  expectInSightAboveBar(QStringLiteral("Ada wrote while you read"));
+
+  harness->tap(harness->find(QStringLiteral("friend-chat-field")));
+  harness->type(QStringLiteral("My own answer"));
+  harness->tap(harness->find(QStringLiteral("friend-chat-send")));
+  settle();
+  expectInSightAboveBar(QStringLiteral("My own answer"));
+
+  server.setOverride([](const fake::LoggedRequest &r) -> std::optional<fake::HttpReply> {
+    if (r.request.path.startsWith(u"/rest/v1/")) return fake::HttpReply::dropped();
+    return std::nullopt;
+  });
+  PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;
+  settle();
+  const std::optional<QRectF> line =
+      treeFrame([](const ui::AccessibleElement &e) { return e.identifier == u"server-unreachable"; });
+  ASSERT_TRUE(line.has_value()) << "the line is not on screen";
+  EXPECT_LE(line->bottom(), barTop());
+  expectInSightAboveBar(QStringLiteral("My own answer"));
+  server.setOverride({});
+}
+
 // A backend that gives no answer: the thread already shown stays, with one line
 // above it saying it may be out of date, and the line goes once answers come.
 TEST_F(FriendChatTest, AnUnreachableServerKeepsTheThreadAndSaysSo) {
@@ -395,6 +460,15 @@ TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
   EXPECT_TRUE(matchesReference(h, "friend-chat-composer-error"));
   h.writeArtifact("friend-chat-composer-error", 1);
 
+  // While the page is open the draft stays, also across a page pushed over it and popped.
+  const QString kept = h.find(QStringLiteral("friend-chat-field")).value();
+  h.tap(h.find(QStringLiteral("friend-chat-ask")));
+  settle();
+  ASSERT_FALSE(h.find(QStringLiteral("friend-chat-field")).exists());
+  h.tap(h.findLabel(QStringLiteral("Back")));
+  settle();
+  EXPECT_EQ(h.find(QStringLiteral("friend-chat-field")).value(), kept);
+
   h.tap(h.find(QStringLiteral("friend-chat-send")));
   settle();
   EXPECT_FALSE(showsTextStarting(QStringLiteral("Couldn't send: ")));
@@ -403,6 +477,19 @@ TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts.back().request.jsonObject().value("habit_name").toString(), QStringLiteral("Reading or Running"));
   EXPECT_EQ(count(QStringLiteral("friend-chat-mine")), 1);
+}
+
+// The message field and the send button say what they are to a screen reader.
+TEST_F(FriendChatTest, TheComposerFieldAndSendButtonHaveNames) {
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  std::map<QString, QString> names;
+  std::function<void(const ui::AccessibilityTreeNode &)> walk = [&](const ui::AccessibilityTreeNode &n) {
+    if (!n.element.identifier.isEmpty()) names[n.element.identifier] = n.element.label;
+    for (const auto &c : n.children) walk(c);
+  };
+  walk(ui::accessibilityTree(harness->host()));
+  EXPECT_EQ(names[QStringLiteral("friend-chat-field")], QStringLiteral("Message Ada"));
+  EXPECT_EQ(names[QStringLiteral("friend-chat-send")], QStringLiteral("Send"));
 }
 
 // Control+Return presses send from the field, as on a desktop; Return alone

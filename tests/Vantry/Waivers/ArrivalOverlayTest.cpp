@@ -4,7 +4,11 @@
 #include "Habits/Screens/DelayWaiverArrivalOverlay.h"
 #include "Habits/DelayWaiverService.h"
 
+#include "platform/ui/Accessibility.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Stack.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Testing.h"
 
 #include "support/ReferenceImages.h"
@@ -85,6 +89,35 @@ TEST_F(ArrivalOverlay, OneAskCoversTheWindowUntilAnswered) {
   EXPECT_FALSE(h.find(QStringLiteral("waiver-arrival-headline")));
   h.tap(QPointF(20, 20));
   EXPECT_EQ(*clicks, 1);
+}
+
+// While an ask covers the window a screen reader reads the ask alone: the
+// page's own buttons under it are not on screen.
+TEST_F(ArrivalOverlay, TheAskHidesThePageUnderItFromAScreenReader) {
+  ui::testing::Harness h(ui::VStack({ui::Button([] {}, ui::Text(QStringLiteral("Let it through")))
+                                         .accessibilityIdentifier(QStringLiteral("page-allow"))})
+                             .frameMax()
+                             .overlay(DelayWaiverArrivalOverlay{}, ui::Alignment::center()),
+                         QSizeF(430, 800));
+  const auto ids = [&h] {
+    QStringList out;
+    std::function<void(const ui::AccessibilityTreeNode &)> walk = [&](const ui::AccessibilityTreeNode &n) {
+      if (!n.element.identifier.isEmpty()) out << n.element.identifier;
+      for (const auto &c : n.children) walk(c);
+    };
+    h.update();
+    walk(ui::accessibilityTree(h.host()));
+    return out;
+  };
+  EXPECT_TRUE(ids().contains(QStringLiteral("page-allow")));
+  publish({arrival(QStringLiteral("w1"), QStringLiteral("Bea"), QStringLiteral("Allow example.com"), QString(),
+                   QStringLiteral("2024-03-05T11:30:00.250Z"), 0)});
+  h.advance(0.6);
+  EXPECT_TRUE(ids().contains(QStringLiteral("waiver-allow")));
+  EXPECT_FALSE(ids().contains(QStringLiteral("page-allow"))) << "reported under the ask";
+  h.tap(h.find(QStringLiteral("waiver-deny")));
+  h.advance(0.6);
+  EXPECT_TRUE(ids().contains(QStringLiteral("page-allow")));
 }
 
 TEST_F(ArrivalOverlay, ThreeAsksShowTheNewestAndCountTheRest) {

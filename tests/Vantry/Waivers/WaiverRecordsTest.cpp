@@ -73,6 +73,8 @@ TEST(WaiverTexts, RequestSentence) {
       {"Allow example.com", at(90 * 60), "Ann wants to allow example.com now instead of waiting 1 hour."},
       {"lower the goal", at(3 * 86400 + 5), "Ann wants to lower the goal now instead of waiting 3 days."},
       {"Lower The Goal", at(600), "Ann wants to lower The Goal now instead of waiting 10 minutes."},
+      {"Allow it", at(59), "Ann wants to allow it now instead of waiting less than a minute."},
+      {"Allow it", at(60), "Ann wants to allow it now instead of waiting 1 minute."},
       {"Allow it", at(-60), "Ann wants to allow it now, ahead of their edit delay."},
       {"Allow it", QStringLiteral("yesterday"), "Ann wants to allow it now, ahead of their edit delay."},
       {"Allow it", std::nullopt, "Ann wants to allow it now, ahead of their edit delay."},

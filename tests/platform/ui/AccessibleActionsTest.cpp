@@ -128,6 +128,25 @@ TEST(AccessibleActions, TheViewAroundAControlHearsEveryWayOfPressingIt) {
   EXPECT_EQ(counts->around, 0);
 }
 
+// After the wheel moved a list (no pass runs for it) a screen reader finds each
+// row where it is drawn now.
+TEST(AccessibleActions, RowsMovedByTheWheelAreReportedWhereTheyAreDrawn) {
+  Views rows;
+  for (int i = 0; i < 8; ++i)
+    rows.push_back(Text(QString::number(i)).frame(300, 100).accessibilityIdentifier(QStringLiteral("row-%1").arg(i)));
+  WindowHost window(ScrollView(verticalAxis, false, VStack(HorizontalAlignment::center(), 0.0, std::move(rows))));
+  window.host().setSize(QSizeF(400, 300));
+  window.host().update();
+  QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
+  QAccessibleInterface *row = accessibleElementWithId(root, QStringLiteral("row-2"));
+  ASSERT_NE(row, nullptr);
+  const int before = row->rect().top();
+  window.host().wheel(QPointF(200, 150), QPointF(0, -120), 0, true);
+  row = accessibleElementWithId(root, QStringLiteral("row-2"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->rect().top(), before - 120);
+}
+
 TEST(AccessibleActions, PagesScrolledOutOfTheWindowAreNotListed) {
   auto page = [](const char *id) {
     return Text(QString::fromLatin1(id)).frame(300, 100).accessibilityIdentifier(QString::fromLatin1(id));

@@ -13,6 +13,7 @@
 
 #include "filter-model/src/FilterAppGroupStore.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Text.h"
 
@@ -251,6 +252,34 @@ TEST_F(ContractQuestionnaireTest, TheWindowPickersKeepTheirRanges) {
   EXPECT_EQ(d->start(), *platform::Calendar::date(2026, 3, 8));
   EXPECT_EQ(d->end(), *platform::Calendar::date(2026, 3, 29));
   EXPECT_EQ(h.find(QStringLiteral("contract-draft-window")).label(), QStringLiteral("22 days"));
+}
+
+// Without a habit there is nothing to buy: the first step says why Next stays
+// dimmed and where a habit is added.
+TEST_F(ContractQuestionnaireTest, WithoutHabitsTheFirstStepSaysWhereToAddOne) {
+  HabitController::shared().habits.set({});
+  ui::testing::Harness h(ui::NavigationStack(FriendContractQuestionnaire()), {430, 860});
+  settle(h);
+  EXPECT_FALSE(h.find(QStringLiteral("contract-next")).isEnabled());
+  ASSERT_TRUE(h.find(QStringLiteral("contract-habits-empty"))) << "no reason given";
+  EXPECT_TRUE(h.find(QStringLiteral("contract-habits-empty")).label().contains(QStringLiteral("Habits tab")));
+  EXPECT_TRUE(matchesReference(h, "contract-step-habits-none", {.scale = 1}));
+}
+
+// A screen reader tells the two date fields apart: each names its end of the window.
+TEST_F(ContractQuestionnaireTest, TheTwoDateFieldsSayWhichEndTheyChoose) {
+  auto d = std::make_shared<ContractDraft>();
+  ui::testing::Harness h(ui::NavigationStack(ContractWindowStep{{}, d}), {430, 860});
+  settle(h);
+  QStringList buttons;
+  std::function<void(const ui::AccessibilityTreeNode &)> walk = [&](const ui::AccessibilityTreeNode &n) {
+    if (n.element.traits & std::uint32_t(ui::AccessibilityTrait::button)) buttons << n.element.label;
+    for (const auto &c : n.children) walk(c);
+  };
+  walk(ui::accessibilityTree(h.host()));
+  EXPECT_TRUE(buttons.contains(QStringLiteral("Start date"))) << buttons.join(u'|').toStdString();
+  EXPECT_TRUE(buttons.contains(QStringLiteral("End date"))) << buttons.join(u'|').toStdString();
+  EXPECT_FALSE(buttons.contains(QStringLiteral("Date")));
 }
 
 }  // namespace

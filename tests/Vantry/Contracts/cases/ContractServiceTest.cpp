@@ -236,37 +236,36 @@ TEST_F(ContractServiceTest, BatchReadsCostThreeRequestsPlusPages) {
   EXPECT_EQ(service().mine().size(), 2u);
 }
 
-TEST_F(ContractServiceTest, LinesOrSignaturesThatFailLeaveThemEmpty) {
-  liveContract();
-  server.scriptFailure("GET", kSignaturesPath, fake::HttpReply::postgrestError(500, "XX000", "boom"));
-  await(service().fetchMine());
-  ASSERT_EQ(service().mine().size(), 1u);
-  EXPECT_EQ(service().mine()[0].lines.size(), 2u);
-  EXPECT_TRUE(service().mine()[0].signatures.empty());
-  EXPECT_EQ(await(service().fetchContractsWithFriend(pal))->size(), 1u);
-  EXPECT_TRUE(await(service().fetchContractsWithFriend(newUuid()))->empty());
-}
-
-// Lines or signatures the server gave no answer to are no answer for the
-// whole read: the contracts shown stay, and the chat knows its read failed.
-TEST_F(ContractServiceTest, LinesOrSignaturesWithoutAnAnswerFailTheWholeRead) {
+// Lines or signatures the server refused or gave no answer to fail the whole
+// read: a contract without them would read as unsigned and offer a withdraw
+// the backend refuses. The contracts shown stay, and the chat knows its read failed.
+TEST_F(ContractServiceTest, LinesOrSignaturesThatFailFailTheWholeRead) {
   liveContract();
   await(service().fetchMine());
   ASSERT_EQ(service().mine().size(), 1u);
   ASSERT_EQ(service().mine()[0].lines.size(), 2u);
   for (const QString &path : {kLinesPath, kSignaturesPath}) {
-    SCOPED_TRACE(path.toStdString());
-    server.dropNext("GET", path);
-    const auto withPal = await(service().fetchContractsWithFriend(pal));
-    ASSERT_FALSE(withPal.ok());
-    EXPECT_TRUE(isNoAnswer(withPal.error()));
-    server.dropNext("GET", path);
-    await(service().fetchMine());
-    ASSERT_EQ(service().mine().size(), 1u);
-    EXPECT_EQ(service().mine()[0].lines.size(), 2u) << "the contract read whole before stays";
-    EXPECT_FALSE(service().mine()[0].signatures.empty());
-    server.clearScriptedFailures();
+    for (const bool answered : {true, false}) {
+      SCOPED_TRACE(path.toStdString() + (answered ? ", refused" : ", no answer"));
+      const auto fail = [&] {
+        if (answered) server.scriptFailure("GET", path, fake::HttpReply::postgrestError(500, "XX000", "boom"));
+        else server.dropNext("GET", path);
+      };
+      fail();
+      const auto withPal = await(service().fetchContractsWithFriend(pal));
+      ASSERT_FALSE(withPal.ok());
+      EXPECT_EQ(isNoAnswer(withPal.error()), !answered);
+      server.clearScriptedFailures();
+      fail();
+      await(service().fetchMine());
+      ASSERT_EQ(service().mine().size(), 1u);
+      EXPECT_EQ(service().mine()[0].lines.size(), 2u) << "the contract read whole before stays";
+      EXPECT_FALSE(service().mine()[0].signatures.empty());
+      server.clearScriptedFailures();
+    }
   }
+  EXPECT_EQ(await(service().fetchContractsWithFriend(pal))->size(), 1u);
+  EXPECT_TRUE(await(service().fetchContractsWithFriend(newUuid()))->empty());
 }
 
 TEST_F(ContractServiceTest, SignedOutReadsSendNothing) {

@@ -5,6 +5,7 @@
 
 #include "Social/Screens/FriendContractsPage.h"
 
+#include "Backend/ServerReachability.h"
 #include "Habits/HabitController.h"
 #include "Habits/UserHabit.h"
 #include "Kit/ColorHex.h"
@@ -136,6 +137,29 @@ TEST_F(FriendContractsPageTest, PlaceholdersNamesColoursAndTheStartLink) {
   settle(h);
   ASSERT_TRUE(h.find(QStringLiteral("contract-step-habits")));
   EXPECT_EQ(h.find(QStringLiteral("contract-step-counter")).label(), QStringLiteral("1 of 4"));
+}
+
+// A list whose first read got no answer reads again once the server answers,
+// without a refresh by hand.
+TEST_F(FriendContractsPageTest, AListNeverReadReadsAgainWhenTheServerIsBack) {
+  const FriendContract c = contract(pal, 3, 16, {QStringLiteral("Walk")});
+  bool down = true;
+  server.setOverride([&down](const fake::LoggedRequest &r) -> std::optional<fake::HttpReply> {
+    if (down && r.request.path.startsWith(u"/rest/v1/")) return fake::HttpReply::dropped();
+    return std::nullopt;
+  });
+  ui::testing::Harness h(ui::NavigationStack(FriendContractsPage{}), {430, 900});
+  settle(h);
+  ASSERT_TRUE(h.find(QStringLiteral("server-unreachable")));
+  EXPECT_TRUE(h.findAllIdentified(QStringLiteral("contracts-row")).empty());
+
+  down = false;
+  ServerReachability::shared().noteRealtime(true);  // the socket opens again
+  settle(h);
+  EXPECT_FALSE(h.find(QStringLiteral("server-unreachable")));
+  EXPECT_FALSE(h.findText(QStringLiteral("Reading your contracts…")));
+  EXPECT_EQ(h.findAllIdentified(QStringLiteral("contracts-row")).size(), 1u);
+  server.setOverride({});
 }
 
 }  // namespace
