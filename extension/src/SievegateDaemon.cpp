@@ -244,7 +244,15 @@ bool SievegateDaemon::recordFailedStart(const SievegateSettings &settings) {
   // means the filter stays off.
   const QByteArray unit = qEnvironmentVariableIsSet("MONITOR_UNIT") ? qgetenv("MONITOR_UNIT") : QByteArray("sievegate.service");
   const std::optional<sdd::UnitNow> now = sdd::unitNow(QString::fromUtf8(unit));
-  if (now && now->activeState != QLatin1String("failed")) {
+  if (!now) {
+    // No manager to ask (a shutdown under way): the unit ended, so what is
+    // still the filter's goes back, but nothing says the filter failed.
+    restoreLeftResolver(settings);
+    sdd::info(QStringLiteral("%1 ended (%2); its state is unknown: nothing recorded")
+                  .arg(QString::fromUtf8(unit), QString::fromLatin1(qgetenv("MONITOR_SERVICE_RESULT"))));
+    return true;
+  }
+  if (now->activeState != QLatin1String("failed")) {
     // Run as its OnSuccess= too: the unit ended with no start to follow (a
     // stop while it waited to restart, a start its condition skipped), so
     // nothing takes over the resolver a killed run's cleanup left for it.
