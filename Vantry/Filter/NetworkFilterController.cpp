@@ -94,6 +94,7 @@ void NetworkFilterController::resetForTesting() {
   runState.set(FilterRunState::notInstalled);
   lastError.set(std::nullopt);
   setUpForEarlierAccount.set(false);
+  earlierAccountsFilterRuns.set(false);
   isRecording.set(false);
   liveCaptured.set({});
   liveRecordCount.set(0);
@@ -171,6 +172,9 @@ void NetworkFilterController::updateRunState() {
   if (installed_) config = platform::FilterServiceConfig{enabled_, enabled_};
   const platform::FilterServiceStatus status = service().status();
   if (config && config->enabled && status == platform::FilterServiceStatus::connected) sawConnectedSinceEnable_ = true;
+  earlierAccountsFilterRuns.setIfChanged(setUpForEarlierAccount.get() &&
+                                         (status == platform::FilterServiceStatus::connected ||
+                                          status == platform::FilterServiceStatus::reasserting));
   const FilterRunState next = deriveRunState(config, status);
   runState.set(next);
   recordRunStateTransition(previous, next);

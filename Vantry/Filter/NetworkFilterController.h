@@ -52,6 +52,8 @@ class NetworkFilterController : public platform::ObservableObject {
   // The owner file names an earlier account of this uid: the filter on this
   // computer is that account's, and this one's is not set up.
   platform::Published<bool> setUpForEarlierAccount{this, false};
+  // That account's filter runs (and blocks this account's lookups too).
+  platform::Published<bool> earlierAccountsFilterRuns{this, false};
   platform::Published<std::optional<FilterTunnelHeartbeat>> tunnelLiveness{this};
   platform::Published<bool> isLearning{this, false};
   platform::Published<bool> isRecording{this, false};

@@ -122,7 +122,12 @@ QByteArray ResolvConfManager::contentsFor(const std::vector<QString> &servers, c
 std::vector<std::string> ResolvConfManager::searchDomainsBefore(const QString &path, const QString &stateDir) {
   ResolvConfManager files(path, stateDir);
   QByteArray original;
-  if (QFile::exists(files.savedLinkPath())) {
+  // As the start decides: a file another program put there while no run
+  // watched (a new network while the daemon was down) is the original now,
+  // whatever an earlier run kept.
+  if (!files.oursInPlace()) {
+    original = rcm::readAll(path);
+  } else if (QFile::exists(files.savedLinkPath())) {
     // The link's target is left as it was: read there.
     const QString target = QFile::decodeName(rcm::readAll(files.savedLinkPath()));
     original = rcm::readAll(QFileInfo(target).isAbsolute() ? target : QFileInfo(path).dir().filePath(target));
@@ -150,12 +155,27 @@ QString ResolvConfManager::savedContentPath() const { return stateDir_ + QString
 QString ResolvConfManager::savedLinkPath() const { return stateDir_ + QStringLiteral("/resolv.conf.saved-link"); }
 QString ResolvConfManager::savedAbsentPath() const { return stateDir_ + QStringLiteral("/resolv.conf.saved-absent"); }
 
+bool ResolvConfManager::oursInPlace() const {
+  return !QFileInfo(path_).isSymLink() && rcm::isOurs(rcm::readAll(path_));
+}
+
 void ResolvConfManager::restoreSaved() {
   const QString absentMarker = savedAbsentPath();
   auto done = [](const QString &error, const QString &saved) {
     if (error.isEmpty()) QFile::remove(saved);
     else logError(QStringLiteral("[VTYFilter] cannot restore the original resolver file: ") + error);
   };
+  const bool kept = QFile::exists(savedLinkPath()) || QFile::exists(savedContentPath()) || QFile::exists(absentMarker);
+  // Only what is still the filter's own goes back: a file another program
+  // wrote since (a new network while no run watched) is newer than the one
+  // kept, which is dropped. A file gone or cut empty is no network's.
+  const QFileInfo now(path_);
+  if (kept && !oursInPlace() && (now.isSymLink() || (now.exists() && !rcm::readAll(path_).isEmpty()))) {
+    logInfo(QStringLiteral("[VTYFilter] %1 is another program's now, newer than the file kept to restore: left as it is")
+                .arg(path_));
+    for (const QString &saved : {savedLinkPath(), savedContentPath(), absentMarker}) QFile::remove(saved);
+    return;
+  }
   if (QFile::exists(savedLinkPath())) {
     done(DurableFile::replaceWithSymlink(path_, rcm::readAll(savedLinkPath())), savedLinkPath());
   } else if (QFile::exists(savedContentPath())) {
@@ -226,7 +246,7 @@ QString ResolvConfManager::apply(int, const QString &, const std::vector<QString
     // Ours still in place (a restart, a crash): the original the earlier run
     // kept stays the one to restore, and there is no moment without ours.
     // Any other file there is the system's newer one.
-    const bool oursThere = !QFileInfo(path_).isSymLink() && rcm::isOurs(rcm::readAll(path_));
+    const bool oursThere = oursInPlace();
     if (!oursThere || !adoptSaved()) {
       QString error;
       if (!oursThere) error = keepCurrentAsOriginal();

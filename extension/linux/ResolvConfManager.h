@@ -5,7 +5,8 @@
 // another program puts there while the filter runs (a new network's DHCP
 // client) is the newer original: kept in place of the old one, its search
 // list and options carried into ours. An original left behind by an earlier
-// run (a restart, a crash) stays the one to restore; ours stays in place.
+// run (a restart, a crash) stays the one to restore, and ours stays in place,
+// unless another program's file took ours' place meanwhile: that one is newer.
 #pragma once
 
 #include "DurableFile.h"
@@ -44,7 +45,8 @@ class ResolvConfManager : public ResolverIntegration {
   // options stay, its name servers give way to ours.
   static QByteArray contentsFor(const std::vector<QString> &servers, const QByteArray &original = {});
   // The search domains a resolver appends to a name, from the file as it was
-  // before the filter rewrote it (the original a run keeps, when one is kept).
+  // before the filter rewrote it: the original a run kept while ours is in
+  // place, else the file there now.
   static std::vector<std::string> searchDomainsBefore(const QString &path, const QString &stateDir);
   // How often the file was put back after another program changed it.
   int repairs() const { return repairs_.load(); }
@@ -57,6 +59,9 @@ class ResolvConfManager : public ResolverIntegration {
   QString savedContentPath() const;
   QString savedLinkPath() const;
   QString savedAbsentPath() const;
+  // Whether the file at the path is ours (written by a run, not a link).
+  bool oursInPlace() const;
+  // Puts the kept original back while ours is in place (or the file is gone).
   void restoreSaved();
   // Keeps the file now at the path as the original (its bytes, mode and
   // owner, or a link's target); an error text, or "".

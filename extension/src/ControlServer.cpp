@@ -151,15 +151,6 @@ std::optional<ControlServer::Owner> ControlServer::readOwner(const QString &path
   return owner;
 }
 
-bool ControlServer::accountStands(const Owner &owner) {
-  if (!owner.name || !owner.home) return false;
-  std::vector<char> buffer(16384);
-  passwd entry {};
-  passwd *found = nullptr;
-  return ::getpwuid_r(owner.uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-         *owner.name == found->pw_name && *owner.home == found->pw_dir;
-}
-
 namespace {
 
 void logNeedsActivation(const QString &path, uid_t uid, const QString &why) {
@@ -185,16 +176,37 @@ bool before(const timespec &a, const timespec &b) { return a.tv_sec < b.tv_sec |
 
 }  // namespace
 
+bool ControlServer::accountStands(const Owner &owner, const QString &path) {
+  if (!owner.name || !owner.home) return false;
+  std::vector<char> buffer(16384);
+  passwd entry {};
+  passwd *found = nullptr;
+  if (::getpwuid_r(owner.uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+      *owner.name != found->pw_name || *owner.home != found->pw_dir)
+    return false;
+  struct stat file {};
+  if (::stat(QFile::encodeName(path).constData(), &file) != 0) return false;
+  // As completion asks, but of the home's birth alone: its last change moves
+  // with every file the owner writes there. An account without a home (none
+  // made, or none left), or on a file system that keeps no birth, has
+  // nothing to tell by; a home that cannot be looked at is not older.
+  struct statx home {};
+  if (::statx(AT_FDCWD, owner.home->constData(), 0, STATX_BTIME, &home) != 0) return errno == ENOENT;
+  if (!(home.stx_mask & STATX_BTIME)) return true;
+  return before(timespec{time_t(home.stx_btime.tv_sec), long(home.stx_btime.tv_nsec)}, file.st_mtim);
+}
+
 bool ControlServer::ownerAccountStands(const Owner &owner, const QString &path) {
   if (!owner.name || !owner.home) {
     logNeedsActivation(path, owner.uid, QStringLiteral("cannot be completed"));
     return false;
   }
-  const bool stands = accountStands(owner);
+  const bool stands = accountStands(owner, path);
   if (!stands)
     platform::logOnce(QStringLiteral("sievegate-owner-gone:%1:%2:%3").arg(path).arg(owner.uid).arg(QString::fromUtf8(*owner.name)),
                       QStringLiteral("[VTYFilter] control: the owner named in %1 (%2, uid %3, home %4) has no account "
-                                     "any more; uid %3 is refused until the filter is activated again "
+                                     "any more, or one whose home is newer than the file (a later account given the "
+                                     "same uid, name and home); uid %3 is refused until the filter is activated again "
                                      "(sievegate-activate)")
                           .arg(path, QString::fromUtf8(*owner.name))
                           .arg(owner.uid)

@@ -76,12 +76,14 @@ class ControlServer {
   };
   static std::optional<Owner> readOwner(const QString &path);
   // Whether the account of the uid still has the name and home activation
-  // kept: a uid given to a new account after the owner's was deleted is not
-  // the owner, nor is a uid alone (an older activation's file) until it is
-  // completed. Logged once per owner file when it is not.
+  // kept, and that home is older than the owner file at `path` (as
+  // completion asks): a uid given to a new account after the owner's was
+  // deleted is not the owner, even with the same name and home, nor is a uid
+  // alone (an older activation's file) until it is completed. Logged once per
+  // owner file when it is not.
   static bool ownerAccountStands(const Owner &owner, const QString &path);
   // The same without a log line.
-  static bool accountStands(const Owner &owner);
+  static bool accountStands(const Owner &owner, const QString &path);
   // A file of an older activation holds the uid alone. It is completed with
   // the account's name and home when that home is older than the file (the
   // account was there when it was written); otherwise the uid may have gone

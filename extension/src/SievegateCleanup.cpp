@@ -46,6 +46,8 @@ void restoreLeftResolver(const SievegateSettings &settings) {
 }
 
 bool restartFollows(const QByteArray &serviceResult, const std::optional<QString> &job) {
+  // A start its condition skipped ends the unit, whatever job asked for it.
+  if (serviceResult == "exec-condition") return false;
   if (job == QLatin1String("restart")) return true;
   if (job == QLatin1String("stop")) return false;
   // What Restart=on-failure restarts: an exit code other than 0, a signal

@@ -50,8 +50,25 @@ sigset_t handledSignals() {
   return set;
 }
 
-// The unit's ActiveState from the system manager; nothing without one.
-std::optional<QString> unitActiveState(const QString &unit) {
+// A unit's Job property, (id, path): the job's path, none when id is 0 or the path "/".
+std::optional<QDBusObjectPath> jobPath(const QDBusVariant &job) {
+  const QDBusArgument argument = job.variant().value<QDBusArgument>();
+  uint id = 0;
+  QDBusObjectPath path;
+  argument.beginStructure();
+  argument >> id >> path;
+  argument.endStructure();
+  if (id == 0 || path.path() == QLatin1String("/")) return std::nullopt;
+  return path;
+}
+
+// The unit's ActiveState from the system manager, and whether a job (a
+// start, a restart) is queued or runs on it; nothing without a manager.
+struct UnitNow {
+  QString activeState;
+  bool job = false;
+};
+std::optional<UnitNow> unitNow(const QString &unit) {
   QDBusConnection bus = QDBusConnection::systemBus();
   if (!bus.isConnected()) return std::nullopt;
   const QString service = QStringLiteral("org.freedesktop.systemd1");
@@ -60,12 +77,16 @@ std::optional<QString> unitActiveState(const QString &unit) {
   get.setArguments({unit});
   const QDBusReply<QDBusObjectPath> path = bus.call(get, QDBus::Block, 10000);
   if (!path.isValid()) return std::nullopt;
-  QDBusMessage prop = QDBusMessage::createMethodCall(service, path.value().path(), QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("Get"));
-  prop.setArguments({QStringLiteral("org.freedesktop.systemd1.Unit"), QStringLiteral("ActiveState")});
-  const QDBusReply<QDBusVariant> state = bus.call(prop, QDBus::Block, 10000);
-  if (!state.isValid()) return std::nullopt;
-  return state.value().variant().toString();
+  auto property = [&](const QString &name) {
+    QDBusMessage prop = QDBusMessage::createMethodCall(service, path.value().path(),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    prop.setArguments({QStringLiteral("org.freedesktop.systemd1.Unit"), name});
+    return QDBusReply<QDBusVariant>(bus.call(prop, QDBus::Block, 10000));
+  };
+  const QDBusReply<QDBusVariant> state = property(QStringLiteral("ActiveState"));
+  const QDBusReply<QDBusVariant> job = property(QStringLiteral("Job"));
+  if (!state.isValid() || !job.isValid()) return std::nullopt;
+  return UnitNow{state.value().variant().toString(), jobPath(job.value()).has_value()};
 }
 
 // The evidence and the daemon's suite in the state folder, for a process
@@ -174,7 +195,7 @@ bool SievegateDaemon::switchedOn(const SievegateSettings &settings) {
   const QString kept = settings.stateDir + QStringLiteral("/owner-switch");
   QByteArray state;
   if (QFile f(kept); f.open(QIODevice::ReadOnly)) state = f.read(16);
-  if (!ControlServer::accountStands(*owner)) {
+  if (!ControlServer::accountStands(*owner, settings.ownerFile)) {
     // Kept "off" only when the owner switched it off; a run of an older
     // version kept nothing, and the unit was activated: on.
     return state != "off\n";
@@ -208,14 +229,9 @@ std::optional<QString> SievegateDaemon::ownUnitJob() {
   const QDBusReply<QDBusVariant> job = property(unit.value().path(), QStringLiteral("org.freedesktop.systemd1.Unit"),
                                                 QStringLiteral("Job"));
   if (!job.isValid()) return std::nullopt;
-  const QDBusArgument argument = job.value().variant().value<QDBusArgument>();
-  uint id = 0;
-  QDBusObjectPath path;
-  argument.beginStructure();
-  argument >> id >> path;
-  argument.endStructure();
-  if (id == 0 || path.path() == QLatin1String("/")) return std::nullopt;
-  const QDBusReply<QDBusVariant> type = property(path.path(), QStringLiteral("org.freedesktop.systemd1.Job"),
+  const std::optional<QDBusObjectPath> path = sdd::jobPath(job.value());
+  if (!path) return std::nullopt;
+  const QDBusReply<QDBusVariant> type = property(path->path(), QStringLiteral("org.freedesktop.systemd1.Job"),
                                                  QStringLiteral("JobType"));
   if (!type.isValid()) return std::nullopt;
   return type.value().variant().toString();
@@ -227,10 +243,28 @@ bool SievegateDaemon::recordFailedStart(const SievegateSettings &settings) {
   // run it on a failure that is restarted too. Only a unit left failed
   // means the filter stays off.
   const QByteArray unit = qEnvironmentVariableIsSet("MONITOR_UNIT") ? qgetenv("MONITOR_UNIT") : QByteArray("sievegate.service");
-  const std::optional<QString> state = sdd::unitActiveState(QString::fromUtf8(unit));
-  if (state && *state != QLatin1String("failed")) {
-    sdd::info(QStringLiteral("%1 failed (%2) and is %3: nothing to record")
-                  .arg(QString::fromUtf8(unit), QString::fromLatin1(qgetenv("MONITOR_SERVICE_RESULT")), *state));
+  const std::optional<sdd::UnitNow> now = sdd::unitNow(QString::fromUtf8(unit));
+  if (!now) {
+    // No manager to ask (a shutdown under way): the unit ended, so what is
+    // still the filter's goes back, but nothing says the filter failed.
+    restoreLeftResolver(settings);
+    sdd::info(QStringLiteral("%1 ended (%2); its state is unknown: nothing recorded")
+                  .arg(QString::fromUtf8(unit), QString::fromLatin1(qgetenv("MONITOR_SERVICE_RESULT"))));
+    return true;
+  }
+  if (now->activeState != QLatin1String("failed")) {
+    // Run as its OnSuccess= too: the unit ended with no start to follow (a
+    // stop while it waited to restart, a start its condition skipped), so
+    // nothing takes over the resolver a killed run's cleanup left for it.
+    if (now->activeState == QLatin1String("inactive") && !now->job) {
+      restoreLeftResolver(settings);
+      sdd::info(QStringLiteral("%1 ended (%2) with no start to follow: the resolver is the system's again")
+                    .arg(QString::fromUtf8(unit), QString::fromLatin1(qgetenv("MONITOR_SERVICE_RESULT"))));
+      return true;
+    }
+    sdd::info(QStringLiteral("%1 ended (%2) and is %3%4: nothing to record")
+                  .arg(QString::fromUtf8(unit), QString::fromLatin1(qgetenv("MONITOR_SERVICE_RESULT")), now->activeState,
+                       now->job ? QStringLiteral(", a job on it") : QString()));
     return true;
   }
   // The last run's cleanup left the resolver for a restart that never came.

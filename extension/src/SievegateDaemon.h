@@ -59,9 +59,12 @@ class SievegateDaemon : public QObject {
   // The type of the job systemd runs on this process's unit now ("stop",
   // "restart", ...); none without systemd or a job.
   static std::optional<QString> ownUnitJob();
-  // The unit gave up restarting the daemon (its start limit): the evidence
-  // gets a `failedToStart` stop. Run from the unit's OnFailure= service; a
-  // unit that systemd still restarts gets nothing. False when not recorded.
+  // The unit gave up restarting the daemon (its start limit): the resolver a
+  // killed run left goes back, where still the filter's, and the evidence
+  // gets a `failedToStart` stop. Run from the unit's OnFailure= and
+  // OnSuccess= service: a unit that ended inactive with no job on it gets
+  // the resolver back alone; one that systemd still restarts or starts gets
+  // nothing. False when not recorded.
   static bool recordFailedStart(const SievegateSettings &settings);
   // A run that ended without its stop (kill -9, a crash) left the evidence's
   // last row "on": a `providerFailed` stop is added after the fact. Run by the

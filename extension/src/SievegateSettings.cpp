@@ -22,7 +22,8 @@ struct OptionSet {
                              QStringLiteral("Undo what an earlier run left behind (resolver, rules, routes, socket, unfinished files) and exit.")};
   QCommandLineOption failedStart{QStringLiteral("failed-start"),
                                  QStringLiteral("Record that the service stopped restarting after repeated failures, "
-                                                "and exit (the unit's OnFailure= service).")};
+                                                "or put the resolver back after any other end no start follows, and "
+                                                "exit (the unit's OnFailure= and OnSuccess= service).")};
   QCommandLineOption completeOwner{QStringLiteral("complete-owner"),
                                    QStringLiteral("Complete an owner file an older activation wrote (a uid alone) with "
                                                   "the account's name and home, and exit (the package's upgrade).")};

@@ -32,10 +32,15 @@ int main(int argc, char **argv) {
   }
   if (settings->cleanup) {
     // As the unit's ExecStopPost=: a run that follows at once takes the
-    // resolver over, so it stays pointed at the filter in between.
+    // resolver over, so it stays pointed at the filter in between. Started by
+    // systemd (its INVOCATION_ID), that start runs only while the owner's
+    // switch is on (the unit's ExecCondition=), and a skipped start cleans up
+    // nothing.
     const bool underUnit = qEnvironmentVariableIsSet("SERVICE_RESULT");
-    const bool again =
-        underUnit && vantry::restartFollows(qgetenv("SERVICE_RESULT"), vantry::SievegateDaemon::ownUnitJob());
+    const bool conditioned = qEnvironmentVariableIsSet("INVOCATION_ID");
+    const bool again = underUnit &&
+                       vantry::restartFollows(qgetenv("SERVICE_RESULT"), vantry::SievegateDaemon::ownUnitJob()) &&
+                       (!conditioned || vantry::SievegateDaemon::switchedOn(*settings));
     if (!vantry::cleanUpAfterEarlierRun(*settings, again ? vantry::LeftResolver::keep : vantry::LeftResolver::restore))
       return 1;
     return vantry::SievegateDaemon::recordStopNeverSeen(*settings) ? 0 : 1;

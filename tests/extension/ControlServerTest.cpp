@@ -273,7 +273,8 @@ class AccountFiles {
 };
 
 // Activation keeps the owner's name and home with the uid: once that account
-// is deleted, the next account given the same uid is refused on the socket.
+// is deleted, the next account given the same uid is refused on the socket,
+// also one with the same name and home, made after the owner file.
 TEST_F(Control, AUidPassedToANewAccountIsNotTheOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: accounts are made and the clients drop to them";
   QTemporaryDir root;
@@ -281,19 +282,37 @@ TEST_F(Control, AUidPassedToANewAccountIsNotTheOwner) {
   AccountFiles accounts(root.filePath(QStringLiteral("accounts")));
   ASSERT_TRUE(accounts.ok()) << std::strerror(errno);
   const QString uid = QStringLiteral("61234");
+  const QString home = root.filePath(QStringLiteral("home/sg-first"));
+  ASSERT_TRUE(QDir().mkpath(home));
   ASSERT_TRUE(accounts.change({QStringLiteral("useradd"), QStringLiteral("-M"), QStringLiteral("-u"), uid, QStringLiteral("-d"),
-                               QStringLiteral("/home/sg-first"), QStringLiteral("sg-first")}));
+                               home, QStringLiteral("sg-first")}));
   // Activated for it in a root of the test's own; the daemon reads the owner file there.
   const QString units = root.filePath(QStringLiteral("lib/systemd/system"));
   QDir().mkpath(units);
   ASSERT_TRUE(QFile::copy(QStringLiteral(SIEVEGATE_UNIT_FILE), units + QStringLiteral("/sievegate.service")));
-  QString output;
-  ASSERT_EQ(runProgram(QStringLiteral(SIEVEGATE_ACTIVATE_HELPER), {QStringLiteral("--uid"), uid, QStringLiteral("--root"), root.path()},
-                       &output),
-            0)
-      << output.toStdString();
+  auto activate = [&] {
+    QString output;
+    EXPECT_EQ(runProgram(QStringLiteral(SIEVEGATE_ACTIVATE_HELPER), {QStringLiteral("--uid"), uid, QStringLiteral("--root"), root.path()},
+                         &output),
+              0)
+        << output.toStdString();
+  };
+  activate();
   owner_ = root.filePath(QStringLiteral("etc/sievegate/owner"));
   start(echo());
+  EXPECT_TRUE(answeredAs(61234, socket_));
+
+  // Deleted with its home, and a new account made with the same name, uid
+  // and home: its home is newer than the owner file.
+  ASSERT_TRUE(accounts.change({QStringLiteral("userdel"), QStringLiteral("sg-first")}));
+  ASSERT_TRUE(QDir(home).removeRecursively());
+  ASSERT_TRUE(QDir().mkpath(home));
+  ASSERT_TRUE(accounts.change({QStringLiteral("useradd"), QStringLiteral("-M"), QStringLiteral("-u"), uid, QStringLiteral("-d"),
+                               home, QStringLiteral("sg-first")}));
+  EXPECT_FALSE(answeredAs(61234, socket_));
+  EXPECT_FALSE(ControlServer::ownerUid(owner_));
+  // The person really is the owner again once they activate again.
+  activate();
   EXPECT_TRUE(answeredAs(61234, socket_));
 
   ASSERT_TRUE(accounts.change({QStringLiteral("userdel"), QStringLiteral("sg-first")}));
@@ -302,10 +321,7 @@ TEST_F(Control, AUidPassedToANewAccountIsNotTheOwner) {
   EXPECT_FALSE(answeredAs(61234, socket_));
   EXPECT_FALSE(ControlServer::ownerUid(owner_));
   // Activated again for the new account, it is the owner.
-  ASSERT_EQ(runProgram(QStringLiteral(SIEVEGATE_ACTIVATE_HELPER), {QStringLiteral("--uid"), uid, QStringLiteral("--root"), root.path()},
-                       &output),
-            0)
-      << output.toStdString();
+  activate();
   EXPECT_TRUE(answeredAs(61234, socket_));
   server_.reset();
 }

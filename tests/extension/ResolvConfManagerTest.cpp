@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <condition_variable>
 #include <mutex>
 #include <cstdio>
@@ -225,6 +226,53 @@ TEST_F(ResolvConf, AnOriginalLeftByAKilledRunIsTheOneRestored) {
   ASSERT_EQ(next.apply(0, QString(), servers), QString());
   next.restore();
   EXPECT_EQ(read(), QByteArray("nameserver 192.0.2.53\n"));
+}
+
+// A run killed (ours left for the restart), then a new network's file renamed
+// in while no run watches: the search domains are that file's from the start
+// on, and the cleanup once the restarts are given up leaves it, dropping the
+// older original. Ours still there, or gone, is what gets the original back.
+TEST_F(ResolvConf, WhileNoRunWatchesOnlyOursIsReplacedByTheOriginal) {
+  const QByteArray before = "search home.example\nnameserver 192.0.2.53\n";
+  const QByteArray newer = "search lab3.example\nnameserver 198.51.100.7\n";
+  const struct {
+    const char *name;
+    std::optional<QByteArray> meanwhile;  // the file renamed in while down; none: removed
+    bool oursStays;
+    QByteArray restored;
+    std::vector<std::string> domains;
+  } rows[] = {
+      {"ours stays", std::nullopt, true, before, {"home.example"}},
+      {"a new network's file", newer, false, newer, {"lab3.example"}},
+      {"ours removed", std::nullopt, false, before, {}},
+      {"cut empty by a program writing in place", QByteArray(), false, before, {}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    QFile::remove(path_);
+    QDir(state_).removeRecursively();
+    write(before);
+    {
+      ResolvConfManager killed(path_, state_);
+      ASSERT_EQ(killed.apply(0, QString(), servers), QString());
+      killed.leave();
+    }
+    if (!row.oursStays) {
+      QFile::remove(path_);
+      if (row.meanwhile) {
+        const QString incoming = etc_ + QStringLiteral("/resolv.conf.new");
+        QFile f(incoming);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*row.meanwhile);
+        f.close();
+        ASSERT_TRUE(QFile::rename(incoming, path_));
+      }
+    }
+    EXPECT_EQ(ResolvConfManager::searchDomainsBefore(path_, state_), row.domains);
+    ResolvConfManager(path_, state_).restoreLeftBehind();
+    EXPECT_EQ(read(), row.restored);
+    EXPECT_TRUE(QDir(state_).entryList({QStringLiteral("resolv.conf.saved*")}).isEmpty());
+  }
 }
 
 TEST_F(ResolvConf, NoFileBeforeMeansNoFileAfter) {

@@ -27,9 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sievegate_test {
@@ -244,6 +247,9 @@ TEST(SievegateProgram, TheOwnersSwitchCountsOnlyWhileTheOwnersAccountStands) {
     if (on) writeFile(flag, {});
     else QFile::remove(flag);
   };
+  // The owner's name and home, in a file written before that home was made:
+  // a later account given the uid, the name and the home.
+  const QByteArray remade = "remade";
   const struct {
     const char *name;
     std::optional<QByteArray> owner;
@@ -254,15 +260,26 @@ TEST(SievegateProgram, TheOwnersSwitchCountsOnlyWhileTheOwnersAccountStands) {
       {"an older install's owner, now of a later account, nothing kept", gone, false, true},
       {"the owner switched on", standing, true, true},
       {"a later account of the uid removed the flag", gone, false, true},
+      {"a later account with the owner's name and home removed the flag", remade, false, true},
       {"the owner switched off", standing, false, false},
       {"a later account of the uid set the flag", gone, true, false},
+      {"a later account with the owner's name and home set the flag", remade, true, false},
       {"a uid alone, not completed, after the owner switched off", uid + '\n', true, false},
       {"the owner switched on again", standing, true, true},
   };
   for (const auto &step : steps) {
     SCOPED_TRACE(step.name);
     QFile::remove(settings.ownerFile);
-    if (step.owner) writeFile(settings.ownerFile, *step.owner);
+    if (step.owner) writeFile(settings.ownerFile, *step.owner == remade ? standing : *step.owner);
+    if (step.owner == remade) {
+      // The file's time set to the home's birth: the home is not older.
+      struct statx home {};
+      ASSERT_EQ(::statx(AT_FDCWD, ::getpwuid(::geteuid())->pw_dir, 0, STATX_BTIME, &home), 0);
+      if (!(home.stx_mask & STATX_BTIME)) GTEST_SKIP() << "the home's file system keeps no birth time";
+      const timespec at{time_t(home.stx_btime.tv_sec), long(home.stx_btime.tv_nsec)};
+      const timespec times[2] = {at, at};
+      ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(settings.ownerFile).constData(), times, 0), 0);
+    }
     set(step.flag);
     EXPECT_EQ(SievegateDaemon::switchedOn(settings), step.on);
     // A stop signal then is the owner's only when the switch is off.

@@ -6,7 +6,7 @@ step waits for its screen, acts, and waits for the screen it leads to; it
 prints what the person reads there and exits 1 with what it saw when that
 screen does not come.
     filter-walk.py sign-up EMAIL PASSWORD   the gate's "Create an account"
-    filter-walk.py open-filter HABIT        picks HABIT, skips the tour, opens its page
+    filter-walk.py open-filter HABIT        picks HABIT once the tour is up, skips it, opens its page
     filter-walk.py switch-on                the filter's switch; prints the advice's command
     filter-walk.py try-again                the advice's "Try again", until "Filter on"
     filter-walk.py never-shows TEXT SECONDS  fails when the page shows TEXT within SECONDS"""
@@ -101,22 +101,25 @@ def sign_up(email, password):
 
 
 def skip_tour():
-    """The first-run tour, where it shows: a person may skip it, and does here."""
-    skip = a11y_tree.find(items(), "push button", "Skip")
-    if skip is None:
-        return
-    act(skip, "press")
+    """The first-run tour, which a new user gets: a person may skip it, and does here."""
+    act(wait_for("tour's Skip", button("Skip")), "press")
     wait_for("screen without the tour", lambda found: None if a11y_tree.find(found, "push button", "Skip") else True)
 
 
 def open_filter(habit):
+    # A new user's tour starts over the picker a moment after it shows. The
+    # habit is picked once it runs, so the habit's lessons join that run (or
+    # go with its Skip) rather than come as a run of their own after the Skip.
+    wait_for("tour over the picker", button("Skip"))
     act(wait_for("habit %s in the picker" % habit, button(habit)), "press")
     home_cell = lambda found: named(found, ("push button",), lambda n: n.startswith(habit + ", "))
     wait_for("habit on the home page", home_cell)
     skip_tour()
     act(wait_for("habit on the home page", home_cell), "press")
     wait_for("filter's switch", lambda found: a11y_tree.find(found, "check box", "Network filter"))
-    skip_tour()
+    if a11y_tree.find(items(), "push button", "Skip"):
+        print("a tour's card is over the filter's page after the tour was skipped")
+        sys.exit(1)
     status = wait_for("filter's status", lambda found: named(found, ("push button",), lambda n: n.startswith("Filter ")))
     print("the habit's page is the filter: %s" % status.name)
 

@@ -83,15 +83,24 @@ QString FilterStatusPresentation::lineText() const {
     case Line::catchingUp: return QStringLiteral("Catching up…");
     case Line::checking: return QStringLiteral("Checking…");
     case Line::earlierAccount: return QStringLiteral("Set up for an earlier account");
+    case Line::anotherAccount: return QStringLiteral("Set up for another account");
     case Line::nothingFiltered: break;
   }
   return QStringLiteral("Nothing is being filtered");
 }
 
 FilterStatusPresentation FilterStatusPresentation::of(FilterRunState state, std::optional<bool> inSync,
-                                                     bool earlierAccount) {
+                                                     bool earlierAccount, bool earlierAccountsRuns) {
   FilterStatusPresentation p;
-  // Not "nothing is being filtered": that account's filter may well run.
+  // Not "nothing is being filtered": that account's filter may well run, and
+  // when it does it blocks this account's lookups too. Not this account's
+  // switch either way.
+  if (earlierAccount && earlierAccountsRuns) {
+    p.iconGreen = true;
+    p.title = QStringLiteral("Filter on");
+    p.line = Line::anotherAccount;
+    return p;
+  }
   if (earlierAccount) {
     p.title = QStringLiteral("Filter off");
     p.line = Line::earlierAccount;
@@ -142,7 +151,8 @@ ui::View statusLine(const FilterStatusPresentation &p) {
                         {ui::ProgressView().controlSize(ui::ControlSize::mini),
                          medium(p.lineText(), ui::ShapeStyle::secondary())});
     case Line::nothingFiltered:
-    case Line::earlierAccount: break;
+    case Line::earlierAccount:
+    case Line::anotherAccount: break;
   }
   return ui::Text(p.lineText()).font(ui::Font::caption2()).foregroundStyle(ui::ShapeStyle::secondary());
 }
@@ -181,8 +191,9 @@ ui::View activationErrorCard(const std::shared_ptr<NetworkFilterPageModel> &mode
 
 ui::View FilterStatusCard::body(ui::Context &) const {
   NetworkFilterController &controller = NetworkFilterController::shared();
-  const FilterStatusPresentation p = FilterStatusPresentation::of(controller.runState.get(), model->enforcedInSync.get(),
-                                                                  controller.setUpForEarlierAccount.get());
+  const FilterStatusPresentation p =
+      FilterStatusPresentation::of(controller.runState.get(), model->enforcedInSync.get(),
+                                   controller.setUpForEarlierAccount.get(), controller.earlierAccountsFilterRuns.get());
   const std::shared_ptr<NetworkFilterPageModel> m = model;
   ui::View icon = ui::View(statusIcon(p))
                       .frame(kRowIconWidth, std::nullopt)

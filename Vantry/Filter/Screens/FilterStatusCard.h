@@ -44,7 +44,7 @@ ui::View tapButton(std::function<void()> action, ui::View label);
 // What the status card shows for a run state and the daemon's sync.
 struct FilterStatusPresentation {
   enum class Icon { check, dot };
-  enum class Line { inSync, catchingUp, checking, nothingFiltered, earlierAccount };
+  enum class Line { inSync, catchingUp, checking, nothingFiltered, earlierAccount, anotherAccount };
   Icon icon = Icon::dot;
   bool iconGreen = false;
   QString title;
@@ -53,8 +53,10 @@ struct FilterStatusPresentation {
   bool switchOn = false;
 
   QString lineText() const;
-  // `earlierAccount`: the filter on this computer is an earlier account's of this uid.
-  static FilterStatusPresentation of(FilterRunState state, std::optional<bool> inSync, bool earlierAccount = false);
+  // `earlierAccount`: the filter on this computer is an earlier account's of
+  // this uid; `earlierAccountsRuns`: and it runs.
+  static FilterStatusPresentation of(FilterRunState state, std::optional<bool> inSync, bool earlierAccount = false,
+                                     bool earlierAccountsRuns = false);
   bool operator==(const FilterStatusPresentation &) const = default;
 };
 

@@ -113,7 +113,8 @@ TEST_F(FilterPageDaemonTest, SwitchingOffAsksFirstAndConfirmingDisablesOnce) {
 // The owner file names an earlier account of this uid (deleted, its uid given
 // to this account): the flags it left and the filter it runs are not this
 // account's, and the daemon refuses it. The page says so as it opens, with how
-// to set the filter up again, rather than "Filter on · Checking…".
+// to set the filter up again, rather than "Filter on · Checking…": the filter
+// is on (it blocks this account's lookups too), set up for another account.
 TEST_F(FilterPageDaemonTest, AnEarlierAccountsFilterIsExplainedAsThePageOpens) {
   prepareDaemon();
   if (HasFatalFailure()) return;
@@ -139,7 +140,9 @@ TEST_F(FilterPageDaemonTest, AnEarlierAccountsFilterIsExplainedAsThePageOpens) {
   ASSERT_TRUE(pumpUntil(h, [&] { return controller().lastError.get().has_value(); }));
   h.advance(0.5);
   EXPECT_FALSE(h.findText(QStringLiteral("Checking…")).exists());
-  EXPECT_TRUE(h.findText(QStringLiteral("Set up for an earlier account")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Filter on")).exists());
+  EXPECT_TRUE(h.findText(QStringLiteral("Set up for another account")).exists());
+  EXPECT_FALSE(h.findText(QStringLiteral("Filter off")).exists());
   EXPECT_NE(controller().runState.get(), FilterRunState::on);
   EXPECT_TRUE(controller().lastError.get()->startsWith(
       QStringLiteral("The filter on this computer was set up for sg-gone, an earlier account with your user number; ")));

@@ -95,11 +95,17 @@ TEST(FilterStatusCardTable, RunStateAndSyncDecideTheCard) {
   for (const Row &r : rows) {
     const P p = P::of(r.state, r.inSync);
     SCOPED_TRACE(int(r.state));
-    // An earlier account's filter, however it runs: not this account's, not "nothing filtered".
+    // An earlier account's filter, whatever this account's state: not this
+    // account's, not "nothing filtered"; on while it runs.
     const P earlier = P::of(r.state, r.inSync, true);
     EXPECT_EQ(earlier.title, QStringLiteral("Filter off"));
     EXPECT_EQ(earlier.lineText(), QStringLiteral("Set up for an earlier account"));
     EXPECT_FALSE(earlier.switchOn);
+    const P running = P::of(r.state, r.inSync, true, true);
+    EXPECT_EQ(running.title, QStringLiteral("Filter on"));
+    EXPECT_TRUE(running.iconGreen);
+    EXPECT_EQ(running.lineText(), QStringLiteral("Set up for another account"));
+    EXPECT_FALSE(running.switchOn);
     EXPECT_EQ(p.icon, r.icon);
     EXPECT_EQ(p.iconGreen, r.green);
     EXPECT_EQ(p.title, QString::fromUtf8(r.title));
