@@ -320,12 +320,15 @@ for scenario in "${scenarios[@]}"; do
           die "older: the text of $id is not in ${state%.json}.too-large/$id.json"
       done
       give_token
-      pulls=$(grep -c ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$' "$hostlog")
+      # Its listing (a 304 for the tree it keeps, or a 200), then its push pass.
+      listing=' GET /repos/[^ ]*/git/trees/[^ ]* -> [0-9]*$'
+      pulls=$(grep -c "$listing" "$hostlog")
       start_app older-push
       for _ in $(seq 600); do
-        [ "$(grep -c ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$' "$hostlog")" -gt "$pulls" ] && break
+        [ "$(grep -c "$listing" "$hostlog")" -gt "$pulls" ] && break
         sleep 0.5
       done
+      [ "$(grep -c "$listing" "$hostlog")" -gt "$pulls" ] || die "older-push: the start with the token listed nothing"
       await_idle "$apid" || die "older-push: the app never went idle after the sync"
       ! grep -q 'PUT /repos/[^ ]*/contents/[^ ]*older-' "$hostlog" || die "older-push: an item past the cap was pushed"
       report older-push "$rest" "$resident" "$(vmhwm "$apid")"
