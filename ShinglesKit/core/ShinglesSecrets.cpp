@@ -76,7 +76,7 @@ QString utf8(const QByteArray &bytes) {
 // may write it, a link only to such a file with every folder up to "/" the
 // same), compiled from its source. No bytecode is read there or written (-B),
 // so a __pycache__ others can write holds nothing that runs.
-constexpr const char *kScriptLauncher = R"PY(import errno, json, os, stat, sys, types
+constexpr const char *kScriptLauncher = R"PY(import json, os, stat, sys, types
 from importlib.machinery import ModuleSpec
 script, fd, folder = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 with os.fdopen(fd, 'rb') as f:
