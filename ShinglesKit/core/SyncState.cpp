@@ -678,7 +678,10 @@ std::optional<platform::DocumentStore::ReadState> readPendingRecords(const SyncS
       const QByteArray bytes = file.read(span.size);
       if (bytes.size() != span.size) return ReadState::Unreadable;
       record = SyncStateCoding::decodeRecord(bytes);
-      if (!*record || !(*record)->dirty || (*record)->shingle.encode().size() <= Shingle::kMaxFileBytes) {
+      // The item's own file is never longer than its record here: only a
+      // record past the cap is encoded again to be sure.
+      if (!*record || !(*record)->dirty || span.size <= Shingle::kMaxFileBytes ||
+          (*record)->shingle.encode().size() <= Shingle::kMaxFileBytes) {
         keep(into, span.id, std::move(*record), true);
         continue;
       }
