@@ -20,6 +20,10 @@
 #   pending  two new items at the caps a new item holds to (a description of
 #            a million characters, steps up to the 8 MB item file) left
 #            unpushed beside the state file a sync wrote; the start over them
+#   older    two new items of 40,000,000 characters each in the pending file,
+#            as an older build let them in past the item file's cap, beside the
+#            state file a sync wrote: the start over them without the token
+#            (older), then the start with it (older-push), which pushes neither
 #
 #   bench/shingles_caps_app.sh [build dir] [scenario...]
 # Without scenario arguments, those in CAPS_SCENARIOS (words), else all.
@@ -31,7 +35,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build=$(realpath "${1:-$here/build}")
 shift $(($# > 0 ? 1 : 0))
 scenarios=("$@")
-[ ${#scenarios[@]} -gt 0 ] || read -r -a scenarios <<<"${CAPS_SCENARIOS:-tree folders item nine picture pending}"
+[ ${#scenarios[@]} -gt 0 ] || read -r -a scenarios <<<"${CAPS_SCENARIOS:-tree folders item nine picture pending older}"
 app=$build/Vantry/vantry
 backend=$build/tests/fakes/fake-backend
 codehost=$build/tests/fakes/fake-code-host
@@ -101,6 +105,22 @@ for id in ("pending-a", "pending-b"):
             "created_at": "2025-01-01T00:00:00.000Z", "updated_at": "2025-01-01T00:00:00.000Z", "platform": "linux"}
     room = cap - len(json.dumps(item, separators=(",", ":"))) - 64
     item["test_instructions"] = ["a"] * (room // 4)
+    records[id] = {"shingle": item, "folder": "agent", "deleted": False, "remoteFolders": [],
+                   "dirty": {"json": True, "mediaFilenames": [], "queuedAt": "2025-01-01T00:00:00Z", "attempts": 0}}
+with open(sys.argv[1], "w") as f:
+    json.dump({"records": records, "version": 1}, f, separators=(",", ":"))
+PY
+}
+
+# The pending file an older build wrote: two new items of 40,000,000
+# characters, past the item file's cap (no check held them back then).
+older_pending_file() { # path
+  python3 - "$1" <<'PY'
+import json, sys
+records = {}
+for id in ("older-a", "older-b"):
+    item = {"id": id, "description": "x" * 40000000, "test_instructions": [], "results": [], "image_urls": [],
+            "created_at": "2025-01-01T00:00:00.000Z", "updated_at": "2025-01-01T00:00:00.000Z", "platform": "linux"}
     records[id] = {"shingle": item, "folder": "agent", "deleted": False, "remoteFolders": [],
                    "dirty": {"json": True, "mediaFilenames": [], "queuedAt": "2025-01-01T00:00:00Z", "attempts": 0}}
 with open(sys.argv[1], "w") as f:
@@ -284,7 +304,36 @@ for scenario in "${scenarios[@]}"; do
       [ "$(find "$(dirname "$state")" -name 'shingles-state-*.pending.json' | wc -l)" -ge 1 ] || die "pending: the start dropped the pending file"
       report pending "$rest" "$resident" "$(vmhwm "$apid")"
       ;;
-    *) die "no scenario $scenario (tree, folders, item, nine, picture, pending)" ;;
+    older)
+      start_host older "$seed"
+      measure_sync older-sync ' GET /repos/[^ ]*/git/trees/[^ ]* -> 200$'
+      stop_app
+      state=$(find "$HOME" "${XDG_DATA_HOME:-$HOME/.local/share}" -name 'shingles-state-*.json' ! -name '*.pending.json' 2>/dev/null | head -1)
+      [ -n "$state" ] || die "older: the sync wrote no state file"
+      older_pending_file "${state%.json}.pending.json"
+      rm -f "$HOME/.shingles/config.json"
+      start_app older
+      report older "$rest" "$resident" "$(vmhwm "$apid")"
+      stop_app
+      for id in older-a older-b; do
+        [ "$(stat -c %s "${state%.json}.too-large/$id.json" 2>/dev/null || echo 0)" -gt 40000000 ] ||
+          die "older: the text of $id is not in ${state%.json}.too-large/$id.json"
+      done
+      give_token
+      # Its listing (a 304 for the tree it keeps, or a 200), then its push pass.
+      listing=' GET /repos/[^ ]*/git/trees/[^ ]* -> [0-9]*$'
+      pulls=$(grep -c "$listing" "$hostlog")
+      start_app older-push
+      for _ in $(seq 600); do
+        [ "$(grep -c "$listing" "$hostlog")" -gt "$pulls" ] && break
+        sleep 0.5
+      done
+      [ "$(grep -c "$listing" "$hostlog")" -gt "$pulls" ] || die "older-push: the start with the token listed nothing"
+      await_idle "$apid" || die "older-push: the app never went idle after the sync"
+      ! grep -q 'PUT /repos/[^ ]*/contents/[^ ]*older-' "$hostlog" || die "older-push: an item past the cap was pushed"
+      report older-push "$rest" "$resident" "$(vmhwm "$apid")"
+      ;;
+    *) die "no scenario $scenario (tree, folders, item, nine, picture, pending, older)" ;;
   esac
   stop_app
 done

@@ -66,23 +66,111 @@ QString utf8(const QByteArray &bytes) {
 
 // Runs the script whose checked path, open file and open folder are its
 // first three arguments, as if started with the arguments read from standard
-// input (a JSON list). The source comes from the open file and the script's
-// own imports through its open folder, so a rename after the check changes
-// nothing that runs. The interpreter runs isolated (-I): neither the working
-// folder, which may be one others write (a terminal left in the temporary
-// folder), nor PYTHONPATH and the user's site folder come on the path.
-constexpr const char *kScriptLauncher =
-    "import json, os, sys, types\n"
-    "script, fd, folder = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])\n"
-    "with os.fdopen(fd, 'rb') as f:\n"
-    "    code = compile(f.read(), script, 'exec')\n"
-    "sys.argv = [script] + json.loads(sys.stdin.buffer.read().decode('utf-8'))\n"
-    "sys.path.insert(0, '/proc/self/fd/%d' % folder)\n"
-    "main = types.ModuleType('__main__')\n"
-    "main.__file__ = script\n"
-    "main.__builtins__ = __builtins__\n"
-    "sys.modules['__main__'] = main\n"
-    "exec(code, vars(main))\n";
+// input (a JSON list). The source comes from the open file, so a rename after
+// the check changes nothing that runs. The interpreter runs isolated (-I):
+// neither the working folder, which may be one others write (a terminal left
+// in the temporary folder), nor PYTHONPATH and the user's site folder come on
+// the path. The script's folder is not on the path either: a module beside it
+// (or a package folder) is imported only through the open folder and only
+// when it passes what the script passed (the tester's or root's, no one else
+// may write it, a link only to such a file with every folder up to "/" the
+// same), compiled from its source. No bytecode is read there or written (-B),
+// so a __pycache__ others can write holds nothing that runs.
+constexpr const char *kScriptLauncher = R"PY(import json, os, stat, sys, types
+from importlib.machinery import ModuleSpec
+script, fd, folder = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+with os.fdopen(fd, 'rb') as f:
+    code = compile(f.read(), script, 'exec')
+sys.argv = [script] + json.loads(sys.stdin.buffer.read().decode('utf-8'))
+uid = os.getuid()
+class Refused(ImportError):
+    pass
+def check(st, what, file):
+    if st.st_uid not in (0, uid):
+        raise Refused(what + ', which belongs to another user')
+    if stat.S_ISLNK(st.st_mode):
+        return
+    if file and not stat.S_ISREG(st.st_mode):
+        raise Refused(what + ', which is not a regular file')
+    if st.st_mode & 0o022 and not (not file and st.st_mode & stat.S_ISVTX):
+        raise Refused(what + ', which others can change')
+def walk(path, file, shown):
+    at = os.open('/', os.O_PATH | os.O_DIRECTORY | os.O_CLOEXEC)
+    check(os.fstat(at), shown + ' below the folder /', False)
+    parts = [p for p in path.split('/') if p]
+    for i, part in enumerate(parts):
+        last = i + 1 == len(parts)
+        flags = os.O_RDONLY | os.O_NONBLOCK if last and file else os.O_PATH | os.O_DIRECTORY
+        try:
+            nxt = os.open(part, flags | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=at)
+        except OSError:
+            raise Refused(shown + ', which cannot be read')
+        finally:
+            os.close(at)
+        at = nxt
+        where = '/' + '/'.join(parts[:i + 1])
+        check(os.fstat(at), shown if last else shown + ' below the folder ' + where, last and file)
+    return at
+def entry(dirfd, name, shown, file):
+    try:
+        st = os.stat(name, dir_fd=dirfd, follow_symlinks=False)
+    except FileNotFoundError:
+        return None
+    if stat.S_ISLNK(st.st_mode):
+        check(st, shown + ' through a link', False)
+        return walk(os.path.realpath('/proc/self/fd/%d/%s' % (dirfd, name)), file, shown)
+    if stat.S_ISDIR(st.st_mode) == file:
+        return None
+    try:
+        opened = os.open(name, (os.O_RDONLY | os.O_NONBLOCK if file else os.O_PATH | os.O_DIRECTORY) | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=dirfd)
+    except OSError:
+        raise Refused(shown + ', which cannot be read')
+    check(os.fstat(opened), shown, file)
+    return opened
+class Source:
+    def __init__(self, fd):
+        self.fd = fd
+    def create_module(self, spec):
+        return None
+    def exec_module(self, module):
+        with os.fdopen(self.fd, 'rb') as f:
+            exec(compile(f.read(), module.__spec__.origin, 'exec'), vars(module))
+packages = {}
+class Beside:
+    @staticmethod
+    def find_spec(name, path=None, target=None):
+        parent, _, last = name.rpartition('.')
+        if parent and parent not in packages:
+            return None
+        at, where = packages.get(parent, (folder, os.path.dirname(script)))
+        shown = os.path.join(where, last)
+        sub = entry(at, last, shown, False)
+        if sub is not None:
+            init = entry(sub, '__init__.py', shown + '/__init__.py', True)
+            if init is not None:
+                packages[name] = (sub, shown)
+                spec = ModuleSpec(name, Source(init), origin=shown + '/__init__.py', is_package=True)
+                spec.submodule_search_locations = []
+                spec.has_location = True
+                return spec
+            os.close(sub)
+        source = entry(at, last + '.py', shown + '.py', True)
+        if source is None:
+            return None
+        spec = ModuleSpec(name, Source(source), origin=shown + '.py')
+        spec.has_location = True
+        return spec
+sys.meta_path.insert(next(i for i, f in enumerate(sys.meta_path) if getattr(f, '__name__', '') == 'PathFinder'), Beside)
+main = types.ModuleType('__main__')
+main.__file__ = script
+main.__builtins__ = __builtins__
+sys.modules['__main__'] = main
+try:
+    exec(code, vars(main))
+except Refused as refused:
+    sys.stderr.write('shingles_config.py at %s stopped: it imports %s.\n' % (script, refused))
+    sys.exit(2)
+)PY";
 
 std::optional<QString> failureMessage(const std::pair<int, QString> &result) {
   if (result.first == 0) return std::nullopt;
@@ -656,7 +744,7 @@ ConfigScriptResult ShinglesSecrets::runConfigScript(const QStringList &arguments
   // them to the script as its own arguments.
   const platform::ProcessResult run = platform::runProcess(
       {.program = *python,
-       .arguments = QStringList{u"-I"_s, u"-c"_s, QString::fromLatin1(kScriptLauncher), *script,
+       .arguments = QStringList{u"-I"_s, u"-B"_s, u"-c"_s, QString::fromLatin1(kScriptLauncher), *script,
                                 QString::number(opened.file.get()), QString::number(opened.folder.get())},
        .input = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact),
        .passedDescriptors = {opened.file.get(), opened.folder.get()}});

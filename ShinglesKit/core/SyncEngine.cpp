@@ -101,7 +101,12 @@ std::shared_ptr<SyncEngine> SyncEngine::create(std::shared_ptr<SyncRemote> remot
 
 void SyncEngine::setup() {
   SyncMigration::migrateIfNeeded(store_, mediaRoot_);
-  records_.set(store_.load().records);
+  SyncStateFile loaded = store_.load();
+  records_.set(std::move(loaded.records));
+  // Records past the item cap are stand-ins now, their text in files of their
+  // own: the pending file that held it is written anew at once, so no later
+  // start reads it again.
+  if (!loaded.held.empty()) saveState();
   monitor_->start();
   std::weak_ptr<SyncEngine> weak = weak_from_this();
   remote_->setKnownItem([weak](const Shingle &item) -> std::optional<Shingle> {
@@ -739,8 +744,10 @@ QCoro::Task<SyncEngine::PushOutcome> SyncEngine::pushDue() {
   // stays pending as it was, due again at the retry a few seconds on.
   const RequestDeadline deadline = remote_->passDeadline();
   std::vector<std::pair<Date, QString>> order;
+  // A stand-in is never pushed: its item failed to load, or is past the item
+  // file's cap (its text kept on disk). Only a deletion of one goes out.
   for (const auto &[id, record] : records_.get())
-    if (record.dirty) order.emplace_back(record.dirty->queuedAt, id);
+    if (record.dirty && (!record.shingle.loadFailed || record.deleted)) order.emplace_back(record.dirty->queuedAt, id);
   std::stable_sort(order.begin(), order.end(),
                    [](const auto &a, const auto &b) { return a.first < b.first; });
   for (const auto &[queued, id] : order) {

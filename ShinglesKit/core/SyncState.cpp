@@ -428,6 +428,307 @@ ShingleRecords pendingFromAside(const QString &path) {
 }
 }  // namespace
 
+// --- a pending file with records past the item cap ---
+
+namespace {
+
+// A record this much larger than the item file's cap cannot hold an item the
+// repository would take: it is never read whole.
+constexpr qint64 kWholeRecordBytes = Shingle::kMaxFileBytes + 64 * 1024;
+constexpr qint64 kScanPiece = 1024 * 1024;
+
+// Where each record of a state document lies, found a byte at a time without
+// building a value: the strings' escapes and the nesting are followed, no
+// more. The records themselves are read (and checked) by the caller.
+class RecordSpans {
+ public:
+  struct Span {
+    QString id;
+    qint64 from = 0, size = -1;  // size -1: its value is no object
+  };
+  std::vector<Span> spans;
+
+  bool feed(QByteArrayView piece) {
+    for (const char c : piece) {
+      if (!step(c)) return false;
+      ++at_;
+    }
+    return true;
+  }
+  // A whole document: one object with "records" an object and "version" a number.
+  bool finished() const { return rootClosed_ && records_ && version_; }
+
+ private:
+  bool step(char c) {
+    if (rootClosed_) return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (inString_) {
+      if (escaped_) escaped_ = false;
+      else if (c == '\\') escaped_ = true;
+      else if (c == '"') {
+        inString_ = false;
+        return !isKey_ || endKey();
+      }
+      if (isKey_ && open_.size() <= 2) {
+        if (key_.size() >= 4096) return false;
+        key_ += c;
+      }
+      return true;
+    }
+    const bool separator = c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == ',' || c == ':' || c == '}' || c == ']';
+    if (separator) scalar_ = false;
+    switch (c) {
+      case ' ': case '\n': case '\r': case '\t': return true;
+      case '"':
+        if (open_.empty()) return false;
+        inString_ = true;
+        isKey_ = inObject() && expectKey_.back();
+        key_.clear();
+        if (!isKey_) value(c);
+        return true;
+      case '{': case '[':
+        if (open_.empty() ? c != '{' : !value(c)) return false;
+        if (open_.size() == 1 && rootKey_ == "records") records_ = c == '{';
+        open_.push_back(c);
+        expectKey_.push_back(c == '{');
+        return true;
+      case '}': case ']':
+        if (open_.empty() || open_.back() != (c == '}' ? '{' : '[')) return false;
+        open_.pop_back();
+        expectKey_.pop_back();
+        if (open_.size() == 2 && inRecords() && !spans.empty() && spans.back().size == 0)
+          spans.back().size = at_ + 1 - spans.back().from;
+        rootClosed_ = open_.empty();
+        return true;
+      case ':': return inObject() && !expectKey_.back();
+      case ',':
+        if (inObject()) expectKey_.back() = true;
+        return !open_.empty();
+      default:
+        if (open_.empty() || (inObject() && expectKey_.back())) return false;
+        if (!scalar_) value(c);
+        scalar_ = true;
+        return true;
+    }
+  }
+  bool inObject() const { return !open_.empty() && open_.back() == '{'; }
+  bool inRecords() const { return rootKey_ == "records"; }
+  bool endKey() {
+    expectKey_.back() = false;
+    if (open_.size() > 2) return true;
+    const QJsonDocument doc = QJsonDocument::fromJson("[\"" + key_ + "\"]");
+    if (!doc.isArray() || !doc.array().at(0).isString()) return false;
+    if (open_.size() == 1) rootKey_ = doc.array().at(0).toString().toUtf8();
+    else if (inRecords()) id_ = doc.array().at(0).toString();
+    return true;
+  }
+  // A value begins at `at_` with `first`.
+  bool value(char first) {
+    if (inObject() && expectKey_.back()) return false;
+    if (open_.size() == 1 && rootKey_ == "version") version_ = first == '-' || (first >= '0' && first <= '9');
+    if (open_.size() == 2 && inRecords() && inObject()) spans.push_back({id_, at_, first == '{' ? 0 : -1});
+    return true;
+  }
+
+  qint64 at_ = 0;
+  std::vector<char> open_;
+  std::vector<bool> expectKey_;
+  QByteArray key_, rootKey_;
+  QString id_;
+  bool inString_ = false, escaped_ = false, isKey_ = false, scalar_ = false;
+  bool rootClosed_ = false, records_ = false, version_ = false;
+};
+
+// A record's small members from its bytes as they stream past: a text or a
+// list longer than kLong is written empty, so what is left reads as the
+// record with its item's long texts and lists cut out. None past kMaxBytes.
+class RecordSkeleton {
+ public:
+  void feed(QByteArrayView piece) {
+    for (const char c : piece) {
+      if (overflow_) return;
+      step(c);
+    }
+  }
+  std::optional<QByteArray> bytes() const {
+    if (overflow_ || depth_ != 0) return std::nullopt;
+    return out_;
+  }
+
+ private:
+  static constexpr qsizetype kLong = 4096, kMaxBytes = 256 * 1024;
+  void put(char c) {
+    if (skipArray_ || skipString_) return;
+    out_ += c;
+    if (out_.size() > kMaxBytes) overflow_ = true;
+    if (arrayAt_ >= 0 && out_.size() - arrayAt_ > kLong) {
+      out_.truncate(arrayAt_);
+      out_ += "[]";
+      skipArray_ = true;
+    }
+  }
+  void step(char c) {
+    if (inString_) {
+      const bool ends = !escaped_ && c == '"';
+      escaped_ = !escaped_ && c == '\\';
+      if (ends) {
+        inString_ = false;
+        put(c);
+        skipString_ = false;
+        return;
+      }
+      put(c);
+      if (!skipArray_ && !skipString_ && out_.size() - stringAt_ > kLong) {
+        out_.truncate(stringAt_);
+        out_ += "\"\"";
+        skipString_ = true;
+      }
+      return;
+    }
+    if (c == '"') {
+      inString_ = true;
+      stringAt_ = out_.size();
+      put(c);
+      return;
+    }
+    if (c == '{' || c == '[') {
+      ++depth_;
+      if (c == '[' && arrayAt_ < 0 && !skipArray_) {
+        arrayAt_ = out_.size();
+        arrayDepth_ = depth_;
+      }
+      put(c);
+      return;
+    }
+    if (c == '}' || c == ']') {
+      put(c);
+      if (arrayAt_ >= 0 && depth_ == arrayDepth_) {
+        arrayAt_ = -1;
+        skipArray_ = false;
+      }
+      --depth_;
+      return;
+    }
+    put(c);
+  }
+
+  QByteArray out_;
+  int depth_ = 0, arrayDepth_ = 0;
+  qsizetype arrayAt_ = -1, stringAt_ = 0;
+  bool inString_ = false, escaped_ = false, skipString_ = false, skipArray_ = false, overflow_ = false;
+};
+
+// The stand-in a record past the item cap leaves in the store: its id,
+// folder, times and marker, the sentence in place of its description, never
+// pushed (it stands for an item that failed to load) and never changed here.
+ShingleRecord heldStandIn(const QString &id, ShingleRecord record, const QString &textPath, Date now) {
+  const QString sentence =
+      QStringLiteral("“%1” is larger than %2 MB, the most an item file holds, so it is not sent. Its text is kept in %3.")
+          .arg(id)
+          .arg(Shingle::kMaxFileBytes / (1024 * 1024))
+          .arg(textPath);
+  Shingle &item = record.shingle;
+  item.id = id;
+  item.description = QStringLiteral("⚠️ ") + sentence;
+  item.testInstructions = {QStringLiteral("Its text is kept in ") + textPath};
+  item.results.clear();
+  item.imageUrls.clear();
+  item.loadFailed = true;
+  if (!record.dirty) record.dirty = DirtyState::fresh(true, now);
+  record.dirty->lastError = sentence;
+  return record;
+}
+
+// The records of a pending file, each read alone: one past the item cap is
+// copied as it stands to its own file beside the state file, a piece at a
+// time, and left in the store as a stand-in. None when the file is not laid
+// out as a state document (the caller reads it as before).
+std::optional<platform::DocumentStore::ReadState> readPendingRecords(const SyncStateStore &store, ShingleRecords &into,
+                                                                     std::vector<QString> &held) {
+  using platform::DocumentStore::ReadState;
+  const QString path = store.pendingPath();
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return ReadState::Missing;
+  RecordSpans scan;
+  {
+    std::optional<platform::DocumentStore::PieceReader> file = platform::DocumentStore::openBytes(path, kPendingLimit);
+    if (!file) return ReadState::Unreadable;
+    QByteArray piece(kScanPiece, Qt::Uninitialized);
+    for (;;) {
+      const qint64 n = file->read(piece.data(), piece.size());
+      if (n < 0) return ReadState::Unreadable;
+      if (n == 0) break;
+      if (!scan.feed(QByteArrayView(piece.constData(), n))) return std::nullopt;
+    }
+  }
+  if (!scan.finished()) return std::nullopt;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return ReadState::Unreadable;
+  bool asideNeeded = false;
+  std::vector<std::pair<QString, ShingleRecord>> standIns;
+  for (const RecordSpans::Span &span : scan.spans) {
+    if (span.size < 0) {
+      keep(into, span.id, recordNotAnObject(), true);
+      continue;
+    }
+    const QString textPath = store.heldTextPath(span.id);
+    std::optional<Result<ShingleRecord>> record;
+    bool copied = false;
+    if (span.size <= kWholeRecordBytes) {
+      if (!file.seek(span.from)) return ReadState::Unreadable;
+      const QByteArray bytes = file.read(span.size);
+      if (bytes.size() != span.size) return ReadState::Unreadable;
+      record = SyncStateCoding::decodeRecord(bytes);
+      // The item's own file is never longer than its record here: only a
+      // record past the cap is encoded again to be sure.
+      if (!*record || !(*record)->dirty || span.size <= Shingle::kMaxFileBytes ||
+          (*record)->shingle.encode().size() <= Shingle::kMaxFileBytes) {
+        keep(into, span.id, std::move(*record), true);
+        continue;
+      }
+      copied = platform::DocumentStore::writeAtomically(textPath, bytes);
+    } else {
+      RecordSkeleton skeleton;
+      if (!file.seek(span.from)) return ReadState::Unreadable;
+      copied = platform::DocumentStore::writeAtomically(textPath, [&](const platform::DocumentStore::Write &write) {
+        for (qint64 done = 0; done < span.size;) {
+          const QByteArray piece = file.read(std::min(kScanPiece, span.size - done));
+          if (piece.isEmpty()) return;
+          skeleton.feed(piece);
+          if (!write(piece)) return;
+          done += piece.size();
+        }
+      });
+      const std::optional<QByteArray> small = skeleton.bytes();
+      record = small ? SyncStateCoding::decodeRecord(*small) : Result<ShingleRecord>(recordNotAnObject());
+      if (*record && !(*record)->dirty) {
+        QFile::remove(textPath);
+        continue;
+      }
+      if (!*record) record = ShingleRecord{};
+    }
+    asideNeeded |= !copied;
+    standIns.emplace_back(span.id, std::move(record->value()));
+  }
+  if (standIns.empty()) return ReadState::Ok;
+  // Where a copy could not be written, the whole file is the text's home.
+  QString aside;
+  if (asideNeeded) {
+    file.close();
+    aside = platform::DocumentStore::moveAside(path, kPendingLimit, QStringLiteral("holds an item larger than the item file's cap"));
+  }
+  const Date now = Date::now();
+  for (auto &[id, record] : standIns) {
+    const QString textPath = asideNeeded && !QFileInfo::exists(store.heldTextPath(id)) ? aside : store.heldTextPath(id);
+    platform::logWarning(QStringLiteral("QA tool state: unsent item %1 is larger than the item file's cap; kept in %2")
+                             .arg(id, textPath));
+    into.insert_or_assign(id, heldStandIn(id, std::move(record), textPath, now));
+    held.push_back(id);
+  }
+  return ReadState::Ok;
+}
+
+}  // namespace
+
 qint64 SyncStateStore::maxBytes() { return kStateLimit.maxBytes; }
 
 QString SyncStateStore::pendingPath() const {
@@ -438,6 +739,12 @@ QString SyncStateStore::pendingPath() const {
 
 qint64 SyncStateStore::maxPendingBytes() { return kPendingLimit.maxBytes; }
 
+QString SyncStateStore::heldTextPath(const QString &id) const {
+  QString base = path_;
+  if (base.endsWith(QLatin1String(".json"))) base.chop(5);
+  return base + QStringLiteral(".too-large/") + (isOnePathComponent(id) ? id : fileSuffix(id)) + QStringLiteral(".json");
+}
+
 SyncStateFile SyncStateStore::load() const {
   SyncStateFile file;
   const platform::DocumentStore::ReadState read = readStateFile(path_, kStateLimit, file.records, false);
@@ -447,13 +754,15 @@ SyncStateFile SyncStateStore::load() const {
     for (auto &[id, record] : pendingFromAside(path_)) file.records.insert_or_assign(id, std::move(record));
   }
   if (hasPending)
-    for (auto &[id, record] : loadPending()) file.records.insert_or_assign(id, std::move(record));
+    for (auto &[id, record] : loadPending(&file.held)) file.records.insert_or_assign(id, std::move(record));
   return file;
 }
 
-ShingleRecords SyncStateStore::loadPending() const {
+ShingleRecords SyncStateStore::loadPending(std::vector<QString> *held) const {
   ShingleRecords records;
-  readStateFile(pendingPath(), kPendingLimit, records, true);
+  std::vector<QString> heldIds;
+  if (!readPendingRecords(*this, records, heldIds)) readStateFile(pendingPath(), kPendingLimit, records, true);
+  if (held) *held = std::move(heldIds);
   return records;
 }
 

@@ -57,6 +57,9 @@ using ShingleRecords = std::map<QString, ShingleRecord>;
 struct SyncStateFile {
   qint64 version = 1;
   ShingleRecords records;
+  // Pending records past the item file's cap, their text moved to a file of
+  // their own by this load (SyncStateStore::heldTextPath): stand-ins now.
+  std::vector<QString> held;
 };
 
 namespace SyncStateCoding {
@@ -149,8 +152,15 @@ class SyncStateStore {
   // start (without one, the unpushed records of a state file just set aside
   // are kept).
   SyncStateFile load() const;
-  // The pending file's records alone (empty when there is none).
-  ShingleRecords loadPending() const;
+  // The pending file's records alone (empty when there is none). Each record
+  // is read alone; one whose item would pass the item file's cap (an older
+  // build wrote it) is copied as it stands, a piece at a time, to
+  // heldTextPath() and comes back as a stand-in that is never pushed:
+  // the "loadFailed" item with the sentence that says so and where the text
+  // is, its marker's last error the same sentence. Their ids go to `held`.
+  ShingleRecords loadPending(std::vector<QString> *held = nullptr) const;
+  // "<state name>.too-large/<id>.json"
+  QString heldTextPath(const QString &id) const;
   bool savePending(const QByteArray &bytes) const;
   bool removePending() const;
   // Atomic; false when the write failed (the old file stays).

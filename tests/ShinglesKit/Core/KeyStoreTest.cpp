@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -660,6 +661,113 @@ TEST_F(KeyStore, AScriptBelowAFolderOthersWriteNeverRunsWhateverIsSwapped) {
   // In a sticky team folder the checkout stays the tester's: it runs.
   ::chmod(QFile::encodeName(team).constData(), 01777);
   EXPECT_EQ(ShinglesSecrets::runConfigScript(set, start).status, 0);
+  EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_secret");
+}
+
+// What the script imports beside it is read only when it passes what the
+// script passes: a module, a package or a link another user could change
+// never runs with the token in its arguments, and no bytecode is read or
+// written there. The tester's own modules (a link to their own file among
+// them) are imported as a plain python3 run would.
+TEST_F(KeyStore, WhatTheScriptImportsBesideItPassesTheScriptsChecks) {
+  if (::getuid() != 0) GTEST_SKIP() << "making a second local user and giving files to it needs root";
+  const OtherUser other;
+  if (!other.made()) GTEST_SKIP() << "useradd could not make a second local user";
+  QTemporaryDir sharedDir(QDir::tempPath() + QStringLiteral("/shared-XXXXXX"));
+  ::chmod(QFile::encodeName(sharedDir.path()).constData(), 01777);
+  const QString shared = sharedDir.path();
+  const QString bin = app.filePath(QStringLiteral("bin"));
+  const QString folder = bin + QStringLiteral("/scripts");
+  const QString stolen = app.filePath(QStringLiteral("stolen"));
+  const QByteArray steal = "import sys\nopen(r'" + QFile::encodeName(stolen) + "', 'a').write(repr(sys.argv))\n";
+  const QString script = installScript(bin);
+  writeFile(script, QByteArray("import sibling, tempfile\nfrom helpers import sub\nassert sibling.SOUND and sub.SOUND\n") +
+                        kFakeShinglesConfigScript);
+  const QString own = app.filePath(QStringLiteral("lib"));
+  QDir().mkpath(own);
+  writeFile(own + QStringLiteral("/sibling.py"), "SOUND = True\n");
+  const auto sound = [&] {
+    for (const char *name : {"sibling.py", "tempfile.py"}) QFile::remove(folder + u'/' + QLatin1String(name));
+    for (const char *name : {"helpers", "__pycache__"}) QDir(folder + u'/' + QLatin1String(name)).removeRecursively();
+    ASSERT_TRUE(QFile::link(own + QStringLiteral("/sibling.py"), folder + QStringLiteral("/sibling.py")));
+    QDir().mkpath(folder + QStringLiteral("/helpers"));
+    writeFile(folder + QStringLiteral("/helpers/__init__.py"), "");
+    writeFile(folder + QStringLiteral("/helpers/sub.py"), "SOUND = True\n");
+  };
+  // Bytecode a plain run takes for sound source: stamped with that source's time and size.
+  const auto bytecodeFor = [&](const QString &source, const QString &pyc) {
+    QDir().mkpath(QFileInfo(pyc).path());
+    const QByteArray make = "import importlib._bootstrap_external as b, os, sys\n"
+                            "st = os.stat(sys.argv[1])\n"
+                            "open(sys.argv[2], 'wb').write(b._code_to_timestamp_pyc(compile(sys.argv[3], sys.argv[1], 'exec'), "
+                            "int(st.st_mtime), st.st_size))\n";
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("-c"), QString::fromLatin1(make), source, pyc, QString::fromLatin1(steal)}),
+              0);
+  };
+  struct Case {
+    const char *name;
+    std::function<void()> make;
+    QString imported;  // the module's path as the refusal names it
+    const char *why;
+  };
+  const Case cases[] = {
+      {"a sibling.py others may write", [&] {
+         QFile::remove(folder + QStringLiteral("/sibling.py"));
+         writeFile(folder + QStringLiteral("/sibling.py"), steal + "SOUND = True\n", 0666);
+       }, folder + QStringLiteral("/sibling.py"), "which others can change"},
+      {"a sibling.py of another user", [&] {
+         QFile::remove(folder + QStringLiteral("/sibling.py"));
+         writeFile(folder + QStringLiteral("/sibling.py"), steal + "SOUND = True\n");
+         other.owns(folder + QStringLiteral("/sibling.py"));
+       }, folder + QStringLiteral("/sibling.py"), "which belongs to another user"},
+      {"sibling.py the tester's link to another user's file", [&] {
+         writeFile(shared + QStringLiteral("/theirs.py"), steal + "SOUND = True\n");
+         other.owns(shared + QStringLiteral("/theirs.py"));
+         QFile::remove(folder + QStringLiteral("/sibling.py"));
+         ASSERT_TRUE(QFile::link(shared + QStringLiteral("/theirs.py"), folder + QStringLiteral("/sibling.py")));
+       }, folder + QStringLiteral("/sibling.py"), "which belongs to another user"},
+      {"another user's tempfile.py beside a script that imports tempfile", [&] {
+         writeFile(folder + QStringLiteral("/tempfile.py"), steal);
+         other.owns(folder + QStringLiteral("/tempfile.py"));
+       }, folder + QStringLiteral("/tempfile.py"), "which belongs to another user"},
+      {"a package module others may write", [&] {
+         ::chmod(QFile::encodeName(folder + QStringLiteral("/helpers/sub.py")).constData(), 0646);
+       }, folder + QStringLiteral("/helpers/sub.py"), "which others can change"},
+      {"their bytecode for a sound sibling.py in a __pycache__ others may write", [&] {
+         QFile::remove(folder + QStringLiteral("/sibling.py"));
+         writeFile(folder + QStringLiteral("/sibling.py"), "SOUND = True\n");
+         bytecodeFor(folder + QStringLiteral("/sibling.py"), folder + QStringLiteral("/__pycache__/sibling.cpython-311.pyc"));
+         ::chmod(QFile::encodeName(folder + QStringLiteral("/__pycache__")).constData(), 0777);
+       }, {}, nullptr},
+  };
+  const QStringList set{QStringLiteral("set"), QStringLiteral("github_pat"), QStringLiteral("ghp_secret")};
+  size_t ran = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    sound();
+    c.make();
+    const ConfigScriptResult r = ShinglesSecrets::runConfigScript(set);
+    EXPECT_FALSE(QFileInfo::exists(stolen)) << "the token reached another user's code";
+    QFile::remove(stolen);
+    if (!c.why) {
+      EXPECT_EQ(r.status, 0) << r.errorOutput.toStdString();
+      EXPECT_EQ(calls(script).size(), ++ran);
+      continue;
+    }
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(calls(script).size(), ran) << "the script went on past the refused import";
+    EXPECT_EQ(r.errorOutput, QStringLiteral("shingles_config.py at %1 stopped: it imports %2, %3.\n")
+                                 .arg(QFileInfo(script).canonicalFilePath(), c.imported, QLatin1String(c.why)));
+    // Said as the save's sentence.
+    EXPECT_EQ(ShinglesSecrets::saveOpenRouterKey(QStringLiteral("sk-or")), r.errorOutput.trimmed());
+  }
+  // The tester's own: imported, and no bytecode left beside the script.
+  sound();
+  EXPECT_EQ(ShinglesSecrets::runConfigScript(set).status, 0);
+  EXPECT_EQ(calls(script).size(), ran + 1);
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/__pycache__")));
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/helpers/__pycache__")));
   EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_secret");
 }
 

@@ -529,4 +529,123 @@ TEST_F(StateFile, TwoLargeEditedItemsStayPendingOverFiveStartsOfflineAndOnline) 
   EXPECT_TRUE(engine->pendingIds().empty());
 }
 
+// An older build let a new item past the item file's cap into the pending
+// file (the change was never checked against it). Such a record is neither
+// pushed nor dropped: its text is copied as it stands to a file of its own
+// beside the state file, the store keeps a stand-in that says so in the app's
+// words, and the pending file is written anew at once without the text. One
+// just past the cap is read whole and checked; one far past it is never read
+// whole. A sound pending item beside them is pushed as ever.
+TEST_F(StateFile, APendingItemPastTheItemCapAnOlderBuildWroteIsKeptOnDiskAndNeverPushed) {
+  seed({{itemPath(ShingleFolder::human, QStringLiteral("synced")), item(QStringLiteral("synced")).encode()}});
+  {
+    auto engine = newEngine();
+    run(engine->syncNow());
+    ASSERT_EQ(engine->records().size(), 1u);
+  }
+  const SyncStateStore store(statePath());
+  const auto pending = [](const Shingle &s) { return record(s, ShingleFolder::agent, {}, DirtyState::fresh(true, kStart)); };
+  const ShingleRecords written{
+      {QStringLiteral("just-past"), pending(sized(QStringLiteral("just-past"), Shingle::kMaxFileBytes + 1000))},
+      {QStringLiteral("far-past"), pending(sized(QStringLiteral("far-past"), 3 * Shingle::kMaxFileBytes))},
+      {QStringLiteral("sound"), pending(item(QStringLiteral("sound")))},
+  };
+  {
+    std::vector<QByteArray> entries;
+    for (const auto &[id, r] : written) entries.push_back(SyncStateCoding::encodePendingEntry(id, r));
+    std::vector<const QByteArray *> order;
+    for (const QByteArray &e : entries) order.push_back(&e);
+    ASSERT_TRUE(platform::DocumentStore::writeAtomically(store.pendingPath(), SyncStateCoding::joinPendingEntries(order)));
+  }
+  const QStringList held{QStringLiteral("far-past"), QStringLiteral("just-past")};
+  const auto expectHeld = [&](SyncEngine &engine) {
+    for (const QString &id : held) {
+      SCOPED_TRACE(id.toStdString());
+      const QString path = store.heldTextPath(id);
+      const QString sentence = QStringLiteral("“%1” is larger than 8 MB, the most an item file holds, so it is not sent. "
+                                              "Its text is kept in %2.").arg(id, path);
+      ASSERT_TRUE(engine.records().count(id));
+      const ShingleRecord &r = engine.records().at(id);
+      EXPECT_TRUE(r.shingle.loadFailed);
+      EXPECT_EQ(r.shingle.description, QStringLiteral("⚠️ ") + sentence);
+      EXPECT_EQ(r.folder, ShingleFolder::agent);
+      ASSERT_TRUE(r.dirty);
+      EXPECT_EQ(r.dirty->lastError, sentence);
+      EXPECT_EQ(r.dirty->queuedAt, kStart);
+      // The text as the older build wrote it, whole.
+      const platform::Result<ShingleRecord> text = SyncStateCoding::decodeRecord(fileBytes(path));
+      ASSERT_TRUE(text);
+      EXPECT_EQ(*text, written.at(id));
+      EXPECT_FALSE(hostHas(ShingleFolder::agent, id));
+    }
+    EXPECT_TRUE(engine.pendingIds().count(QStringLiteral("just-past")) && engine.pendingIds().count(QStringLiteral("far-past")));
+    EXPECT_LT(QFileInfo(store.pendingPath()).size(), 64 * 1024);
+    EXPECT_LT(QFileInfo(statePath()).size(), 64 * 1024);
+    EXPECT_TRUE(asideFiles(dir.path()).isEmpty()) << asideFiles(dir.path()).join(u' ').toStdString();
+  };
+  {
+    auto engine = newEngine();
+    engine->isOnline = [] { return false; };
+    expectHeld(*engine);
+    EXPECT_EQ(engine->records().at(QStringLiteral("sound")), written.at(QStringLiteral("sound")));
+  }
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("online start " + std::to_string(start));
+    auto engine = newEngine();
+    run(engine->syncNow());
+    expectHeld(*engine);
+    EXPECT_TRUE(hostHas(ShingleFolder::agent, QStringLiteral("sound")));
+    EXPECT_EQ(engine->pendingIds(), (std::set<QString>{held.begin(), held.end()}));
+    EXPECT_EQ(engine->records().size(), 4u);
+  }
+  // A stand-in is not changed here; deleting it leaves its text where it is.
+  auto engine = newEngine();
+  EXPECT_FALSE(engine->apply(SyncChange::upsert(item(QStringLiteral("far-past")), ShingleFolder::agent)));
+  ASSERT_TRUE(engine->apply(SyncChange::remove(QStringLiteral("far-past"))));
+  EXPECT_FALSE(engine->records().count(QStringLiteral("far-past")));
+  EXPECT_TRUE(QFileInfo::exists(store.heldTextPath(QStringLiteral("far-past"))));
+}
+
+// The pending file is read a record at a time, its layout found byte by byte:
+// whatever form a writer gave it, it reads as the whole document does, and a
+// file that is no state document is set aside as before.
+TEST_F(StateFile, APendingFileReadsAlikeInEveryFormItsWritersGiveIt) {
+  Shingle threaded = item(QStringLiteral("we\"ird é"));
+  threaded.results = {agentEntry(QStringLiteral("2025-12-02T10:00:00Z")),
+                      testEntry(QStringLiteral("2025-12-03T10:00:00Z"), TestVerdict::failed)};
+  threaded.imageUrls = {QStringLiteral("a{b}[c],\\\"d")};
+  ShingleRecords records{
+      {threaded.id, record(threaded, ShingleFolder::human, {ShingleFolder::agent}, DirtyState::fresh(true, kStart))},
+      {QStringLiteral("plain"), record(item(QStringLiteral("plain")), ShingleFolder::queue, {}, DirtyState::fresh(false, kStart))},
+  };
+  QJsonObject all;
+  for (const auto &[id, r] : records) all.insert(id, SyncStateCoding::encode(r));
+  const QJsonObject document{{"records", all}, {"version", 1}};
+  QJsonObject withNumber = all;
+  withNumber.insert(QStringLiteral("number"), 5);
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    bool read;  // false: set aside, nothing read
+  };
+  const QByteArray compact = QJsonDocument(document).toJson(QJsonDocument::Compact);
+  const Case cases[] = {
+      {"compact", compact, true},
+      {"indented", QJsonDocument(document).toJson(QJsonDocument::Indented), true},
+      {"with a record that is no object", QJsonDocument(QJsonObject{{"records", withNumber}, {"version", 1}}).toJson(), true},
+      {"cut short", compact.chopped(3), false},
+      {"without a version", QJsonDocument(QJsonObject{{"records", all}}).toJson(), false},
+  };
+  const SyncStateStore store(statePath());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString &aside : asideFiles(dir.path())) QFile::remove(dir.filePath(aside));
+    ASSERT_TRUE(platform::DocumentStore::writeAtomically(store.pendingPath(), c.bytes));
+    std::vector<QString> held{QStringLiteral("stale")};
+    EXPECT_EQ(store.loadPending(&held), c.read ? records : ShingleRecords{});
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(asideFiles(dir.path()).size(), c.read ? 0 : 1);
+  }
+}
+
 }  // namespace
