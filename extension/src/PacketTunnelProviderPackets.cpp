@@ -361,6 +361,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
     // The forwarder is full and this domain is what fills it (a flood of
     // names nobody answers): SERVFAIL now, with the read's other replies.
     const bool replied = nxdomain(*view, kDNSRcodeServFail);
+    forwarder_.noteTurnedAway(ppd::querySource(packet, view->ipHeaderLength));
     if (const auto turnedAway = countOverloaded())
       event(std::move(name), Verdict::noReply, "too many queries in flight (" + std::to_string(*turnedAway) +
                                                    " turned away so far)" + (replied ? "" : ", SERVFAIL synth failed"));

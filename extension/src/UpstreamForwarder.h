@@ -118,6 +118,19 @@ class UpstreamForwarder {
   // by more than its port.
   bool underPressure() const;
 
+  // Clients' queries turned away so far (at the door, by the bound on the
+  // queue to the thread, or on the packet path for their domain), by who
+  // asked, as the door tells senders apart: "uid N" (all of that owner's),
+  // "uid N address:port" (one of its sockets), "uid ?" (sockets the kernel no
+  // longer knows), or an address and port (asked before anyone's owner
+  // counted). The first kRefusalSenders senders are told apart; later
+  // sockets of an owner count as "uid N others", the rest as "others". An
+  // upstream's time-out is no refusal.
+  static constexpr std::size_t kRefusalSenders = 4096;
+  std::map<std::string, std::uint64_t> refusals() const;
+  // Counts a query the packet path turned away for its domain (see turnsAway); `socket` as in query.
+  void noteTurnedAway(const std::string &socket);
+
   // Descriptors the forwarder holds now (pooled sockets and probes).
   std::size_t openSockets() const;
   // Queries and probes waiting for their outcome.
@@ -170,6 +183,8 @@ class UpstreamForwarder {
   void probeDone(int fd, bool reachable);
   void expire();
   void updateCounts();
+  // Under mutex_.
+  void countRefusal(const std::string &source, const std::string &socket);
   bool pressedRecently() const;
   bool shortOf(std::size_t shareClass, std::size_t free) const;
 
@@ -183,6 +198,7 @@ class UpstreamForwarder {
   std::size_t openCount_ = 0, inFlightCount_ = 0;  // mirrors for other threads (under mutex_)
   std::string turnedAway_[kShareClasses], atDomainLimit_;  // more mirrors: the domains turned away now
   bool underPressure_ = false;
+  std::map<std::string, std::uint64_t> refusals_;  // (under mutex_)
   // On the thread only.
   std::map<int, std::unique_ptr<PooledSocket>> sockets_;  // by descriptor
   std::map<int, std::unique_ptr<Request>> probes_;        // by descriptor
