@@ -77,6 +77,9 @@ class UpstreamForwarder {
   // The `source` of every socket whose owner the kernel cannot tell (gone
   // already, as a flood's sockets closed right after sending): one sender.
   static constexpr std::string_view kUnknownOwner = "uid ?";
+  // The `source` of every socket whose owner is a uid of no account (in no
+  // account's subordinate range, not in the password file): one sender too.
+  static constexpr std::string_view kNoAccount = "uid none";
   struct Options {
     unsigned mark = 0;                  // 0: sockets are not marked
     std::size_t maxInFlight = kDefaultMaxInFlight;  // client queries waiting for an answer

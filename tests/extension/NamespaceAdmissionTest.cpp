@@ -80,6 +80,36 @@ TEST_F(NamespaceDaemon, AFloodFromManyPortsOfOneProgramNeverTurnsOthersAway) {
   stopCleanly(*daemon);
 }
 
+// An unprivileged account with at least `count` subordinate uids and gids,
+// as Debian gives each account it makes; empty when there is none.
+QString accountWithSubordinateIds(long count) {
+  auto holders = [count](const char *path) {
+    QStringList names;
+    QFile f(QString::fromLatin1(path));
+    if (!f.open(QIODevice::ReadOnly)) return names;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.trimmed().split(':');
+      if (fields.size() == 3 && fields[2].toLong() >= count) names << QString::fromLocal8Bit(fields[0]);
+    }
+    return names;
+  };
+  const QStringList gids = holders("/etc/subgid");
+  for (const QString &name : holders("/etc/subuid")) {
+    const passwd *account = ::getpwnam(name.toLocal8Bit().constData());
+    if (account && account->pw_uid != 0 && gids.contains(name)) return name;
+  }
+  return {};
+}
+
+// Root inside an account's user namespace (unshare --map-auto) is its first
+// subordinate uid. The commands that run a flood there, as an account with
+// at least `count` subordinate uids, and the daemon's view of /etc that says
+// so; without such an account here, nobody gets a range, in a mount
+// namespace of the flood's and the daemon's own over /etc/subuid and /etc/subgid.
+struct SubordinateFlood {
+  QStringList before, daemonEtc;
+};
+
 // The daemon with names under "silent" never answered and good.example
 // known, and local programs' floods started against it.
 class NamespaceFlood : public NamespaceDaemon {
@@ -95,14 +125,16 @@ class NamespaceFlood : public NamespaceDaemon {
     if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 4)
       GTEST_SKIP() << "needs 4 cores for the flood beside the daemon, has " << CPU_COUNT(&cpus);
   }
+  // The daemon started, seeing `etc` (files of the test's folder) in place of
+  // /etc's, in a mount namespace of its own, e.g. the accounts of a flood's uids.
   // A daemon of its own for each row of a test: what a row's flood leaves
   // waiting (its queries until their time-out) is no part of the next.
-  void startForFloods() {
+  void startForFloods(const QStringList &etc = {}) {
     if (daemon_) stopCleanly(*daemon_);
     daemon_.reset();
     writeBlockSet({QStringLiteral("blocked.example")});
     upstream_->setSilentSuffix("silent");
-    daemon_ = startDaemon();
+    daemon_ = startDaemon({}, etc.isEmpty() ? QStringList{} : bindingOverEtc(etc));
     ASSERT_TRUE(daemon_->started());
     ASSERT_EQ(rcodeFor("good.example"), 0);
   }
@@ -121,6 +153,41 @@ class NamespaceFlood : public NamespaceDaemon {
   void TearDown() override {
     if (daemon_) stopCleanly(*daemon_);
     NamespaceDaemon::TearDown();
+  }
+  // Commands to run a program with the files of the test's folder named
+  // `etc` bound over /etc's, in a mount namespace of its own.
+  QStringList bindingOverEtc(const QStringList &etc) const {
+    QString mounts;
+    for (const QString &file : etc) mounts += QStringLiteral("mount --bind \"$0/%1\" /etc/%1 && ").arg(file);
+    return {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+            QStringLiteral("sh"), QStringLiteral("-c"), mounts + QStringLiteral("exec \"$@\""), dir_.path()};
+  }
+  // This machine's password file with an account for each uid from `first` on.
+  void writeAccounts(unsigned first, int count) {
+    QByteArray passwd = readFile(QStringLiteral("/etc/passwd"));
+    for (int k = 0; k < count; ++k)
+      passwd += QStringLiteral("flood%1:x:%1:%1::/nonexistent:/usr/sbin/nologin\n").arg(first + unsigned(k)).toLatin1();
+    writeFile(dir_.filePath(QStringLiteral("passwd")), passwd);
+  }
+  SubordinateFlood asSubordinateUids(long count) {
+    SubordinateFlood f;
+    QString account = accountWithSubordinateIds(count);
+    if (account.isEmpty()) {
+      account = QStringLiteral("nobody");
+      for (const char *file : {"subuid", "subgid"})
+        writeFile(dir_.filePath(QLatin1String(file)), "nobody:300000:65536\n");
+      f.before = bindingOverEtc({QStringLiteral("subuid"), QStringLiteral("subgid")});
+      f.daemonEtc = {QStringLiteral("subuid")};
+    }
+    const passwd *pw = ::getpwnam(account.toLocal8Bit().constData());
+    EXPECT_NE(pw, nullptr);
+    if (!pw) return f;
+    f.before << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(pw->pw_uid)
+             << QStringLiteral("--regid=%1").arg(pw->pw_gid) << QStringLiteral("--clear-groups")
+             << QStringLiteral("unshare") << QStringLiteral("--user") << QStringLiteral("--map-auto")
+             << QStringLiteral("--setuid") << QStringLiteral("0") << QStringLiteral("--setgid") << QStringLiteral("0")
+             << QStringLiteral("--");
+    return f;
   }
   std::unique_ptr<DaemonProcess> daemon_;
 };
@@ -151,11 +218,12 @@ TEST_F(NamespaceFlood, AFloodingProgramLeavesTheSameUidsOtherProgramsTheirLookup
   }
 }
 
-// A flood spread over 64 uids of 16 ports each (never-answered names, each
-// in a domain and top-level zone of its own, 20,000 a second): another
-// uid's good names are answered, in known and new domains.
+// A flood spread over 64 uids of 16 ports each, each uid an account of its
+// own (never-answered names, each in a domain and top-level zone of its own,
+// 20,000 a second): another uid's good names are answered, in known and new domains.
 TEST_F(NamespaceFlood, AFloodSpreadOverManyUidsNeverTurnsAnotherUidAway) {
-  startForFloods();
+  writeAccounts(6000, 64);
+  startForFloods({QStringLiteral("passwd")});
   expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
                       QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("6000")},
                      {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports");
@@ -168,7 +236,8 @@ TEST_F(NamespaceFlood, AFloodSpreadOverManyUidsNeverTurnsAnotherUidAway) {
 // owners keep the free slots right at the line they are held at, which once
 // held back every owner with a single query waiting.
 TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsDuringASpreadFlood) {
-  startForFloods();
+  writeAccounts(6000, 64);
+  startForFloods({QStringLiteral("passwd")});
   const int waiting = clientSocket();
   int asked = 0;
   std::chrono::steady_clock::time_point last{};
@@ -185,60 +254,30 @@ TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsDuringASpreadF
   EXPECT_GE(asked, 2);
 }
 
-// An unprivileged account with at least `count` subordinate uids and gids,
-// as Debian gives each account it makes; empty when there is none.
-QString accountWithSubordinateIds(long count) {
-  auto holders = [count](const char *path) {
-    QStringList names;
-    QFile f(QString::fromLatin1(path));
-    if (!f.open(QIODevice::ReadOnly)) return names;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-      const QList<QByteArray> fields = line.trimmed().split(':');
-      if (fields.size() == 3 && fields[2].toLong() >= count) names << QString::fromLocal8Bit(fields[0]);
-    }
-    return names;
-  };
-  const QStringList gids = holders("/etc/subgid");
-  for (const QString &name : holders("/etc/subuid")) {
-    const passwd *account = ::getpwnam(name.toLocal8Bit().constData());
-    if (account && account->pw_uid != 0 && gids.contains(name)) return name;
-  }
-  return {};
-}
-
 // One unprivileged account alone spreads the flood over 64 of its
-// subordinate uids (unshare --map-auto): another uid is still answered.
-// Without such an account here, nobody gets a range for the flood's run
-// only, in a mount namespace of its own over /etc/subuid and /etc/subgid.
+// subordinate uids, a process each: another uid is still answered.
 TEST_F(NamespaceFlood, OneAccountsSubordinateUidsTurnNobodyAway) {
   if (QStandardPaths::findExecutable(QStringLiteral("newuidmap")).isEmpty()) GTEST_SKIP() << "needs uidmap";
-  QString account = accountWithSubordinateIds(65);
-  QStringList before;
-  if (account.isEmpty()) {
-    account = QStringLiteral("nobody");
-    for (const char *file : {"subuid", "subgid"}) {
-      QFile f(dir_.filePath(QLatin1String(file)));
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write("nobody:300000:65536\n");
-    }
-    before = {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
-              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-              QStringLiteral("mount --bind \"$0/subuid\" /etc/subuid && mount --bind \"$0/subgid\" /etc/subgid && "
-                             "exec \"$@\""),
-              dir_.path()};
-  }
-  const passwd *pw = ::getpwnam(account.toLocal8Bit().constData());
-  ASSERT_NE(pw, nullptr);
-  startForFloods();
-  // Root inside the account's namespace is its first subordinate uid; the
-  // flood's processes take the next 64.
-  before << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(pw->pw_uid)
-         << QStringLiteral("--regid=%1").arg(pw->pw_gid) << QStringLiteral("--clear-groups") << QStringLiteral("unshare")
-         << QStringLiteral("--user") << QStringLiteral("--map-auto") << QStringLiteral("--setuid") << QStringLiteral("0")
-         << QStringLiteral("--setgid") << QStringLiteral("0") << QStringLiteral("--");
+  const SubordinateFlood f = asSubordinateUids(65);
+  startForFloods(f.daemonEtc);
   expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
                       QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("1")},
-                     before, QStringLiteral("20000"), "a flood from 64 subordinate uids of one account");
+                     f.before, QStringLiteral("20000"), "a flood from 64 subordinate uids of one account");
+}
+
+// One process of one account makes a socket for each of 1,000 of its
+// subordinate uids and floods from them, slowly and fast: they are that
+// account, one sender, and another account's lookups are never turned away.
+TEST_F(NamespaceFlood, AThousandSubordinateUidsOfOneAccountTakeOneSendersShare) {
+  if (QStandardPaths::findExecutable(QStringLiteral("newuidmap")).isEmpty()) GTEST_SKIP() << "needs uidmap";
+  const SubordinateFlood f = asSubordinateUids(1001);
+  for (const char *rate : {"2000", "20000"}) {
+    startForFloods(f.daemonEtc);
+    expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("1"),
+                        QStringLiteral("--socket-uids"), QStringLiteral("1000"), QStringLiteral("--first-uid"),
+                        QStringLiteral("1")},
+                       f.before, QLatin1String(rate), "a flood from 1,000 subordinate uids of one account");
+  }
 }
 
 }  // namespace namespace_admission_test
