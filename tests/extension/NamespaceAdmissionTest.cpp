@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 
 #include <pwd.h>
-#include <sched.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -114,21 +113,11 @@ struct SubordinateFlood {
 // known, and local programs' floods started against it.
 class NamespaceFlood : public NamespaceDaemon {
  protected:
-  // A flood of 20,000 a second from dozens of processes needs cores of its
-  // own: on fewer the flood starves the daemon and its upstream alike, and
-  // what fails is the machine, not admission.
-  void SetUp() override {
-    NamespaceDaemon::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 4)
-      GTEST_SKIP() << "needs 4 cores for the flood beside the daemon, has " << CPU_COUNT(&cpus);
-  }
-  // The daemon started, seeing `etc` (files of the test's folder) in place of
-  // /etc's, in a mount namespace of its own, e.g. the accounts of a flood's uids.
-  // A daemon of its own for each row of a test: what a row's flood leaves
-  // waiting (its queries until their time-out) is no part of the next.
+  // The daemon started (again for each row of a test: what a row's flood
+  // leaves waiting until its time-out is no part of the next), seeing `etc`
+  // (files of the test's folder) in place of /etc's, in a mount namespace of
+  // its own, e.g. the accounts of a flood's uids. No core count is asked
+  // for: the verdicts are the daemon's decisions, however slow the machine.
   void startForFloods(const QStringList &etc = {}) {
     if (daemon_) stopCleanly(*daemon_);
     daemon_.reset();
