@@ -349,6 +349,7 @@ if section accounts; then
       --first-uid 1 --rate "$rate" > "$work/accounts.log" 2>&1 &
     flood_pid=$!
     probe_during "subordinate uids (1000 uids of one account, $rate q/s)" "$flood_pid"
+    [ "$(flood_sent 8 "$work/accounts.log")" -gt 0 ] || die "the flood did not send: $(head -c 500 "$work/accounts.log")"
     echo "  (the flood sent $(flood_sent 8 "$work/accounts.log") q/s)"
   done
   worst_rows "subordinate uids" "$rows"
