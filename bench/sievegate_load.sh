@@ -23,8 +23,10 @@
 #    new domains at 100 q/s for 5 s each row. Goal: >= 99 % NOERROR, p99 <=
 #    60 ms, in every row (the worst row is printed last).
 # 4. Good names during floods of never-answered names spread over 1 (another
-#    uid), 4, 16 and 64 uids (16 ports each, 20,000 q/s in all), and from one
-#    socket of the good names' own uid. Goal: >= 99 % NOERROR in every row.
+#    uid), 4, 16 and 64 uids (16 ports each, 20,000 q/s in all), each an
+#    account, and from one socket of the good names' own uid; then over 128,
+#    280 and 300 accounts (4 ports each) while the good names' uid has a
+#    lookup nobody answers waiting. Goal: >= 99 % NOERROR in every row.
 # 6. Good names during floods from 1,000 subordinate uids of one account
 #    (nobody, under unshare --user --map-auto; one process, a socket made as
 #    each uid) at 2,000 and 20,000 q/s: one account is one sender. Goal:
@@ -54,17 +56,29 @@
 # tests/extension/sievegate-local-flood of the daemon's build).
 set -euo pipefail
 
-# An account with 1,001 subordinate uids and gids for section 6, else nobody
-# gets a range in a mount namespace of this script's own.
-if [ -z "${SIEVEGATE_LOAD_RANGE:-}" ] && [[ " ${SECTIONS:-accounts} " == *" accounts "* ]]; then
+# The spread floods' uids (61001 on) are accounts of their own, and for
+# section 6 an account holds 1,001 subordinate uids and gids: where this
+# machine's files do not say so, the script runs in a mount namespace of its
+# own whose /etc/passwd adds those accounts and whose /etc/subuid and
+# /etc/subgid give nobody a range (this machine's files are untouched).
+if [ -z "${SIEVEGATE_LOAD_ETC:-}" ]; then
+  etc="$(mktemp -d)"
+  chmod 755 "$etc"
+  binds=""
+  if ! getent passwd 61001 >/dev/null; then
+    { cat /etc/passwd; for u in $(seq 61001 61300); do echo "spread$u:x:$u:$u::/nonexistent:/usr/sbin/nologin"; done; } > "$etc/passwd"
+    binds="mount --bind \"\$0/passwd\" /etc/passwd && "
+  fi
   owner="$(awk -F: '$3 >= 1001 && $1 != "root" { print $1; exit }' /etc/subuid 2>/dev/null || true)"
   if [ -z "$owner" ] || ! awk -F: -v o="$owner" '$1 == o && $3 >= 1001 { found = 1 } END { exit !found }' /etc/subgid; then
-    range="$(mktemp -d)"
-    echo "nobody:300000:65536" > "$range/subuid"
-    cp "$range/subuid" "$range/subgid"
-    chmod 755 "$range"
-    exec env SIEVEGATE_LOAD_RANGE=nobody unshare --mount --propagation private sh -c \
-      'mount --bind "$0/subuid" /etc/subuid && mount --bind "$0/subgid" /etc/subgid && exec "$@"' "$range" "$0" "$@"
+    owner=nobody
+    echo "nobody:300000:65536" > "$etc/subuid"
+    cp "$etc/subuid" "$etc/subgid"
+    binds="$binds"'mount --bind "$0/subuid" /etc/subuid && mount --bind "$0/subgid" /etc/subgid && '
+  fi
+  if [ -n "$binds" ]; then
+    exec env SIEVEGATE_LOAD_ETC=1 SIEVEGATE_LOAD_RANGE="$owner" unshare --mount --propagation private sh -c \
+      "${binds}"'exec "$@"' "$etc" "$0" "$@"
   fi
   export SIEVEGATE_LOAD_RANGE="$owner"
 fi
@@ -311,6 +325,24 @@ if section spread; then
     echo "  (the flood sent $(flood_sent 8 "$work/spread.log") q/s)"
   done
   worst_rows "uid spreads" "$rows"
+  # Hundreds of accounts, 4 ports each, while the good names' uid has a
+  # lookup nobody answers waiting all along (a new one every 3 s).
+  rows="$work/waiting.rows"
+  : > "$rows"
+  for uids in ${WAITING_SPREADS:-128 280 300}; do
+    ( for i in $(seq 1 6); do
+        ip netns exec "$ns" dig @10.13.37.1 "w$i.gone$$.net" +time=4 +tries=1 >/dev/null 2>&1 &
+        sleep 3
+      done; wait ) &
+    waiting_pid=$!
+    flood_for 8 ip netns exec "$ns" "$work/local-flood" ports --ports 4 --uids "$uids" --first-uid 61001 \
+      --rate "$spread_rate" > "$work/spread.log" 2>&1 &
+    flood_pid=$!
+    probe_during "uid spread with a lookup waiting ($uids accounts x 4 ports, $spread_rate q/s)" "$flood_pid"
+    wait "$waiting_pid" || true
+    echo "  (the flood sent $(flood_sent 8 "$work/spread.log") q/s)"
+  done
+  worst_rows "spreads with a lookup waiting" "$rows"
 fi
 
 if section tcp; then
