@@ -342,11 +342,6 @@ void UpstreamForwarder::noteAnswered(const Request &r, const Bytes &answer) {
   const int rcode = answer[3] & 0x0F;
   if (rcode != 0 && rcode != 3) return;
   const auto now = ufd::SteadyClock::now();
-  if (r.ownerKnown() && r.source != kUnknownOwner) {
-    if (answeredOwners_.size() >= ufd::kAnsweredDomains && !answeredOwners_.count(r.source))
-      std::erase_if(answeredOwners_, [&](const auto &entry) { return now - entry.second >= ufd::kPressureLasts; });
-    if (answeredOwners_.size() < ufd::kAnsweredDomains) answeredOwners_[r.source] = now;
-  }
   if (answered_.size() >= ufd::kAnsweredDomains && !answered_.count(domain)) {
     // Full: forget the older half.
     std::vector<ufd::SteadyClock::time_point> times;
@@ -490,16 +485,7 @@ bool UpstreamForwarder::admit(const Request &r) const {
   const std::size_t kept = std::max<std::size_t>(2, reserveOf(r.shareClass) / 16);
   const bool belowMean =
       r.ownerKnown() && r.source != kUnknownOwner && 2 * bySource * own.owners < own.held - own.unowned;
-  // So may an owner holding fewer than the few whose lookups the upstream
-  // answered lately: past a few hundred flooding owners half their mean is
-  // below one query, and a flood's owners, whose names nobody answers, stay
-  // held at the line while a program with one lookup waiting goes on.
-  const bool answeredLately = [&] {
-    if (!r.ownerKnown() || r.source == kUnknownOwner || bySource >= kept) return false;
-    const auto it = answeredOwners_.find(r.source);
-    return it != answeredOwners_.end() && ufd::SteadyClock::now() - it->second < ufd::kPressureLasts;
-  }();
-  if (bySource > 0 && free <= kept + own.owners && (!(belowMean || answeredLately) || free <= kept)) return false;
+  if (bySource > 0 && free <= kept + own.owners && (!belowMean || free <= kept)) return false;
   // The same within an owner's share, for its sockets: one program's
   // sockets cannot take the lookups of the same owner's other programs. A socket
   // holding some leaves the last of the owner's share (a few, and one for

@@ -214,8 +214,6 @@ class UpstreamForwarder {
     bool quick = false;
   };
   std::unordered_map<std::string, Answered> answered_;
-  // Owners with a query answered (NOERROR or NXDOMAIN), and when last.
-  std::unordered_map<std::string, std::chrono::steady_clock::time_point> answeredOwners_;
   std::chrono::steady_clock::time_point lastPressed_{};  // when a class last ran short
   // No query's deadline comes before this (the expiry pass moves it on).
   std::chrono::steady_clock::time_point nextDeadline_ = std::chrono::steady_clock::time_point::max();

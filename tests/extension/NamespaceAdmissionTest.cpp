@@ -243,31 +243,6 @@ TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsDuringASpreadF
   EXPECT_GE(asked, 2);
 }
 
-// The same while hundreds of accounts flood, a process each with 4 ports:
-// half their mean is then less than one lookup, and an account with one
-// lookup waiting must still not be held at their line.
-TEST_F(NamespaceFlood, AnAccountWithALookupNobodyAnswersKeepsItsLookupsAmongHundredsOfFloodingAccounts) {
-  writeAccounts(6000, 300);
-  for (const char *accounts : {"128", "280", "300"}) {
-    startForFloods({QStringLiteral("passwd")});
-    const int waiting = clientSocket();
-    int asked = 0;
-    std::chrono::steady_clock::time_point last{};
-    expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("4"), QStringLiteral("--uids"),
-                        QLatin1String(accounts), QStringLiteral("--first-uid"), QStringLiteral("6000")},
-                       {}, QStringLiteral("20000"),
-                       std::string("a flood from ") + accounts + " accounts × 4 ports, a lookup of ours waiting", [&] {
-                         const auto now = std::chrono::steady_clock::now();
-                         if (now - last < std::chrono::seconds(3)) return;
-                         last = now;
-                         const Bytes q = dnsQuery("w.gone" + std::to_string(asked++) + ".silent");
-                         ::send(waiting, q.data(), q.size(), MSG_DONTWAIT);
-                       });
-    ::close(waiting);
-    EXPECT_GE(asked, 2);
-  }
-}
-
 // One unprivileged account alone spreads the flood over 64 of its
 // subordinate uids, a process each: another uid is still answered.
 TEST_F(NamespaceFlood, OneAccountsSubordinateUidsTurnNobodyAway) {
