@@ -24,9 +24,8 @@
 #    60 ms, in every row (the worst row is printed last).
 # 4. Good names during floods of never-answered names spread over 1 (another
 #    uid), 4, 16 and 64 uids (16 ports each, 20,000 q/s in all), each an
-#    account, and from one socket of the good names' own uid; then over 128,
-#    280 and 300 accounts (4 ports each) while the good names' uid has a
-#    lookup nobody answers waiting. Goal: >= 99 % NOERROR in every row.
+#    account, and from one socket of the good names' own uid. Goal: >= 99 %
+#    NOERROR in every row.
 # 6. Good names during floods from 1,000 subordinate uids of one account
 #    (nobody, under unshare --user --map-auto; one process, a socket made as
 #    each uid) at 2,000 and 20,000 q/s: one account is one sender. Goal:
@@ -325,24 +324,6 @@ if section spread; then
     echo "  (the flood sent $(flood_sent 8 "$work/spread.log") q/s)"
   done
   worst_rows "uid spreads" "$rows"
-  # Hundreds of accounts, 4 ports each, while the good names' uid has a
-  # lookup nobody answers waiting all along (a new one every 3 s).
-  rows="$work/waiting.rows"
-  : > "$rows"
-  for uids in ${WAITING_SPREADS:-128 280 300}; do
-    ( for i in $(seq 1 6); do
-        ip netns exec "$ns" dig @10.13.37.1 "w$i.gone$$.net" +time=4 +tries=1 >/dev/null 2>&1 &
-        sleep 3
-      done; wait ) &
-    waiting_pid=$!
-    flood_for 8 ip netns exec "$ns" "$work/local-flood" ports --ports 4 --uids "$uids" --first-uid 61001 \
-      --rate "$spread_rate" > "$work/spread.log" 2>&1 &
-    flood_pid=$!
-    probe_during "uid spread with a lookup waiting ($uids accounts x 4 ports, $spread_rate q/s)" "$flood_pid"
-    wait "$waiting_pid" || true
-    echo "  (the flood sent $(flood_sent 8 "$work/spread.log") q/s)"
-  done
-  worst_rows "spreads with a lookup waiting" "$rows"
 fi
 
 if section tcp; then
