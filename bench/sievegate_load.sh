@@ -23,9 +23,16 @@
 #    new domains at 100 q/s for 5 s each row. Goal: >= 99 % NOERROR, p99 <=
 #    60 ms, in every row (the worst row is printed last).
 # 4. Good names during floods of never-answered names spread over 1 (another
-#    uid), 4, 16 and 64 uids (16 ports each, 20,000 q/s in all), and from one
-#    socket of the good names' own uid. Goal: >= 99 % NOERROR in every row.
-# The floods of 3 and 4 come from the namespace tests' flood program
+#    uid), 4, 16 and 64 uids (16 ports each, 20,000 q/s in all), each an
+#    account, and from one socket of the good names' own uid. Goal: >= 99 %
+#    NOERROR in every row.
+# 6. Good names during floods from 1,000 subordinate uids of one account
+#    (nobody, under unshare --user --map-auto; one process, a socket made as
+#    each uid) at 2,000 and 20,000 q/s: one account is one sender. Goal:
+#    >= 99 % NOERROR in every row. Where no account holds 1,001 subordinate
+#    uids, the script runs in a mount namespace of its own whose /etc/subuid
+#    and /etc/subgid give nobody a range (this machine's files are untouched).
+# The floods of 3, 4 and 6 come from the namespace tests' flood program
 # (sievegate-local-flood, built with the tests): unlike dnsperf, it can send
 # each datagram from a socket of its own, and it forks a process per uid.
 # 5. Ordinary TCP queries (20 a second, each on a connection of its own)
@@ -43,10 +50,37 @@
 # SLOW_DELAY seconds (1.5), PORT_RATES ("1000 2000 10000 20000"), PORT_COUNTS
 # ("fresh 8 64 256 1024": fresh, a socket a datagram), UID_SPREADS ("1 4 16 64"), SPREAD_RATE (20000), CHURN_RATE (each churning client's connects a second;
 # 0, the default: as fast as the daemon takes them), SECTIONS (the numbered parts to run: "flood save ports
-# spread tcp"), CHURN (the connect churn client; else bench/sievegate_tcp_churn of
+# spread tcp accounts"), CHURN (the connect churn client; else bench/sievegate_tcp_churn of
 # the daemon's build), FLOOD (the flood program; else
 # tests/extension/sievegate-local-flood of the daemon's build).
 set -euo pipefail
+
+# The spread floods' uids (61001 on) are accounts of their own, and for
+# section 6 an account holds 1,001 subordinate uids and gids: where this
+# machine's files do not say so, the script runs in a mount namespace of its
+# own whose /etc/passwd adds those accounts and whose /etc/subuid and
+# /etc/subgid give nobody a range (this machine's files are untouched).
+if [ -z "${SIEVEGATE_LOAD_ETC:-}" ]; then
+  etc="$(mktemp -d)"
+  chmod 755 "$etc"
+  binds=""
+  if ! getent passwd 61001 >/dev/null; then
+    { cat /etc/passwd; for u in $(seq 61001 61300); do echo "spread$u:x:$u:$u::/nonexistent:/usr/sbin/nologin"; done; } > "$etc/passwd"
+    binds="mount --bind \"\$0/passwd\" /etc/passwd && "
+  fi
+  owner="$(awk -F: '$3 >= 1001 && $1 != "root" { print $1; exit }' /etc/subuid 2>/dev/null || true)"
+  if [ -z "$owner" ] || ! awk -F: -v o="$owner" '$1 == o && $3 >= 1001 { found = 1 } END { exit !found }' /etc/subgid; then
+    owner=nobody
+    echo "nobody:300000:65536" > "$etc/subuid"
+    cp "$etc/subuid" "$etc/subgid"
+    binds="$binds"'mount --bind "$0/subuid" /etc/subuid && mount --bind "$0/subgid" /etc/subgid && '
+  fi
+  if [ -n "$binds" ]; then
+    exec env SIEVEGATE_LOAD_ETC=1 SIEVEGATE_LOAD_RANGE="$owner" unshare --mount --propagation private sh -c \
+      "${binds}"'exec "$@"' "$etc" "$0" "$@"
+  fi
+  export SIEVEGATE_LOAD_RANGE="$owner"
+fi
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bench_name=sievegate_load
@@ -143,7 +177,7 @@ flood_for() {  # seconds, flood program arguments...
 }
 # A flood's rate from its "sent N" over SECONDS, for its log.
 flood_sent() { awk -v s="$1" '/^sent / { sent += $2 } END { printf "%d", sent / s }' "$2"; }
-section() { [[ " ${SECTIONS:-flood save ports spread tcp} " == *" $1 "* ]]; }
+section() { [[ " ${SECTIONS:-flood save ports spread tcp accounts} " == *" $1 "* ]]; }
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sg_pid/stat"; }
 # "p50 p99 max unanswered servfail" of RATE a second for SECONDS: the share NOERROR, the p99.
 judged() {  # label, seconds, rate, probe output[, what counts: NOERROR]
@@ -312,4 +346,24 @@ if section tcp; then
   judged "tcp burst ($(( $(cat "$work/burst.out") / 12 )) connects/s held 1 s): ordinary TCP queries" 10 20 "$bursted" answered
   grep -q "FAIL-OPEN" "$work/sievegate.log" && die "the daemon failed open"
   kill -0 "$sg_pid" 2>/dev/null || die "the daemon ended"
+fi
+
+if section accounts; then
+  echo "== good names during floods from 1,000 subordinate uids of one account ($SIEVEGATE_LOAD_RANGE)"
+  sleep 3  # the last section's load ends
+  rows="$work/accounts.rows"
+  : > "$rows"
+  account_uid="$(id -u "$SIEVEGATE_LOAD_RANGE")"
+  account_gid="$(id -g "$SIEVEGATE_LOAD_RANGE")"
+  for rate in 2000 20000; do
+    # Root inside the account's namespace is its first subordinate uid; the sockets take the next 1,000.
+    flood_for 8 ip netns exec "$ns" setpriv --reuid="$account_uid" --regid="$account_gid" --clear-groups \
+      unshare --user --map-auto --setuid 0 --setgid 0 -- "$work/local-flood" ports --ports 1 --socket-uids 1000 \
+      --first-uid 1 --rate "$rate" > "$work/accounts.log" 2>&1 &
+    flood_pid=$!
+    probe_during "subordinate uids (1000 uids of one account, $rate q/s)" "$flood_pid"
+    [ "$(flood_sent 8 "$work/accounts.log")" -gt 0 ] || die "the flood did not send: $(head -c 500 "$work/accounts.log")"
+    echo "  (the flood sent $(flood_sent 8 "$work/accounts.log") q/s)"
+  done
+  worst_rows "subordinate uids" "$rows"
 fi

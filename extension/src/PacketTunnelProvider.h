@@ -17,6 +17,7 @@
 #include "BlockSetNames.h"
 #include "PacketCodec.h"
 #include "ProviderConfigurationStore.h"
+#include "SenderAccounts.h"
 #include "TcpDnsResponder.h"
 #include "TunnelHost.h"
 #include "UpstreamForwarder.h"
@@ -304,9 +305,11 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   std::string senderOf(const TcpDnsResponder::ConnectionId &connection);
   // The owner of the socket that sent the packet, as a sender, asked when
   // called (the forwarder's door asks when slots ran short after the packet
-  // was read); the address and port when the kernel does not know it.
+  // was read): its account, or the one sender of uids naming no account, or
+  // of sockets the kernel no longer knows.
   std::function<std::string()> ownerAsker(ByteView packet, std::size_t ipHeaderLength);
   std::function<std::string()> ownerAsker(const TcpDnsResponder::ConnectionId &connection);
+  static std::string senderOfOwner(SenderAccounts &accounts, std::optional<std::uint32_t> uid);
   void forwardOverTcp(TcpDnsResponder::Query query, const std::string &resolver, QString name, std::string domain);
   // What an upstream answer gets before it goes back. A question the person
   // or the built-in table allows keeps a readable answer; otherwise the first
@@ -525,6 +528,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   UtilityQueue utility_;
   UpstreamForwarder forwarder_;
   SocketOwner owners_;
+  SenderAccounts accounts_;
   TcpDnsResponder tcp_{&owners_};
   // The provider's one work queue. Its work runs under diagLock_, and the
   // packet path applies each read's diagnostics under the same lock on its

@@ -119,6 +119,10 @@ FilterDiagSnapshot PacketTunnelProvider::buildSnapshot(FilterProviderCommand com
   s.capturedDropped = capturedDropped;
   s.evidenceWriteFailures = evidenceWriteFailures_.load();
   s.unusableListEntries = loadedUnusableCount;
+  if (auto refusals = forwarder_.refusals(); !refusals.empty()) {
+    s.admissionRefusals.emplace();
+    for (const auto &[sender, count] : refusals) (*s.admissionRefusals)[QString::fromStdString(sender)] = qint64(count);
+  }
   if (command == FilterProviderCommand::getTrafficBlocks) {
     std::vector<FilterTrafficBlock> blocks;
     for (const auto &[start, block] : unsentTrafficBlocks) blocks.push_back(block);

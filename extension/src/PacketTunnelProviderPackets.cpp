@@ -361,6 +361,7 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
     // The forwarder is full and this domain is what fills it (a flood of
     // names nobody answers): SERVFAIL now, with the read's other replies.
     const bool replied = nxdomain(*view, kDNSRcodeServFail);
+    forwarder_.noteTurnedAway(ppd::querySource(packet, view->ipHeaderLength));
     if (const auto turnedAway = countOverloaded())
       event(std::move(name), Verdict::noReply, "too many queries in flight (" + std::to_string(*turnedAway) +
                                                    " turned away so far)" + (replied ? "" : ", SERVFAIL synth failed"));
@@ -409,23 +410,29 @@ std::function<std::string()> PacketTunnelProvider::ownerAsker(ByteView packet, s
   const std::uint16_t serverPort = std::uint16_t(packet[ipHeaderLength + 2] << 8 | packet[ipHeaderLength + 3]);
   // The forwarder's thread ends before the provider does: the owners outlive the asker.
   SocketOwner *owners = &owners_;
-  return [owners, source = std::move(source), server, serverPort, v6] {
+  SenderAccounts *accounts = &accounts_;
+  return [owners, accounts, source = std::move(source), server, serverPort, v6] {
     const auto *address = reinterpret_cast<const std::uint8_t *>(source.data());
     const std::uint16_t port = std::uint16_t(address[source.size() - 2] << 8 | address[source.size() - 1]);
-    const auto uid = owners->ownerOf(false, v6, address, port, server.data(), serverPort);
-    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid)
-               : std::string(UpstreamForwarder::kUnknownOwner);
+    return senderOfOwner(*accounts, owners->ownerOf(false, v6, address, port, server.data(), serverPort));
   };
 }
 
 std::function<std::string()> PacketTunnelProvider::ownerAsker(const TcpDnsResponder::ConnectionId &connection) {
   SocketOwner *owners = &owners_;
-  return [owners, connection] {
-    const auto uid = owners->ownerOf(true, connection.v6, connection.client.data(), connection.clientPort,
-                                     connection.server.data(), 53);
-    return uid ? std::string(UpstreamForwarder::kOwnerSource) + std::to_string(*uid)
-               : std::string(UpstreamForwarder::kUnknownOwner);
+  SenderAccounts *accounts = &accounts_;
+  return [owners, accounts, connection] {
+    return senderOfOwner(*accounts, owners->ownerOf(true, connection.v6, connection.client.data(),
+                                                    connection.clientPort, connection.server.data(), 53));
   };
+}
+
+std::string PacketTunnelProvider::senderOfOwner(SenderAccounts &accounts, std::optional<std::uint32_t> uid) {
+  if (!uid) return std::string(UpstreamForwarder::kUnknownOwner);
+  // A share belongs to an account: its subordinate uids are it, and uids of no account are one sender.
+  const std::uint32_t account = accounts.accountOf(*uid);
+  if (account == SenderAccounts::kNoAccount) return std::string(UpstreamForwarder::kNoAccount);
+  return std::string(UpstreamForwarder::kOwnerSource) + std::to_string(account);
 }
 
 PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const NormalizedName &n,

@@ -74,6 +74,17 @@ std::size_t defaultSocketsPerUpstream(std::size_t maxInFlight) {
   return std::max<std::size_t>(1, std::min(std::max<std::size_t>(4, maxInFlight / 64), budget / 16));
 }
 
+// A sender as the refusal counts name it: an owner as it is, a packet's
+// address and port (4 or 16 bytes, then 2) as text.
+std::string senderText(const std::string &source) {
+  if (source.starts_with(UpstreamForwarder::kOwnerSource) || (source.size() != 6 && source.size() != 18)) return source;
+  const bool v6 = source.size() == 18;
+  char text[INET6_ADDRSTRLEN] = {};
+  ::inet_ntop(v6 ? AF_INET6 : AF_INET, source.data(), text, sizeof text);
+  const auto *port = reinterpret_cast<const std::uint8_t *>(source.data() + source.size() - 2);
+  return (v6 ? "[" + std::string(text) + "]" : std::string(text)) + ":" + std::to_string(port[0] << 8 | port[1]);
+}
+
 std::size_t defaultMaxStreams() {
   rlimit limit{};
   std::size_t budget = 1024;
@@ -163,6 +174,36 @@ bool UpstreamForwarder::underPressure() const {
   return underPressure_;
 }
 
+std::map<std::string, std::uint64_t> UpstreamForwarder::refusals() const {
+  std::lock_guard lock(mutex_);
+  return refusals_;
+}
+
+void UpstreamForwarder::noteTurnedAway(const std::string &socket) {
+  std::lock_guard lock(mutex_);
+  countRefusal(socket, {});
+}
+
+void UpstreamForwarder::countRefusal(const std::string &source, const std::string &socket) {
+  // Past the senders told apart, an owner's sockets count as "uid N others"
+  // while there is room for that, and everything else as "others".
+  auto count = [this](std::string sender, std::string beyond) {
+    auto it = refusals_.find(sender);
+    if (it == refusals_.end() && refusals_.size() >= kRefusalSenders) {
+      it = refusals_.find(beyond);
+      if (it == refusals_.end() && refusals_.size() >= 2 * kRefusalSenders) it = refusals_.try_emplace("others").first;
+      else if (it == refusals_.end()) it = refusals_.try_emplace(std::move(beyond)).first;
+    } else if (it == refusals_.end()) {
+      it = refusals_.try_emplace(std::move(sender)).first;
+    }
+    ++it->second;
+  };
+  count(ufd::senderText(source), "others");
+  // An owner's socket apart too: one program's refusals told from its owner's other programs'.
+  if (source.starts_with(kOwnerSource) && source != kUnknownOwner && !socket.empty())
+    count(source + ' ' + ufd::senderText(socket), source + " others");
+}
+
 bool UpstreamForwarder::turnsAway(const std::string &domain) const {
   std::lock_guard lock(mutex_);
   // Only from what the thread has counted: queries still posted may be of any domain.
@@ -180,6 +221,7 @@ void UpstreamForwarder::query(const std::string &address, std::uint16_t port, By
     std::unique_lock lock(mutex_);
     if (stopping_) return;
     if (queued_ >= 8 * options_.maxInFlight) {
+      countRefusal(source, socket);
       lock.unlock();
       done(Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
       return;
@@ -354,6 +396,12 @@ bool UpstreamForwarder::pressedRecently() const {
 
 void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
   if (!r->ownQuery && r->fd >= 0) shares_[r->shareClass].remove(*r);
+  if (outcome.kind == Outcome::Kind::overloaded && !r->ownQuery) {
+    // Counted by its owner whenever the kernel can tell it, as the door would count it short of slots.
+    if (!r->ownerKnown() && r->askOwner) r->source = r->askOwner();
+    std::lock_guard lock(mutex_);
+    countRefusal(r->source, r->socket);
+  }
   // The counts are right before anyone hears of the outcome.
   updateCounts();
   r->done(std::move(outcome));

@@ -77,6 +77,9 @@ class UpstreamForwarder {
   // The `source` of every socket whose owner the kernel cannot tell (gone
   // already, as a flood's sockets closed right after sending): one sender.
   static constexpr std::string_view kUnknownOwner = "uid ?";
+  // The `source` of every socket whose owner is a uid of no account (in no
+  // account's subordinate range, not in the password file): one sender too.
+  static constexpr std::string_view kNoAccount = "uid none";
   struct Options {
     unsigned mark = 0;                  // 0: sockets are not marked
     std::size_t maxInFlight = kDefaultMaxInFlight;  // client queries waiting for an answer
@@ -117,6 +120,19 @@ class UpstreamForwarder {
   // fewer than half of it free, or did in the last 10 s: only then is a sender worth telling apart
   // by more than its port.
   bool underPressure() const;
+
+  // Clients' queries turned away so far (at the door, by the bound on the
+  // queue to the thread, or on the packet path for their domain), by who
+  // asked, as the door tells senders apart: "uid N" (all of that owner's),
+  // "uid N address:port" (one of its sockets), "uid ?" (sockets the kernel no
+  // longer knows), or an address and port (asked before anyone's owner
+  // counted). The first kRefusalSenders senders are told apart; later
+  // sockets of an owner count as "uid N others", the rest as "others". An
+  // upstream's time-out is no refusal.
+  static constexpr std::size_t kRefusalSenders = 4096;
+  std::map<std::string, std::uint64_t> refusals() const;
+  // Counts a query the packet path turned away for its domain (see turnsAway); `socket` as in query.
+  void noteTurnedAway(const std::string &socket);
 
   // Descriptors the forwarder holds now (pooled sockets and probes).
   std::size_t openSockets() const;
@@ -170,6 +186,8 @@ class UpstreamForwarder {
   void probeDone(int fd, bool reachable);
   void expire();
   void updateCounts();
+  // Under mutex_.
+  void countRefusal(const std::string &source, const std::string &socket);
   bool pressedRecently() const;
   bool shortOf(std::size_t shareClass, std::size_t free) const;
 
@@ -183,6 +201,7 @@ class UpstreamForwarder {
   std::size_t openCount_ = 0, inFlightCount_ = 0;  // mirrors for other threads (under mutex_)
   std::string turnedAway_[kShareClasses], atDomainLimit_;  // more mirrors: the domains turned away now
   bool underPressure_ = false;
+  std::map<std::string, std::uint64_t> refusals_;  // (under mutex_)
   // On the thread only.
   std::map<int, std::unique_ptr<PooledSocket>> sockets_;  // by descriptor
   std::map<int, std::unique_ptr<Request>> probes_;        // by descriptor

@@ -45,6 +45,11 @@ QJsonObject FilterDiagSnapshot::toJson() const {
   putInt(o, "capturedDropped", capturedDropped);
   putInt(o, "evidenceWriteFailures", evidenceWriteFailures);
   putInt(o, "unusableListEntries", unusableListEntries);
+  if (admissionRefusals) {
+    QJsonObject refusals;
+    for (const auto &[sender, count] : *admissionRefusals) refusals.insert(sender, filter_json::intValue(count));
+    o.insert(QLatin1String("admissionRefusals"), refusals);
+  }
   if (configurationError) o.insert(QLatin1String("configurationError"), *configurationError);
   if (trafficBlocks) {
     QJsonArray blocks;
@@ -89,6 +94,14 @@ std::optional<FilterDiagSnapshot> FilterDiagSnapshot::fromJson(const QJsonObject
   s.capturedDropped = r.optInteger(QLatin1String("capturedDropped"));
   s.evidenceWriteFailures = r.optInteger(QLatin1String("evidenceWriteFailures"));
   s.unusableListEntries = r.optInteger(QLatin1String("unusableListEntries"));
+  if (const auto refusals = r.optObject(QLatin1String("admissionRefusals"))) {
+    s.admissionRefusals.emplace();
+    for (auto it = refusals->begin(); it != refusals->end(); ++it) {
+      const double d = it.value().toDouble(NAN);
+      if (!it.value().isDouble() || std::floor(d) != d || d < 0) return std::nullopt;
+      (*s.admissionRefusals)[it.key()] = qint64(d);
+    }
+  }
   s.configurationError = r.optString(QLatin1String("configurationError"));
   if (const auto blocks = r.optArray(QLatin1String("trafficBlocks")))
     s.trafficBlocks = r.list<FilterTrafficBlock>(*blocks,

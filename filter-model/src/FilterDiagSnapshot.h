@@ -47,6 +47,10 @@ struct FilterDiagSnapshot {
   // Entries of the lists in force that are no name (a hosts-file line, a
   // "*." form, a comment): kept as saved, counted nowhere, blocking nothing.
   std::optional<qint64> unusableListEntries;
+  // Clients' lookups the daemon turned away for want of a slot (SERVFAIL at
+  // once), by who asked as it told senders apart ("uid N", "uid N
+  // address:port", "uid ?", an address and port); left out while none was.
+  std::optional<std::map<QString, qint64>> admissionRefusals;
   // Set in the reply to a provider configuration the daemon did not keep
   // (it does not decode, or it could not be written): why, for the person
   // who saved it. The configuration in force stays.

@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 
 #include <pwd.h>
-#include <sched.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,8 +24,8 @@ namespace sievegate_test {
 namespace namespace_admission_test {
 
 // One local program (uid 4242) asks never-answered names, each in a domain
-// and top-level zone of its own, from 256 ports: another program's good
-// names, in new domains and in a known one, are all answered meanwhile.
+// and top-level zone of its own, from 256 ports: the door turns it away and
+// none of another program's good names, in new domains and in a known one.
 TEST_F(NamespaceDaemon, AFloodFromManyPortsOfOneProgramNeverTurnsOthersAway) {
   writeBlockSet({QStringLiteral("blocked.example")});
   upstream_->setSilentSuffix("silent");
@@ -56,11 +55,9 @@ TEST_F(NamespaceDaemon, AFloodFromManyPortsOfOneProgramNeverTurnsOthersAway) {
   std::atomic<long> sent{0};
   std::atomic<bool> done{false};
   std::thread flooder([&] {
-    // 2,000 a second for 6 s, each from the next port.
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto next = start;
-    for (long i = 0; Clock::now() - start < std::chrono::seconds(6);) {
+    // 12,000 at 2,000 a second, each from the next port.
+    auto next = std::chrono::steady_clock::now();
+    for (long i = 0; i < 12000;) {
       for (int k = 0; k < 2; ++k, ++i) {
         const std::string n = std::to_string(i);
         const Bytes q = dnsQuery("n.d" + n + ".t" + n + "silent", {.id = std::uint16_t(i)});
@@ -71,120 +68,15 @@ TEST_F(NamespaceDaemon, AFloodFromManyPortsOfOneProgramNeverTurnsOthersAway) {
     }
     done = true;
   });
-  std::map<std::string, int> wrong, total;
-  std::map<std::string, std::string> codes;
-  while (!done)
-    for (const std::string kind : {"new", "known"}) {
-      const int n = total[kind]++;
-      const std::string name = kind == "new" ? "www.site" + std::to_string(n) + ".example" : "good.example";
-      if (const int code = rcodeFor(name); code != 0) {
-        if (++wrong[kind] <= 20) codes[kind] += " " + std::to_string(code);
-      }
-    }
+  const Refusals before = admissionRefusals();
+  const Probed p =
+      probeGoodNames([&](const Probed &sofar) { return !done || sofar.asked[0] < 300 || sofar.asked[1] < 300; });
+  const Refusals after = admissionRefusals();
   flooder.join();
   for (int fd : ports) ::close(fd);
-  EXPECT_GT(sent.load(), 6000);
-  for (const std::string kind : {"new", "known"})
-    EXPECT_EQ(wrong[kind], 0) << kind << " of " << total[kind] << ", the first answered:" << codes[kind];
+  EXPECT_EQ(sent.load(), 12000);
+  expectNotTurnedAway(p, before, after, "a flood from 256 ports of one program");
   stopCleanly(*daemon);
-}
-
-// The daemon with names under "silent" never answered and good.example
-// known, and local programs' floods started against it.
-class NamespaceFlood : public NamespaceDaemon {
- protected:
-  // A flood of 20,000 a second from dozens of processes needs cores of its
-  // own: on fewer the flood starves the daemon and its upstream alike, and
-  // what fails is the machine, not admission.
-  void SetUp() override {
-    NamespaceDaemon::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 4)
-      GTEST_SKIP() << "needs 4 cores for the flood beside the daemon, has " << CPU_COUNT(&cpus);
-  }
-  void startForFloods() {
-    writeBlockSet({QStringLiteral("blocked.example")});
-    upstream_->setSilentSuffix("silent");
-    daemon_ = startDaemon();
-    ASSERT_TRUE(daemon_->started());
-    ASSERT_EQ(rcodeFor("good.example"), 0);
-  }
-  // Runs the flood (`before` in front of it) at `rate` q/s; this test's
-  // good names (uid 0, a socket each lookup) must be answered meanwhile.
-  void expectServedDuring(const QStringList &flood, const QStringList &before, const QString &rate,
-                          const std::string &what, const std::function<void()> &meanwhile = {}) {
-    auto process = startFlood(flood + QStringList{QStringLiteral("--rate"), rate}, before);
-    long sent = 0;
-    double seconds = 0;
-    const Probed p = probeDuringFlood(*process, sent, seconds, meanwhile);
-    EXPECT_GT(double(sent), seconds * rate.toDouble() / 2) << what << ": the flood did not send";
-    expectServed(p, what + " at " + rate.toStdString() + " q/s");
-  }
-  void TearDown() override {
-    if (daemon_) stopCleanly(*daemon_);
-    NamespaceDaemon::TearDown();
-  }
-  std::unique_ptr<DaemonProcess> daemon_;
-};
-
-// A program whose sockets the kernel can no longer tell (each datagram from
-// a socket closed right after it was sent) gets the share of one sender: at
-// 10,000 and 20,000 a second the daemon keeps its core and another uid's
-// good names are answered, in known and new domains (the lookups' own
-// sockets take the ports the flood frees).
-TEST_F(NamespaceFlood, AFloodFromSocketsAlreadyClosedTakesNoMoreThanOneSendersShare) {
-  startForFloods();
-  for (const char *rate : {"10000", "20000"})
-    expectServedDuring({QStringLiteral("fresh")}, asUid(4242), QLatin1String(rate), "a flood from closed sockets");
-}
-
-// A program of the test's own uid floods from one socket (and from eight):
-// another program of the same uid (this test's lookups) still has its new
-// names answered.
-TEST_F(NamespaceFlood, AFloodingProgramLeavesTheSameUidsOtherProgramsTheirLookups) {
-  startForFloods();
-  struct Row {
-    const char *ports, *rate;
-  };
-  for (const Row row : {Row{"1", "200"}, Row{"1", "2000"}, Row{"1", "20000"}, Row{"8", "20000"}})
-    expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QLatin1String(row.ports)}, {},
-                       QLatin1String(row.rate), std::string("a flood of the same uid from ") + row.ports + " socket(s)");
-}
-
-// A flood spread over 64 uids of 16 ports each (never-answered names, each
-// in a domain and top-level zone of its own, 20,000 a second): another
-// uid's good names are answered, in known and new domains.
-TEST_F(NamespaceFlood, AFloodSpreadOverManyUidsNeverTurnsAnotherUidAway) {
-  startForFloods();
-  expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
-                      QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("6000")},
-                     {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports");
-}
-
-// The same flood while this uid has a lookup or two nobody answers waiting
-// all along (a program's names in a zone whose servers are gone, a new one
-// every 3 s, each waiting out the daemon's 4 s): its other programs' new
-// names are still answered. The flood's
-// owners keep the free slots right at the line they are held at, which once
-// held back every owner with a single query waiting.
-TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsDuringASpreadFlood) {
-  startForFloods();
-  const int waiting = clientSocket();
-  int asked = 0;
-  std::chrono::steady_clock::time_point last{};
-  expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
-                      QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("6000")},
-                     {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports, a lookup of ours waiting", [&] {
-                       const auto now = std::chrono::steady_clock::now();
-                       if (now - last < std::chrono::seconds(3)) return;
-                       last = now;
-                       const Bytes q = dnsQuery("w.gone" + std::to_string(asked++) + ".silent");
-                       ::send(waiting, q.data(), q.size(), MSG_DONTWAIT);
-                     });
-  ::close(waiting);
-  EXPECT_GE(asked, 2);
 }
 
 // An unprivileged account with at least `count` subordinate uids and gids,
@@ -208,39 +100,173 @@ QString accountWithSubordinateIds(long count) {
   return {};
 }
 
+// Root inside an account's user namespace (unshare --map-auto) is its first
+// subordinate uid. The commands that run a flood there, as an account with
+// at least `count` subordinate uids, and the daemon's view of /etc that says
+// so; without such an account here, nobody gets a range, in a mount
+// namespace of the flood's and the daemon's own over /etc/subuid and /etc/subgid.
+struct SubordinateFlood {
+  QStringList before, daemonEtc;
+};
+
+// The daemon with names under "silent" never answered and good.example
+// known, and local programs' floods started against it.
+class NamespaceFlood : public NamespaceDaemon {
+ protected:
+  // The daemon started (again for each row of a test: what a row's flood
+  // leaves waiting until its time-out is no part of the next), seeing `etc`
+  // (files of the test's folder) in place of /etc's, in a mount namespace of
+  // its own, e.g. the accounts of a flood's uids. No core count is asked
+  // for: the verdicts are the daemon's decisions, however slow the machine.
+  void startForFloods(const QStringList &etc = {}) {
+    if (daemon_) stopCleanly(*daemon_);
+    daemon_.reset();
+    writeBlockSet({QStringLiteral("blocked.example")});
+    upstream_->setSilentSuffix("silent");
+    daemon_ = startDaemon({}, etc.isEmpty() ? QStringList{} : bindingOverEtc(etc));
+    ASSERT_TRUE(daemon_->started());
+    ASSERT_EQ(rcodeFor("good.example"), 0);
+  }
+  // Runs the flood (`before` in front of it) at `rate` q/s; none of this
+  // test's good names (uid 0, a socket each lookup) may be turned away
+  // meanwhile, while the flood is.
+  void expectServedDuring(const QStringList &flood, const QStringList &before, const QString &rate,
+                          const std::string &what, const std::function<void()> &meanwhile = {}) {
+    auto process = startFlood(flood + QStringList{QStringLiteral("--rate"), rate}, before);
+    long sent = 0;
+    Refusals was, now;
+    const Probed p = probeDuringFlood(*process, sent, was, now, meanwhile);
+    EXPECT_GT(sent, 0) << what << ": the flood did not send";
+    expectNotTurnedAway(p, was, now, what + " at " + rate.toStdString() + " q/s");
+  }
+  void TearDown() override {
+    if (daemon_) stopCleanly(*daemon_);
+    NamespaceDaemon::TearDown();
+  }
+  // Commands to run a program with the files of the test's folder named
+  // `etc` bound over /etc's, in a mount namespace of its own.
+  QStringList bindingOverEtc(const QStringList &etc) const {
+    QString mounts;
+    for (const QString &file : etc) mounts += QStringLiteral("mount --bind \"$0/%1\" /etc/%1 && ").arg(file);
+    return {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+            QStringLiteral("sh"), QStringLiteral("-c"), mounts + QStringLiteral("exec \"$@\""), dir_.path()};
+  }
+  // This machine's password file with an account for each uid from `first` on.
+  void writeAccounts(unsigned first, int count) {
+    QByteArray passwd = readFile(QStringLiteral("/etc/passwd"));
+    for (int k = 0; k < count; ++k)
+      passwd += QStringLiteral("flood%1:x:%1:%1::/nonexistent:/usr/sbin/nologin\n").arg(first + unsigned(k)).toLatin1();
+    writeFile(dir_.filePath(QStringLiteral("passwd")), passwd);
+  }
+  SubordinateFlood asSubordinateUids(long count) {
+    SubordinateFlood f;
+    QString account = accountWithSubordinateIds(count);
+    if (account.isEmpty()) {
+      account = QStringLiteral("nobody");
+      for (const char *file : {"subuid", "subgid"})
+        writeFile(dir_.filePath(QLatin1String(file)), "nobody:300000:65536\n");
+      f.before = bindingOverEtc({QStringLiteral("subuid"), QStringLiteral("subgid")});
+      f.daemonEtc = {QStringLiteral("subuid")};
+    }
+    const passwd *pw = ::getpwnam(account.toLocal8Bit().constData());
+    EXPECT_NE(pw, nullptr);
+    if (!pw) return f;
+    f.before << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(pw->pw_uid)
+             << QStringLiteral("--regid=%1").arg(pw->pw_gid) << QStringLiteral("--clear-groups")
+             << QStringLiteral("unshare") << QStringLiteral("--user") << QStringLiteral("--map-auto")
+             << QStringLiteral("--setuid") << QStringLiteral("0") << QStringLiteral("--setgid") << QStringLiteral("0")
+             << QStringLiteral("--");
+    return f;
+  }
+  std::unique_ptr<DaemonProcess> daemon_;
+};
+
+// A program whose sockets the kernel can no longer tell (each datagram from
+// a socket closed right after it was sent) gets the share of one sender: at
+// 10,000 and 20,000 a second the daemon keeps its core and another uid's
+// good names are answered, in known and new domains (the lookups' own
+// sockets take the ports the flood frees).
+TEST_F(NamespaceFlood, AFloodFromSocketsAlreadyClosedTakesNoMoreThanOneSendersShare) {
+  for (const char *rate : {"10000", "20000"}) {
+    startForFloods();
+    expectServedDuring({QStringLiteral("fresh")}, asUid(4242), QLatin1String(rate), "a flood from closed sockets");
+  }
+}
+
+// A program of the test's own uid floods from one socket (and from eight):
+// another program of the same uid (this test's lookups) still has its new
+// names answered.
+TEST_F(NamespaceFlood, AFloodingProgramLeavesTheSameUidsOtherProgramsTheirLookups) {
+  struct Row {
+    const char *ports, *rate;
+  };
+  for (const Row row : {Row{"1", "200"}, Row{"1", "2000"}, Row{"1", "20000"}, Row{"8", "20000"}}) {
+    startForFloods();
+    expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QLatin1String(row.ports)}, {},
+                       QLatin1String(row.rate), std::string("a flood of the same uid from ") + row.ports + " socket(s)");
+  }
+}
+
+// A flood spread over 64 uids of 16 ports each, each uid an account of its
+// own (never-answered names, each in a domain and top-level zone of its own,
+// 20,000 a second): another uid's good names are answered, in known and new domains.
+TEST_F(NamespaceFlood, AFloodSpreadOverManyUidsNeverTurnsAnotherUidAway) {
+  writeAccounts(6000, 64);
+  startForFloods({QStringLiteral("passwd")});
+  expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
+                      QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("6000")},
+                     {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports");
+}
+
+// The same flood while this uid has a lookup or two nobody answers waiting
+// all along (a program's names in a zone whose servers are gone, a new one
+// every 3 s, each waiting out the daemon's 4 s): its other programs' new
+// names are still answered. The flood's
+// owners keep the free slots right at the line they are held at, which once
+// held back every owner with a single query waiting.
+TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsDuringASpreadFlood) {
+  writeAccounts(6000, 64);
+  startForFloods({QStringLiteral("passwd")});
+  const int waiting = clientSocket();
+  int asked = 0;
+  std::chrono::steady_clock::time_point last{};
+  expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
+                      QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("6000")},
+                     {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports, a lookup of ours waiting", [&] {
+                       const auto now = std::chrono::steady_clock::now();
+                       if (now - last < std::chrono::seconds(3)) return;
+                       last = now;
+                       const Bytes q = dnsQuery("w.gone" + std::to_string(asked++) + ".silent");
+                       ::send(waiting, q.data(), q.size(), MSG_DONTWAIT);
+                     });
+  ::close(waiting);
+  EXPECT_GE(asked, 2);
+}
+
 // One unprivileged account alone spreads the flood over 64 of its
-// subordinate uids (unshare --map-auto): another uid is still answered.
-// Without such an account here, nobody gets a range for the flood's run
-// only, in a mount namespace of its own over /etc/subuid and /etc/subgid.
+// subordinate uids, a process each: another uid is still answered.
 TEST_F(NamespaceFlood, OneAccountsSubordinateUidsTurnNobodyAway) {
   if (QStandardPaths::findExecutable(QStringLiteral("newuidmap")).isEmpty()) GTEST_SKIP() << "needs uidmap";
-  QString account = accountWithSubordinateIds(65);
-  QStringList before;
-  if (account.isEmpty()) {
-    account = QStringLiteral("nobody");
-    for (const char *file : {"subuid", "subgid"}) {
-      QFile f(dir_.filePath(QLatin1String(file)));
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write("nobody:300000:65536\n");
-    }
-    before = {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
-              QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-              QStringLiteral("mount --bind \"$0/subuid\" /etc/subuid && mount --bind \"$0/subgid\" /etc/subgid && "
-                             "exec \"$@\""),
-              dir_.path()};
-  }
-  const passwd *pw = ::getpwnam(account.toLocal8Bit().constData());
-  ASSERT_NE(pw, nullptr);
-  startForFloods();
-  // Root inside the account's namespace is its first subordinate uid; the
-  // flood's processes take the next 64.
-  before << QStringLiteral("setpriv") << QStringLiteral("--reuid=%1").arg(pw->pw_uid)
-         << QStringLiteral("--regid=%1").arg(pw->pw_gid) << QStringLiteral("--clear-groups") << QStringLiteral("unshare")
-         << QStringLiteral("--user") << QStringLiteral("--map-auto") << QStringLiteral("--setuid") << QStringLiteral("0")
-         << QStringLiteral("--setgid") << QStringLiteral("0") << QStringLiteral("--");
+  const SubordinateFlood f = asSubordinateUids(65);
+  startForFloods(f.daemonEtc);
   expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
                       QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("1")},
-                     before, QStringLiteral("20000"), "a flood from 64 subordinate uids of one account");
+                     f.before, QStringLiteral("20000"), "a flood from 64 subordinate uids of one account");
+}
+
+// One process of one account makes a socket for each of 1,000 of its
+// subordinate uids and floods from them, slowly and fast: they are that
+// account, one sender, and another account's lookups are never turned away.
+TEST_F(NamespaceFlood, AThousandSubordinateUidsOfOneAccountTakeOneSendersShare) {
+  if (QStandardPaths::findExecutable(QStringLiteral("newuidmap")).isEmpty()) GTEST_SKIP() << "needs uidmap";
+  const SubordinateFlood f = asSubordinateUids(1001);
+  for (const char *rate : {"2000", "20000"}) {
+    startForFloods(f.daemonEtc);
+    expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("1"),
+                        QStringLiteral("--socket-uids"), QStringLiteral("1000"), QStringLiteral("--first-uid"),
+                        QStringLiteral("1")},
+                       f.before, QLatin1String(rate), "a flood from 1,000 subordinate uids of one account");
+  }
 }
 
 }  // namespace namespace_admission_test

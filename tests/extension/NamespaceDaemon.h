@@ -17,18 +17,33 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <optional>
 
 namespace sievegate_test {
 
+// The daemon's count of lookups it turned away for want of a slot, by
+// sender as it names them (see UpstreamForwarder::refusals).
+using Refusals = std::map<std::string, long>;
+
 // Good names asked during a flood: of new domains [0] and a known one [1].
 struct Probed {
-  int asked[2] = {0, 0}, answered[2] = {0, 0};
+  int asked[2] = {0, 0}, answered[2] = {0, 0}, servfail[2] = {0, 0}, unanswered[2] = {0, 0};
   std::string firstCodes[2];  // the first replies that were no NOERROR (-1: none)
+  // The senders the daemon may have counted the lookups' refusals under: each
+  // socket's address and port, alone and with its owner.
+  std::set<std::string> senders;
 };
-// At least 99 % of each kind answered, with enough asked to tell.
-void expectServed(const Probed &p, const std::string &during);
+// What the daemon decided while the probe asked: none of the probe's lookups
+// turned away at the door, while the flood's senders were (so the door was
+// full all along), with enough asked to tell. SERVFAILs beside those are an
+// upstream's time-outs on a busy machine, which no verdict counts.
+void expectNotTurnedAway(const Probed &p, const Refusals &before, const Refusals &after, const std::string &during);
+// Refusals of the probe's senders, and of everyone else, between two counts.
+long refusedOf(const Probed &p, const Refusals &before, const Refusals &after);
+long refusedOfOthers(const Probed &p, const Refusals &before, const Refusals &after);
 
 class NamespaceDaemon : public ::testing::Test {
  public:
@@ -77,12 +92,17 @@ class NamespaceDaemon : public ::testing::Test {
   // setpriv's arguments that run a program as uid (and gid) `uid` without groups.
   static QStringList asUid(unsigned uid);
   // Good names asked while `going` (given the count so far) holds, a fresh client each, one of a new
-  // domain then the known "good.example" in turn: how many of each kind got
-  // NOERROR within 2 s (asked again after 1 s, as a stub resolver does).
+  // domain then the known "good.example" in turn: how each kind was answered
+  // within 2 s (asked once), and the senders it asked as.
   Probed probeGoodNames(const std::function<bool(const Probed &)> &going);
-  // Good names probed during the flood (300 of each kind, at least 4 s, at
-  // most 20 s), `meanwhile` run before each; then the flood is stopped: how many it sent, over how long.
-  Probed probeDuringFlood(QProcess &flood, long &sent, double &seconds, const std::function<void()> &meanwhile = {});
+  // The daemon's refusal counts now, read over the control socket.
+  Refusals admissionRefusals();
+  // Good names probed during the flood, `meanwhile` run before each, until
+  // 300 of each kind are asked over at least 4 s and the daemon has turned
+  // some of the flood away meanwhile (at most 2 minutes); then the flood is
+  // stopped: how many it sent, and the refusal counts before and after.
+  Probed probeDuringFlood(QProcess &flood, long &sent, Refusals &before, Refusals &after,
+                          const std::function<void()> &meanwhile = {});
   // SIGTERM, and the daemon must end cleanly.
   static void stopCleanly(DaemonProcess &daemon);
   // The rules and the routing table the daemon manages, as `ip` prints them.

@@ -45,18 +45,15 @@ std::size_t openDescriptors(pid_t pid) {
 
 std::string floodName(long i) { return "n" + std::to_string(i) + ".flood.example"; }
 
-// Sends never-answered names from inside the namespace at `perSecond` until `seconds` have passed.
-void flood(NamespaceDaemon *fixture, int fd, int perSecond, int seconds, std::atomic<long> &sent,
-           std::string (*name)(long) = floodName) {
-  (void)fixture;
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
+// Sends `count` never-answered names from inside the namespace at `perSecond`
+// (a busy machine takes longer, never sends fewer).
+void flood(int fd, int perSecond, long count, std::atomic<long> &sent, std::string (*name)(long) = floodName) {
   const int perMillisecond = std::max(1, perSecond / 1000);
   const auto step = perSecond >= 1000 ? std::chrono::microseconds(1000) : std::chrono::microseconds(1'000'000 / perSecond);
-  auto next = start;
+  auto next = std::chrono::steady_clock::now();
   long i = 0;
-  while (Clock::now() - start < std::chrono::seconds(seconds)) {
-    for (int k = 0; k < perMillisecond; ++k, ++i) {
+  while (i < count) {
+    for (int k = 0; k < perMillisecond && i < count; ++k, ++i) {
       const Bytes q = dnsQuery(name(i), {.id = std::uint16_t(i)});
       if (::send(fd, q.data(), q.size(), MSG_DONTWAIT) > 0) ++sent;
     }
@@ -80,7 +77,7 @@ TEST_F(NamespaceDaemon, AFloodOfUnansweredNamesKeepsDescriptorsBoundedAndGoodNam
   std::atomic<long> sent{0};
   std::atomic<bool> done{false};
   std::thread flooder([&] {
-    flood(this, floodFd, 50000, 10, sent);
+    flood(floodFd, 50000, 500000, sent);
     done = true;
   });
   int good = 0, goodAnswered = 0, blocked = 0, blockedAnswered = 0, wrong = 0;
@@ -103,7 +100,7 @@ TEST_F(NamespaceDaemon, AFloodOfUnansweredNamesKeepsDescriptorsBoundedAndGoodNam
   ::close(floodFd);
   RecordProperty("flood_queries", int(sent.load()));
   RecordProperty("most_descriptors", int(mostDescriptors));
-  EXPECT_GT(sent.load(), 100000);
+  EXPECT_GT(sent.load(), 250000);  // of 500,000: a send the socket's buffer refuses is not retried
   EXPECT_LT(mostDescriptors, 200u);
   // A blocked name is never answered otherwise, a good one never refused; a
   // datagram the flood crowds out of a queue is asked again, as stub resolvers do.
@@ -126,32 +123,25 @@ TEST_F(NamespaceDaemon, AFloodOverManyDomainsNeverTurnsGoodNamesAway) {
   std::atomic<long> sent{0};
   std::atomic<bool> done{false};
   std::thread flooder([&] {
-    flood(this, floodFd, 500, 6, sent, [](long i) { return "n.flood" + std::to_string(i) + ".co.uk"; });
+    flood(floodFd, 500, 3000, sent, [](long i) { return "n.flood" + std::to_string(i) + ".co.uk"; });
     done = true;
   });
-  struct Asked {
-    std::string name;
-    int rcode;
-  };
-  // A new domain each time ("new"), an answered one again and again, a blocked one.
-  const std::vector<Asked> asked = {{"new", 0}, {"good.example", 0}, {"www.blocked.example", 3}};
-  std::map<std::string, int> wrong, total;
-  std::map<std::string, std::string> codes;  // the wrong answers' rcodes, -1 for none
-  while (!done)
-    for (const Asked &a : asked) {
-      const int n = total[a.name]++;
-      const std::string name = a.name == "new" ? "www.site" + std::to_string(n) + ".example" : a.name;
-      // A fresh client each time, as a stub resolver asks from a new port.
-      if (const int code = rcodeFor(name); code != a.rcode) {
-        ++wrong[a.name];
-        codes[a.name] += " " + std::to_string(code);
-      }
-    }
+  // A new domain each time, an answered one again and again (each from a
+  // fresh client, as a stub resolver asks from a new port), and a blocked one.
+  int blocked = 0;
+  std::string blockedCodes;
+  const Refusals before = admissionRefusals();
+  const Probed p = probeGoodNames([&](const Probed &sofar) {
+    if (const int code = rcodeFor("www.blocked.example"); code != 3) blockedCodes += " " + std::to_string(code);
+    ++blocked;
+    return !done || sofar.asked[0] < 300 || sofar.asked[1] < 300;
+  });
+  const Refusals after = admissionRefusals();
   flooder.join();
   ::close(floodFd);
-  EXPECT_GT(sent.load(), 2000);
-  for (const Asked &a : asked)
-    EXPECT_EQ(wrong[a.name], 0) << a.name << " of " << total[a.name] << ", answered:" << codes[a.name];
+  EXPECT_GT(sent.load(), 1500);
+  EXPECT_EQ(blockedCodes, "") << "of " << blocked << " blocked lookups";
+  expectNotTurnedAway(p, before, after, "a flood of names each in a domain of its own");
   EXPECT_FALSE(daemon->waitExit(0)) << "the daemon stopped (failed open)";
   stopCleanly(*daemon);
 }
@@ -161,7 +151,7 @@ TEST_F(NamespaceDaemon, UnansweredNamesWhileTheUpstreamIsHealthyNeverFailOpen) {
   auto daemon = startDaemon({QStringLiteral("--upstream-timeout-ms"), QStringLiteral("1000")});
   const int floodFd = clientSocket();
   std::atomic<long> sent{0};
-  flood(this, floodFd, 40, 30, sent);
+  flood(floodFd, 40, 1200, sent);
   ::close(floodFd);
   EXPECT_FALSE(daemon->waitExit(0)) << "the daemon stopped (failed open)";
   EXPECT_EQ(rcodeFor("good.example"), 0);

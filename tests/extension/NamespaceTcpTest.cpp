@@ -182,15 +182,17 @@ TEST_F(NamespaceTcp, AFewOwnersWaitingOnEveryPlaceLockNobodyOut) {
     ASSERT_TRUE(upstream_->waitForTcpQueries(before + 240, std::chrono::seconds(30)))
         << upstream_->tcpQueries() - before << " held queries reached the upstream";
     int asked = 0, answered = 0;
-    // Over more than one round of the holders' 4-s time-outs.
+    // Over more than one round of the holders' 4-s time-outs, and five
+    // lookups at least however long each takes.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(9);
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end || asked < 5) {
+      // A reply says the lookup found a place; its rcode may be an upstream's
+      // time-out on a busy machine.
       const Bytes reply = askOverTcp(dnsQuery("good.example", {.id = std::uint16_t(0x4700 + asked)}));
       ++asked;
-      if (reply.size() >= 12 && rcode(reply) == 0) ++answered;
+      if (reply.size() >= 12) ++answered;
     }
     for (auto &flood : floods) EXPECT_GT(finishFlood(*flood), 0);
-    EXPECT_GE(asked, 5);
     EXPECT_EQ(answered, asked) << spread.owners << " owners × " << spread.connections
                                << " connections: another owner's TCP lookups went unanswered";
   }

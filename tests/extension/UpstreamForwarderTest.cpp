@@ -169,6 +169,9 @@ TEST_F(ForwarderCap, AnOwnerWithALookupWaitingIsNotHeldAtTheLineOfManyFloodingOw
   EXPECT_EQ(outcomeOf("www.other.example"), Kind::answered) << "a sender holding none";
   ask(forwarder, "again.flood.example", "again.t", "uid 4");
   EXPECT_EQ(outcomeOf("again.flood.example"), Kind::overloaded) << "a flooding owner past the line";
+  // Each refusal counted by its sender as the door told them; none of those let in.
+  EXPECT_EQ(forwarder.refusals(),
+            (std::map<std::string, std::uint64_t>{{"uid 1", 22}, {"uid 2", 22}, {"uid 3", 22}, {"uid 4", 23}}));
 }
 
 }  // namespace upstream_forwarder_test

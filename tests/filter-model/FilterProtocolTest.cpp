@@ -88,6 +88,11 @@ TEST_F(FilterProtocolTest, SnapshotDecodingIsStrict) {
   QJsonObject wrongOptional = parseObject(kRequiredSnapshot);
   wrongOptional.insert(QLatin1String("readOutstanding"), 1);
   EXPECT_FALSE(FilterDiagSnapshot::fromJson(wrongOptional));
+  for (const QJsonValue &count : {QJsonValue(-1), QJsonValue(1.5), QJsonValue(QStringLiteral("3"))}) {
+    QJsonObject wrongCount = parseObject(kRequiredSnapshot);
+    wrongCount.insert(QLatin1String("admissionRefusals"), QJsonObject{{QStringLiteral("uid 0"), count}});
+    EXPECT_FALSE(FilterDiagSnapshot::fromJson(wrongCount)) << count.toVariant().toString().toStdString();
+  }
 }
 
 TEST_F(FilterProtocolTest, FullSnapshotRoundTrips) {
@@ -107,6 +112,7 @@ TEST_F(FilterProtocolTest, FullSnapshotRoundTrips) {
   s.enforcedBlockedDomains = std::vector<QString>{QStringLiteral("a.com")};
   s.catalogVersion = 4;
   s.providerLog = std::vector<QString>{QStringLiteral("12:00:00.000 started")};
+  s.admissionRefusals = std::map<QString, qint64>{{QStringLiteral("uid 1000"), 7}, {QStringLiteral("uid ?"), 2}};
   const auto back = FilterDiagSnapshot::decode(s.encode());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->toJson(), s.toJson());

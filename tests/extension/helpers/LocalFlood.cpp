@@ -3,13 +3,15 @@
 // an account's subordinate uids): the daemon sees it as any program would.
 //
 //   sievegate-local-flood MODE [--rate Q] [--ports P] [--connections C]
-//                         [--uids N --first-uid U] [--suffix S] [--seconds T]
-//                         [--names FILE]
+//                         [--uids N --first-uid U] [--socket-uids N --first-uid U]
+//                         [--suffix S] [--seconds T] [--names FILE]
 //
 // MODE: fresh (each datagram from a socket of its own, closed right after
 // it is sent), ports (P sockets in turn), tcp (C connections, each asking
 // again as soon as its reply comes). With --uids, N processes each take one
-// uid from U on and share the rate and the connections. With --names, the
+// uid from U on and share the rate and the connections; with --socket-uids
+// one process makes its P sockets for each of N uids from U on (its
+// file-system uid set to each in turn, as a container's runtime may). With --names, the
 // queries ask the names of FILE in turn (the first word of each line, as
 // dnsperf reads them; each process of --uids its own lines of them) instead
 // of never-answered ones. It writes "flooding" once it sends, and stops when
@@ -19,10 +21,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <grp.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -42,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 struct Settings {
   std::string mode;
   double rate = 10000;
-  int ports = 16, connections = 64, uids = 0;
+  int ports = 16, connections = 64, uids = 0, socketUids = 0;
   unsigned firstUid = 0;
   std::string suffix = "silent";
   int seconds = 60;
@@ -86,10 +90,16 @@ long floodUdp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Cl
   const sockaddr_in to = server();
   std::vector<int> fds;
   if (s.mode == "ports")
-    for (int i = 0; i < s.ports; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) fds.push_back(fd);
+    for (int k = 0; k < std::max(1, s.socketUids); ++k) {
+      const unsigned uid = s.firstUid + unsigned(k);
+      // setfsuid answers with the uid before: asked twice, the second tells whether the first took.
+      if (s.socketUids > 0 && (::setfsuid(uid), ::setfsuid(uid) != int(uid))) return -1;
+      for (int i = 0; i < s.ports; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) fds.push_back(fd);
+      }
     }
+  if (s.socketUids > 0) ::setfsuid(::getuid());
   ready();
   // Paced in steps of a millisecond, the load's own pace.
   const double perStep = s.rate / 1000.0;
@@ -190,6 +200,7 @@ int main(int argc, char **argv) {
     else if (key == "--ports") s.ports = std::atoi(value.c_str());
     else if (key == "--connections") s.connections = std::atoi(value.c_str());
     else if (key == "--uids") s.uids = std::atoi(value.c_str());
+    else if (key == "--socket-uids") s.socketUids = std::atoi(value.c_str());
     else if (key == "--first-uid") s.firstUid = unsigned(std::strtoul(value.c_str(), nullptr, 10));
     else if (key == "--suffix") s.suffix = value;
     else if (key == "--seconds") s.seconds = std::atoi(value.c_str());
