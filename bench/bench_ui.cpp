@@ -17,6 +17,11 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 
 
 #include <cmath>
@@ -180,6 +185,41 @@ void BM_Canvas400Paths(benchmark::State &state) {
 }
 void BM_Canvas400PathsPaintOnly(benchmark::State &state) { frameBenchmark(state, canvasScene(), false, Paint::whole); }
 
+// A million characters pasted into a focused growing field of at most five
+// lines (a log pasted into a composer): the key, the pass and the paint that
+// show it. The field is emptied again between iterations, untimed.
+void BM_MillionCharacterPaste(benchmark::State &state) {
+  auto text = std::make_shared<QString>();
+  auto focused = std::make_shared<bool>(true);
+  const Binding<QString> bound([text] { return *text; }, [text](const QString &v) { *text = v; });
+  Host host(View(VStack({View(TextField(QString(), bound, Axis::vertical, QStringLiteral("Message")))
+                             .lineLimit(1, 5)
+                             .focused(Binding<bool>([focused] { return *focused; }, [focused](bool v) { *focused = v; })),
+                         Spacer()}))
+                .padding(16)
+                .background(kParchment));
+  host.setSize({600, 400});
+  FrameSurface surface(host, {600, 400}, double(state.range(0)));
+  host.update();
+  surface.paint();
+  QGuiApplication::clipboard()->setText(QStringLiteral("word ").repeated(200'000) + QLatin1Char('!'));
+  const auto press = [&host](int key, Qt::KeyboardModifiers modifiers) {
+    host.keyPress(QKeyEvent(QEvent::KeyPress, key, modifiers));
+    host.update();
+  };
+  for (auto _ : state) {
+    press(Qt::Key_V, Qt::ControlModifier);
+    surface.paint();
+    state.PauseTiming();
+    if (text->size() != 1'000'001) state.SkipWithError("the paste did not reach the field");
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_Backspace, Qt::NoModifier);
+    surface.paint();
+    state.ResumeTiming();
+  }
+  state.counters["shapings"] = benchmark::Counter(double(textFieldShapings()), benchmark::Counter::kAvgIterations);
+}
+
 // Qt's raster engine hands large fills to its thread pool, so the main
 // thread's CPU time understates a frame: the CPU time of the whole process
 // (run under `taskset -c N` for one core).
@@ -190,6 +230,7 @@ BENCHMARK(BM_Canvas400Paths)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Mea
 BENCHMARK(BM_Canvas400PathsPaintOnly)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_LongListFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_LongListScrollFrame)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_MillionCharacterPaste)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 }  // namespace
 

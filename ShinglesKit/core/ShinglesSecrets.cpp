@@ -593,7 +593,9 @@ Walked walk(const std::vector<QString> &anchors, const QString &path) {
 // An open descriptor, closed when it goes.
 class Descriptor {
  public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  // `{}` (none) in a returned `Opened` copy-initialises, which an explicit default constructor refuses.
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
   Descriptor(Descriptor &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Descriptor &operator=(Descriptor &&other) noexcept {
     std::swap(fd_, other.fd_);
@@ -606,7 +608,7 @@ class Descriptor {
   bool valid() const { return fd_ >= 0; }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 struct Opened {

@@ -18,54 +18,15 @@
 #include <QTextLayout>
 #include <QVariant>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
 
 #include <cmath>
 
 namespace ui {
 
 namespace text_field_detail {
-
-struct Snapshot {
-  QString text;
-  int cursor = 0;
-  int anchor = 0;
-};
-
-struct EditState {
-  int cursor = -1;  // -1: at the end
-  int anchor = -1;
-  QString preedit;
-  double scroll = 0;  // along the field's axis
-  std::vector<Snapshot> undo, redo;
-  bool typing = false;  // the last edit typed at the cursor: the next one joins its undo step
-  std::optional<QString> known;  // the text as the field last saw or wrote it
-};
-
-// Text set from outside (a suggestion filled in, a draft restored) puts the
-// caret at its end, as typing it would, not where it stood in the old text.
-void followOutsideChange(EditState &st, const QString &value) {
-  if (st.known && *st.known != value) {
-    st.cursor = st.anchor = -1;
-    st.typing = false;
-  }
-  st.known = value;
-}
-
-// Undo keeps this many steps; older ones are dropped.
-constexpr size_t kUndoLimit = 200;
-
-EditState &stateOf(const Node &node) { return node.persistent->extra<EditState>(); }
-
-EdgeInsets paddingFor(TextFieldStyle s, bool editor) {
-  if (editor) return EdgeInsets(4, 5, 4, 5);
-  return s == TextFieldStyle::plain ? EdgeInsets() : EdgeInsets(3, 6, 3, 6);
-}
-
-QFont fontFor(const EnvironmentValues &env) {
-  const ControlSize size = env.get<ControlSizeKey>();
-  const Font f = size == ControlSize::regular ? environmentFont(env) : Font::system(controlFontSize(size));
-  return resolveFont(f, env.get<FontWeightKey>(), std::nullopt);
-}
 
 // Laid-out text: one unwrapped line, or lines wrapped at a width.
 struct Block {
@@ -77,7 +38,10 @@ struct Block {
   int lines = 1;
 };
 
-Block layOut(const QString &text, const QFont &font, std::optional<double> wrap = std::nullopt) {
+std::atomic<std::uint64_t> shapings{0};
+
+Block layOutAfresh(const QString &text, const QFont &font, std::optional<double> wrap) {
+  ++shapings;
   Block l;
   QString shaped = text;
   // QTextLayout breaks lines only at the line separator; the length stays the same.
@@ -107,6 +71,108 @@ Block layOut(const QString &text, const QFont &font, std::optional<double> wrap 
   return l;
 }
 
+// Measuring, drawing, hit testing and each caret step ask for the same few
+// layouts; shaping a long text afresh for each of them cost seconds a paste.
+// The field keeps its last ones by text, font and wrap width, so any change to
+// those lays out anew. Long texts' layouts are large: beyond a budget of
+// characters only the newest are kept.
+class LayoutCache {
+ public:
+  std::shared_ptr<const Block> get(const QString &text, const QFont &font, std::optional<double> wrap) {
+    const auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) {
+      return e.wrap == wrap && e.text.size() == text.size() && e.font == font && e.text == text;
+    });
+    if (hit != entries_.end()) {
+      std::rotate(entries_.begin(), hit, hit + 1);
+      return entries_.front().block;
+    }
+    entries_.insert(entries_.begin(),
+                    Entry{text, font, wrap, std::make_shared<const Block>(layOutAfresh(text, font, wrap))});
+    qsizetype kept = 0;
+    size_t count = 0;
+    while (count < entries_.size() && count < kMostEntries && (count == 0 || kept + entries_[count].text.size() <= kMostCharacters))
+      kept += entries_[count++].text.size();
+    entries_.resize(count);
+    return entries_.front().block;
+  }
+  double advance(const QString &text, const QFont &font) {
+    for (const Advance &a : advances_) {
+      if (a.text.size() == text.size() && a.font == font && a.text == text) return a.width;
+    }
+    ++shapings;
+    const double width = QFontMetricsF(font, textDevice()).horizontalAdvance(text);
+    advances_[next_] = Advance{text, font, width};
+    next_ = (next_ + 1) % advances_.size();
+    return width;
+  }
+
+ private:
+  static constexpr size_t kMostEntries = 8;
+  static constexpr qsizetype kMostCharacters = 8'000'000;
+  struct Entry {
+    QString text;
+    QFont font;
+    std::optional<double> wrap;
+    std::shared_ptr<const Block> block;
+  };
+  struct Advance {
+    QString text;
+    QFont font;
+    double width = 0;
+  };
+  std::vector<Entry> entries_;  // the most recently used first
+  std::array<Advance, 2> advances_;  // the text's and the placeholder's
+  size_t next_ = 0;
+};
+
+struct Snapshot {
+  QString text;
+  int cursor = 0;
+  int anchor = 0;
+};
+
+struct EditState {
+  int cursor = -1;  // -1: at the end
+  int anchor = -1;
+  QString preedit;
+  double scroll = 0;  // along the field's axis
+  std::vector<Snapshot> undo, redo;
+  bool typing = false;  // the last edit typed at the cursor: the next one joins its undo step
+  std::optional<QString> known;  // the text as the field last saw or wrote it
+  LayoutCache layouts;
+};
+
+// Text set from outside (a suggestion filled in, a draft restored) puts the
+// caret at its end, as typing it would, not where it stood in the old text.
+void followOutsideChange(EditState &st, const QString &value) {
+  if (st.known && *st.known != value) {
+    st.cursor = st.anchor = -1;
+    st.typing = false;
+  }
+  st.known = value;
+}
+
+// Undo keeps this many steps; older ones are dropped.
+constexpr size_t kUndoLimit = 200;
+
+EditState &stateOf(const Node &node) { return node.persistent->extra<EditState>(); }
+
+std::shared_ptr<const Block> layOut(const Node &node, const QString &text, const QFont &font,
+                                    std::optional<double> wrap = std::nullopt) {
+  return stateOf(node).layouts.get(text, font, wrap);
+}
+
+EdgeInsets paddingFor(TextFieldStyle s, bool editor) {
+  if (editor) return EdgeInsets(4, 5, 4, 5);
+  return s == TextFieldStyle::plain ? EdgeInsets() : EdgeInsets(3, 6, 3, 6);
+}
+
+QFont fontFor(const EnvironmentValues &env) {
+  const ControlSize size = env.get<ControlSizeKey>();
+  const Font f = size == ControlSize::regular ? environmentFont(env) : Font::system(controlFontSize(size));
+  return resolveFont(f, env.get<FontWeightKey>(), std::nullopt);
+}
+
 // The line holding a text position (the last line for the end).
 QTextLine lineFor(const QTextLayout &layout, int pos) {
   QTextLine line = layout.lineForTextPosition(pos);
@@ -134,6 +200,8 @@ double alignShare(const EnvironmentValues &env) {
 }
 
 }  // namespace text_field_detail
+
+std::uint64_t textFieldShapings() { return text_field_detail::shapings.load(); }
 
 TextField TextField::secure(std::optional<Binding<bool>> revealed) const {
   TextField t = *this;
@@ -209,19 +277,20 @@ QSizeF TextField::sizeThatFits(Node &node, const ProposedSize &p) const {
   if (!isMultiline()) {
     const double h = std::ceil(fm.height()) + pad.vertical();
     if (p.width) return {*p.width, h};
-    const double natural = std::max(fm.horizontalAdvance(shown), fm.horizontalAdvance(placeholder));
+    LayoutCache &cache = stateOf(node).layouts;
+    const double natural = std::max(cache.advance(shown, font), cache.advance(placeholder, font));
     return {std::max(60.0, std::ceil(natural) + pad.horizontal() + 2), h};
   }
   double width;
   if (p.width && std::isfinite(*p.width)) {
     width = *p.width;
   } else {
-    const double natural = std::max(layOut(shown, font, 1e7).width, layOut(placeholder, font, 1e7).width);
+    const double natural = std::max(layOut(node, shown, font, 1e7)->width, layOut(node, placeholder, font, 1e7)->width);
     width = std::max(editor_ ? 120.0 : 60.0, std::ceil(natural) + pad.horizontal() + 2);
   }
   if (editor_ && p.height && std::isfinite(*p.height)) return {width, *p.height};
   const double wrap = width - pad.horizontal() - 2;
-  int lines = layOut(shown.isEmpty() ? placeholder : shown, font, wrap).lines;
+  int lines = layOut(node, shown.isEmpty() ? placeholder : shown, font, wrap)->lines;
   if (!editor_) {
     lines = std::max(lines, node.env.get<LineLimitMinimumKey>());
     if (auto most = node.env.get<LineLimitKey>()) lines = std::min(lines, std::max(1, *most));
@@ -253,7 +322,8 @@ void TextField::draw(const Node &node, DisplayList &list) const {
   const QFont font = fontFor(env);
   const bool multi = isMultiline();
   const std::optional<double> wrap = multi ? std::optional<double>(area.width() - 2) : std::nullopt;
-  const Block block = layOut(full, font, wrap);
+  const std::shared_ptr<const Block> laid = layOut(node, full, font, wrap);
+  const Block &block = *laid;
   const int caretPos = cursor + int(st.preedit.size());
   QTextLine caretLine = lineFor(*block.layout, caretPos);
   const double caretX = caretLine.isValid() ? caretLine.cursorToX(caretPos) : 0;
@@ -285,7 +355,8 @@ void TextField::draw(const Node &node, DisplayList &list) const {
   }());
   list.setState(clipped);
   if (full.isEmpty() && !editor_) {
-    const Block prompt = layOut(prompt_.value_or(title_), font, wrap);
+    const std::shared_ptr<const Block> laidPrompt = layOut(node, prompt_.value_or(title_), font, wrap);
+    const Block &prompt = *laidPrompt;
     const QBrush dim = resolveBrush(ShapeStyle::tertiary(), env, bounds);
     QPointF at = origin;
     if (!multi) at.setX(area.left() + std::max(0.0, area.width() - prompt.width) * alignShare(env));
@@ -305,7 +376,15 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     }
   }
   const QBrush ink = resolveBrush(ShapeStyle::foreground(), env, bounds);
-  for (const QGlyphRun &run : block.layout->glyphRuns()) list.drawGlyphs(origin, run, ink);
+  // Line by line, and only the lines that reach into the clip: QTextLayout's
+  // glyphRuns() merges all lines' runs by copying, which grows with the square
+  // of a long text's length.
+  for (int i = 0; i < block.layout->lineCount(); ++i) {
+    const QTextLine l = block.layout->lineAt(i);
+    const double top = origin.y() + l.y();
+    if (top + 2 * block.lineHeight < area.top() - 2 || top - block.lineHeight > area.bottom() + 2) continue;
+    for (const QGlyphRun &run : l.glyphRuns()) list.drawGlyphs(origin, run, ink);
+  }
   if (!st.preedit.isEmpty() && caretLine.isValid()) {
     const QTextLine l = lineFor(*block.layout, cursor);
     const double a = l.cursorToX(cursor), b = l.cursorToX(caretPos);
@@ -325,7 +404,8 @@ int TextField::positionAt(const Node &node, QPointF local) const {
   const EdgeInsets pad = paddingFor(style_, editor_);
   const double area = node.frame.width() - pad.horizontal();
   const bool multi = isMultiline();
-  const Block block = layOut(shown, fontFor(node.env), multi ? std::optional<double>(area - 2) : std::nullopt);
+  const std::shared_ptr<const Block> laid = layOut(node, shown, fontFor(node.env), multi ? std::optional<double>(area - 2) : std::nullopt);
+  const Block &block = *laid;
   if (block.layout->lineCount() == 0) return 0;
   if (multi) {
     const double y = local.y() - pad.top + st.scroll;
@@ -350,7 +430,8 @@ std::vector<QRectF> TextField::characterBoxes(const Node &node) const {
   const QRectF area = QRectF(QPointF(0, 0), node.frame.size()).adjusted(pad.leading, pad.top, -pad.trailing, -pad.bottom);
   const QString shown = displayText();
   const bool multi = isMultiline();
-  const Block block = layOut(shown, fontFor(node.env), multi ? std::optional<double>(area.width() - 2) : std::nullopt);
+  const std::shared_ptr<const Block> laid = layOut(node, shown, fontFor(node.env), multi ? std::optional<double>(area.width() - 2) : std::nullopt);
+  const Block &block = *laid;
   // The text's origin as the last drawing placed it (alignment or scrolling).
   QPointF origin = area.topLeft();
   if (multi) {
@@ -378,8 +459,9 @@ QRectF TextField::cursorRect(const Node &node) const {
   const EdgeInsets pad = paddingFor(style_, editor_);
   const QString shown = displayText();
   const bool multi = isMultiline();
-  const Block block = layOut(shown, fontFor(node.env),
-                             multi ? std::optional<double>(node.frame.width() - pad.horizontal() - 2) : std::nullopt);
+  const std::shared_ptr<const Block> laid = layOut(node, shown, fontFor(node.env),
+                                                   multi ? std::optional<double>(node.frame.width() - pad.horizontal() - 2) : std::nullopt);
+  const Block &block = *laid;
   const int pos = clampPos(st.cursor, shown);
   const QTextLine line = lineFor(*block.layout, pos);
   const double x = pad.leading + (line.isValid() ? line.cursorToX(pos) : 0) - (multi ? 0 : st.scroll);
@@ -496,7 +578,8 @@ bool TextField::keyPress(Node &node, const QKeyEvent &e) const {
   // Up and down in many lines: the same x on the line above or below.
   auto vertical = [&](int lines) {
     const EdgeInsets pad = paddingFor(style_, editor_);
-    const Block block = layOut(displayText(), fontFor(node.env), node.frame.width() - pad.horizontal() - 2);
+    const std::shared_ptr<const Block> laid = layOut(node, displayText(), fontFor(node.env), node.frame.width() - pad.horizontal() - 2);
+    const Block &block = *laid;
     const QTextLine line = lineFor(*block.layout, cursor);
     const int target = line.isValid() ? line.lineNumber() + lines : -1;
     if (target < 0) return move(0);
@@ -509,7 +592,8 @@ bool TextField::keyPress(Node &node, const QKeyEvent &e) const {
   };
   auto lineEdge = [&](bool end) {
     const EdgeInsets pad = paddingFor(style_, editor_);
-    const Block block = layOut(displayText(), fontFor(node.env), node.frame.width() - pad.horizontal() - 2);
+    const std::shared_ptr<const Block> laid = layOut(node, displayText(), fontFor(node.env), node.frame.width() - pad.horizontal() - 2);
+    const Block &block = *laid;
     const QTextLine line = lineFor(*block.layout, cursor);
     if (!line.isValid()) return move(end ? int(v.size()) : 0);
     int pos = end ? line.textStart() + line.textLength() : line.textStart();

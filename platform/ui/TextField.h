@@ -14,6 +14,7 @@
 #include "platform/ui/State.h"
 #include "platform/ui/View.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -91,6 +92,10 @@ class TextField final : public Primitive, public Component<TextField> {
   std::shared_ptr<const TextSpec> spec_;
   std::vector<std::function<void()>> submit_;
 };
+
+// How many times fields have shaped a whole text (laid it out or measured it) so far;
+// tests bound it, since one long text shaped once per step costs seconds.
+std::uint64_t textFieldShapings();
 
 // A field for secrets (a TextField shown as dots).
 inline TextField SecureField(const QString &title, Binding<QString> text,

@@ -4,6 +4,7 @@
 // the card shows the HUD with no running take.
 #include "../Engine/EngineFixture.h"
 
+#include "ShinglesKit/core/Shingle.h"
 #include "ShinglesKit/src/NewShingleChatView.h"
 #include "ShinglesKit/src/NewShingleComposer.h"
 #include "ShinglesKit/src/RecorderHUD.h"
@@ -17,10 +18,13 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "platform/ui/TextField.h"
 #include "support/ReferenceImages.h"
 #include "support/Waits.h"
 
+#include <QClipboard>
 #include <QDataStream>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -299,6 +303,29 @@ TEST_F(NewShingleCard, TypingExpandsItWithTheCursorInTheMessageAndNoWayBack) {
   h.tap(h.find("composer-photo"));
   ASSERT_TRUE(photoChipShows(h));
   EXPECT_TRUE(matchesReference(h, "composer-expanded", {.scale = 2}));
+}
+
+// A pasted log past the cap shows in the field with the cap's sentence under it
+// from the first pass on: the field shapes the long text a few times, not once
+// for every measure and drawing.
+TEST_F(NewShingleCard, AMillionCharacterPasteShowsWithTheCapsSentence) {
+  ui::testing::Harness h(docked(card()), {900, 700});
+  h.advance(0.3);
+  expand(h);
+  h.tap(h.find("composer-message"));
+  const QString log = QStringLiteral("step ").repeated(Shingle::kMaxDescriptionCharacters / 5) + u'.';
+  QGuiApplication::clipboard()->setText(log);
+  const std::uint64_t before = ui::textFieldShapings();
+  h.key(Qt::Key_V, Qt::ControlModifier);
+  h.update();
+  EXPECT_LE(ui::textFieldShapings() - before, 6u);
+  EXPECT_EQ(h.find("composer-message").value(), log);
+  const QString sentence =
+      QStringLiteral("The description is longer than 1,000,000 characters, the most an item keeps: shorten it to send.");
+  EXPECT_TRUE(h.findText(sentence).isInside(h.find("composer-send-error")));
+  EXPECT_FALSE(h.find("composer-send").isEnabled());
+  // The field keeps to its five lines: the sentence and the send button stay in the card.
+  EXPECT_TRUE(h.find("composer-send-error").frame().intersects(h.find("new-shingle-card").frame()));
 }
 
 // The message field keeps Return for its lines: Control+Return sends from the keyboard.

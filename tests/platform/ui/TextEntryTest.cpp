@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <functional>
+
 using namespace ui;  // NOLINT: test file
 
 namespace {
@@ -230,6 +232,51 @@ TEST(TextEntry, SelectionByKeysAndDragWithTheClipboard) {
          {m.left() + 5 + column * 1 + 0.3 * column, m.top() + 4 + lineHeight * 1.5}, 6, 0.2);
   h.key(Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(clip->text(), "\ny");
+}
+
+// A paste of a million characters is shaped a few times, not once for every
+// measure, drawing and caret step after it (that took seconds a paste).
+TEST(TextEntry, AMillionCharacterPasteIsLaidOutAFewTimes) {
+  const QString words = QStringLiteral("word ").repeated(200'000) + QLatin1Char('!');
+  const struct {
+    const char *name;
+    std::function<TextField(Binding<QString>)> make;
+  } fields[] = {
+      {"one line", [](Binding<QString> b) { return TextField(QStringLiteral("One"), std::move(b)); }},
+      {"growing", [](Binding<QString> b) { return TextField(QString(), std::move(b), Axis::vertical, QStringLiteral("Message")); }},
+      {"editor", [](Binding<QString> b) { return TextEditor(std::move(b)); }},
+  };
+  for (const auto &f : fields) {
+    SCOPED_TRACE(f.name);
+    Bound b;
+    ui::testing::Harness h(View(f.make(b.binding())).lineLimit(1, 5).frame(300, 120).accessibilityIdentifier("f"), {300, 120});
+    h.tap(h.find("f"));
+    QGuiApplication::clipboard()->setText(words);
+    const std::uint64_t before = textFieldShapings();
+    h.key(Qt::Key_V, Qt::ControlModifier);
+    h.update();
+    h.render(1);
+    ASSERT_EQ(b.text.size(), words.size());
+    const std::uint64_t afterPaste = textFieldShapings() - before;
+    // Caret steps, a selection and frames over the same text shape nothing new.
+    for (const int key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Home, Qt::Key_End, Qt::Key_Right}) {
+      h.key(key);
+      h.render(1);
+    }
+    h.key(Qt::Key_End, Qt::ControlModifier);
+    h.key(Qt::Key_Left, Qt::ShiftModifier);
+    h.advance(0.5);
+    h.render(1);
+    const std::uint64_t total = textFieldShapings() - before;
+    EXPECT_LE(afterPaste, 4u);
+    EXPECT_EQ(total, afterPaste);
+    EXPECT_TRUE(h.find("f").value() == words);
+    // A typed character (over the selected last one) lays the new text out again.
+    h.type(QStringLiteral("x"));
+    h.render(1);
+    EXPECT_TRUE(b.text == words.chopped(1) + u'x');
+    EXPECT_GT(textFieldShapings() - before, total);
+  }
 }
 
 TEST(TextEntry, InputMethodComposesOnTheCursorsLine) {
