@@ -5,6 +5,8 @@
 #include "platform/core/Calendar.h"
 #include "platform/core/JsonReader.h"
 
+#include <algorithm>
+
 namespace vantry {
 
 const QString kDefaultPokeText = QStringLiteral("What’s up, bro? What’s going on?");
@@ -64,6 +66,15 @@ QString defaultPokeMessage(const std::vector<QString> &missedHabits, std::option
     }
   return QStringLiteral("What’s up? Why haven’t you hit your ") + *joined + QStringLiteral(" goal") + phrase +
          QStringLiteral("?");
+}
+
+// The chip fills in defaultPokeMessage of the missed habits and the send stores
+// their joinedWithOr as the habit name, so a nudge is told from its own row.
+bool isSuggestedNudge(const Poke &poke) {
+  const QString names = poke.habitName.value_or(QString());
+  if (defaultPokeMessage({names}, std::nullopt) == poke.message) return true;
+  return std::ranges::any_of(HabitPeriods::allCases,
+                             [&](HabitPeriod p) { return defaultPokeMessage({names}, p) == poke.message; });
 }
 
 bool pokedToday(const std::vector<Poke> &pokes, const QString &userId, const std::optional<QString> &habitId,

@@ -41,6 +41,8 @@ extern const QString kDefaultPokeText;  // "What’s up, bro? What’s going on?
 // "A", "A or B", "A, B, or C", "A, B, or 3 more"; none when no name is left after trimming.
 std::optional<QString> joinedWithOr(const std::vector<QString> &names);
 QString defaultPokeMessage(const std::vector<QString> &missedHabits, std::optional<HabitPeriod> period);
+// A poke sent as the Poke chip suggested it for its own habit names (a nudge), not a message typed or edited.
+bool isSuggestedNudge(const Poke &poke);
 // Some poke to `userId` about the same habit (case-insensitive; two absent ids match) made on `now`'s day.
 bool pokedToday(const std::vector<Poke> &pokes, const QString &userId, const std::optional<QString> &habitId,
                 platform::Date now);

@@ -475,7 +475,7 @@ void LocalBackend::defineStandardSchema() {
 
 // What friends do together reaches both parties the same way (0007's triggers):
 // a contract and its lines, signatures and exceptions, a delay waiver, and a
-// habit's completion to its owner's friends.
+// habit's completion or deletion to its owner's friends.
 void LocalBackend::announceFriendsData() {
   const auto announce = [this](const QString &table, const QStringList &parties) {
     for (const QString &userId : parties)
@@ -507,25 +507,34 @@ void LocalBackend::announceFriendsData() {
   also(QStringLiteral("delay_waivers"), [announce, text](const QJsonObject &row) {
     announce(QStringLiteral("delay_waivers"), {text(row, "from_user_id"), text(row, "to_user_id")});
   });
+  const auto friendsOf = [this, text](const QString &owner) {
+    QStringList friends;
+    for (const QJsonObject &f : tables_.rows(QStringLiteral("friends"))) {
+      if (text(f, "user_id") == owner) friends << text(f, "friend_id");
+      else if (text(f, "friend_id") == owner) friends << text(f, "user_id");
+    }
+    return friends;
+  };
   // Water, supplements and settings change habits all day: only a completion
   // (a change of its done flag or day, as last seen here) is announced.
   auto completions = std::make_shared<std::map<QString, QString>>();
-  also(QStringLiteral("habits"), [this, announce, text, completions](const QJsonObject &row) {
+  also(QStringLiteral("habits"), [announce, text, completions, friendsOf](const QJsonObject &row) {
     const QString completion = row.value(QStringLiteral("is_completed_today")).toBool()
                                    ? QStringLiteral("done ") + text(row, "last_completed_date")
                                    : QStringLiteral("open ") + text(row, "last_completed_date");
     const auto seen = completions->find(text(row, "id"));
     const bool changed = seen == completions->end() ? completion.startsWith(u"done") : seen->second != completion;
     (*completions)[text(row, "id")] = completion;
-    if (!changed) return;
-    const QString owner = text(row, "user_id");
-    QStringList friends;
-    for (const QJsonObject &f : tables_.rows(QStringLiteral("friends"))) {
-      if (text(f, "user_id") == owner) friends << text(f, "friend_id");
-      else if (text(f, "friend_id") == owner) friends << text(f, "user_id");
-    }
-    announce(QStringLiteral("habits"), friends);
+    if (changed) announce(QStringLiteral("habits"), friendsOf(text(row, "user_id")));
   });
+  // A deleted habit leaves its owner's friends' pages as a completion reaches them.
+  LocalTable *habits = tables_.find(QStringLiteral("habits"));
+  habits->afterRemove = [before = std::move(habits->afterRemove), announce, text, completions, friendsOf](
+                            const QJsonObject &row, const QString &userId) {
+    if (before) before(row, userId);
+    completions->erase(text(row, "id"));
+    announce(QStringLiteral("habits"), friendsOf(text(row, "user_id")));
+  };
 }
 
 }  // namespace localbackend

@@ -81,7 +81,10 @@ PeriodChatState periodChatState(const QString &friendUserId) {
   const std::map<QString, Poke> &latest = pokes.latest.get();
   if (const auto it = latest.find(friendUserId); it != latest.end())
     state.latest = PeriodChatMessage{it->second.fromUserId, it->second.message, it->second.createdAt};
-  state.nudgedToday = pokedToday(pokes.sent.get(), friendUserId, std::nullopt, platform::Date::now());
+  // Every chat message is a poke row; only a nudge makes this a nudged day.
+  std::vector<Poke> nudges;
+  std::ranges::copy_if(pokes.sent.get(), std::back_inserter(nudges), isSuggestedNudge);
+  state.nudgedToday = pokedToday(nudges, friendUserId, std::nullopt, platform::Date::now());
   return state;
 }
 

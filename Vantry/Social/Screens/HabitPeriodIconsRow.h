@@ -44,7 +44,7 @@ struct PeriodChatMessage {
 struct PeriodChatState {
   int unread = 0;
   std::optional<PeriodChatMessage> latest;
-  bool nudgedToday = false;  // the user already poked them today (no habit)
+  bool nudgedToday = false;  // the user already nudged them today (no habit)
 };
 // The poke service's view of one friend.
 PeriodChatState periodChatState(const QString &friendUserId);

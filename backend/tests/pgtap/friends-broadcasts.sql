@@ -1,8 +1,8 @@
 -- What friends do together is announced on both parties' "friends:<uid>"
 -- channels by its table: contracts, their lines, signatures and exceptions,
--- delay waivers, and a habit's completion (to the owner's friends only).
+-- delay waivers, and a habit's completion or deletion (to the owner's friends only).
 begin;
-select plan(12);
+select plan(14);
 
 create function pg_temp.sent(wanted_topic text, wanted_table text) returns bigint language sql as $$
   select count(*) from realtime.messages
@@ -59,6 +59,12 @@ select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits')
           'a friend''s completion is announced to their friends');
 select is(pg_temp.sent('friends:33333333-3333-4333-8333-333333333333', 'habits'), 0::bigint,
           'and to nobody else');
+
+delete from public.habits where id = 'd0000000-0000-4000-8000-000000000001';
+select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits'), 2::bigint,
+          'a friend''s deleted habit is announced to their friends');
+select is(pg_temp.sent('friends:33333333-3333-4333-8333-333333333333', 'habits'), 0::bigint,
+          'and to nobody else either');
 
 delete from public.friend_contracts;
 select is(pg_temp.sent('friends:22222222-2222-4222-8222-222222222222', 'friend_contracts'), 2::bigint,

@@ -11,6 +11,7 @@
 #include "Social/FeedbackService.h"
 #include "Social/FriendContractService.h"
 #include "Social/Screens/FriendPhotoStore.h"
+#include "Social/Screens/HabitPeriodIconsRow.h"
 #include "Social/PokeService.h"
 
 #include "platform/core/Async.h"
@@ -477,6 +478,56 @@ TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts.back().request.jsonObject().value("habit_name").toString(), QStringLiteral("Reading or Running"));
   EXPECT_EQ(count(QStringLiteral("friend-chat-mine")), 1);
+}
+
+// Every chat message is a poke row: the Friends row says "You already nudged …
+// today" only after a nudge sent as the Poke chip put it, also for rows stored
+// before, never after a typed or edited message.
+TEST_F(FriendChatTest, OnlyANudgeSentTodayMakesTheFriendsRowSayNudged) {
+  struct Row {
+    const char *name;
+    QString message;
+    std::optional<QString> habitName;
+    double minutes;
+    bool nudged;
+  };
+  const std::vector<Row> rows{
+      {"a typed message about the missed habits", QStringLiteral("See you at six"), QStringLiteral("Reading"), -5, false},
+      {"an edited nudge", QStringLiteral("What’s up? Why haven’t you hit your Reading goal today? Call me"),
+       QStringLiteral("Reading"), -4, false},
+      {"yesterday's nudge", kDefaultPokeText, std::nullopt, -24 * 60, false},
+      {"today's nudge about the past month", QStringLiteral("What’s up? Why haven’t you hit your Reading or Running goal this past month?"),
+       QStringLiteral("Reading or Running"), -3, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    QJsonObject poke{{"id", newUuid()}, {"from_user_id", me}, {"to_user_id", ada}, {"message", row.message},
+                     {"created_at", iso(row.minutes)}};
+    if (row.habitName) poke.insert("habit_name", *row.habitName);
+    server.tables().rows(QStringLiteral("pokes")).clear();
+    server.tables().insert(QStringLiteral("pokes"), poke);
+    await(PokeService::shared().loadSent());
+    ASSERT_EQ(PokeService::shared().sent.get().size(), 1u);
+    EXPECT_EQ(periodChatState(ada).nudgedToday, row.nudged);
+  }
+
+  // Through the composer: a message, then the chip's nudge.
+  server.tables().rows(QStringLiteral("pokes")).clear();
+  await(PokeService::shared().loadSent());
+  show(FriendChatPage{{}, friendship, {QStringLiteral("Reading")}, HabitPeriod::today});
+  auto &h = *harness;
+  h.tap(h.find(QStringLiteral("friend-chat-field")));
+  h.type(QStringLiteral("Lunch tomorrow?"));
+  h.tap(h.find(QStringLiteral("friend-chat-send")));
+  settle();
+  ASSERT_EQ(PokeService::shared().sent.get().size(), 1u);
+  EXPECT_FALSE(periodChatState(ada).nudgedToday) << "after a chat message";
+  h.tap(h.find(QStringLiteral("friend-chat-poke")));
+  h.advance(0.1);
+  h.tap(h.find(QStringLiteral("friend-chat-send")));
+  settle();
+  ASSERT_EQ(PokeService::shared().sent.get().size(), 2u);
+  EXPECT_TRUE(periodChatState(ada).nudgedToday) << "after the nudge";
 }
 
 // The message field and the send button say what they are to a screen reader.

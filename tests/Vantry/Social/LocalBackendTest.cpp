@@ -397,9 +397,17 @@ TEST_F(LocalBackendTest, WhatAFriendDoesReachesTheOtherSidesOpenPages) {
   };
   QString bobsContract = newUuid();
   const QString habit = newUuid();
-  asBob("POST", "/rest/v1/habits", QJsonDocument(QJsonObject{{"id", habit}, {"user_id", bob}, {"template_name", "Walk"}}).toJson());
+  asBob("POST", "/rest/v1/habits", QJsonDocument(QJsonObject{{"id", habit}, {"user_id", bob}, {"template_name", "Walk"},
+                                                               {"icon", "figure.walk"}, {"color", "green"},
+                                                               {"is_completed_today", false}, {"streak", 0}}).toJson());
   ASSERT_TRUE(waitForBackgroundWork());
   const int passesBefore = friendsView.model->completedPasses();
+  const auto bobsHabitShows = [&] {
+    const auto &all = friendsView.model->friendHabitsMap.get();
+    const auto his = all.find(friendship);
+    return his != all.end() &&
+           std::ranges::any_of(his->second, [&](const FriendHabit &h) { return h.id == habit; });
+  };
   const std::vector<Row> rows{
       {"his signature makes her contract live",
        [&] {
@@ -456,6 +464,20 @@ TEST_F(LocalBackendTest, WhatAFriendDoesReachesTheOtherSidesOpenPages) {
          return vantry_test::runUntil([&] {
            friendsPage.update();
            return friendsView.model->completedPasses() > passesBefore;
+         });
+       }},
+      {"his deleted habit leaves her open Friends page",
+       [&] {
+         ASSERT_TRUE(vantry_test::runUntil([&] {
+           friendsPage.update();
+           return bobsHabitShows() && !friendsView.model->isRefreshing.get();
+         })) << "his habit is on her Friends page before, and it reads nothing more";
+         asBob("DELETE", "/rest/v1/habits?id=eq." + habit);
+       },
+       [&] {
+         return vantry_test::runUntil([&] {
+           friendsPage.update();
+           return !bobsHabitShows();
          });
        }},
   };
