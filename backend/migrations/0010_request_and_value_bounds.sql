@@ -3,6 +3,18 @@
 -- The local backend keeps the same bounds under the same names
 -- (backend/local/TableLimits.cpp); backend/README.md lists them.
 
+-- The bound on an insert's rows asks for the API's roles itself: the backend's
+-- own role (which writes verdicts) has no way into the private schema.
+create or replace function public.refuse_large_batch() returns trigger
+language plpgsql set search_path = '' as $$
+begin
+  if coalesce(current_setting('role', true) in ('anon', 'authenticated'), false)
+     and (select count(*) from added) > tg_argv[0]::integer then
+    raise exception '% takes at most % rows at once', tg_table_name, tg_argv[0] using errcode = '23514';
+  end if;
+  return null;
+end $$;
+
 -- Rows a request: every table without a bound of its own takes at most 500 new
 -- rows in one statement through the API. The app sends its syncs in requests
 -- of at most 500 rows; every other write of it is one row.

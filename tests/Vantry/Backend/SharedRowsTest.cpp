@@ -108,17 +108,10 @@ TEST_F(SharedRowsTest, LongSyncsGoUpInPartsTheBackendTakes) {
   EXPECT_TRUE(await(sharing().uploadVerificationRows(days)));
   EXPECT_TRUE(await(sharing().upsertDayReports(reports)));
   for (const char *table : {"verification_records", "day_reports"}) {
-    const auto posts = server.requests("POST", QStringLiteral("/rest/v1/") + QLatin1String(table));
-    ASSERT_EQ(posts.size(), 3u) << table;
-    QStringList sent;
-    for (const auto &post : posts) {
-      const QJsonArray part = post.request.json()->array();
-      EXPECT_LE(part.size(), 500) << table;
-      for (const QJsonValue &row : part) sent << row.toObject().value("id").toString();
-    }
+    EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/") + QLatin1String(table)), 3) << table;
     QStringList ids;
     for (size_t i = 0; i < days.size(); ++i) ids << (QLatin1String(table) == u"day_reports" ? reports[i].id : days[i].id);
-    EXPECT_EQ(sent, ids) << table;
+    EXPECT_EQ(rowsSentInParts(table, "id"), ids) << table;
     EXPECT_EQ(server.tables().rows(QLatin1String(table)).size(), days.size()) << table;
   }
   // A part refused is a sync that failed, as one request was.

@@ -113,14 +113,8 @@ TEST_F(FilterUsageRowsTest, LongUploadsGoUpInPartsTheBackendTakes) {
   ASSERT_TRUE(await(service().upsertActivityHours(hours)));
   for (const auto &[table, key] : {std::pair{"filter_traffic_blocks", "block_start"}, std::pair{"device_days", "day"},
                                    std::pair{"activity_hours", "hour_start"}}) {
-    const auto posts = server.requests("POST", QStringLiteral("/rest/v1/") + QLatin1String(table));
-    ASSERT_EQ(posts.size(), 3u) << table;
-    QStringList sent;
-    for (const auto &post : posts) {
-      const QJsonArray part = post.request.json()->array();
-      EXPECT_LE(part.size(), 500) << table;
-      for (const QJsonValue &row : part) sent << row.toObject().value(QLatin1String(key)).toString();
-    }
+    EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/") + QLatin1String(table)), 3) << table;
+    const QStringList sent = rowsSentInParts(table, key);
     EXPECT_EQ(sent.size(), 1201) << table;
     QStringList inOrder = sent;
     inOrder.sort();
