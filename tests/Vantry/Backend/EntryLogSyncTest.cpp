@@ -115,7 +115,7 @@ TEST_F(EntryLogSyncTest, ALongBacklogGoesUpInPartsTheBackendTakes) {
   EXPECT_EQ(posts(), 3);
   QStringList entries;
   for (const HabitEntry &e : log().entries.get()) entries << e.id;
-  EXPECT_EQ(rowsSentInParts("habit_entries", "id"), entries);
+  EXPECT_EQ(rowsSentInParts("habit_entries", "id").join(u' ').toStdString(), entries.join(u' ').toStdString());
   EXPECT_TRUE(log().unsent().empty());
   EXPECT_EQ(server.tables().rows(QStringLiteral("habit_entries")).size(), 1201u);
 }

@@ -111,7 +111,7 @@ TEST_F(SharedRowsTest, LongSyncsGoUpInPartsTheBackendTakes) {
     EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/") + QLatin1String(table)), 3) << table;
     QStringList ids;
     for (size_t i = 0; i < days.size(); ++i) ids << (QLatin1String(table) == u"day_reports" ? reports[i].id : days[i].id);
-    EXPECT_EQ(rowsSentInParts(table, "id"), ids) << table;
+    EXPECT_EQ(rowsSentInParts(table, "id").join(u' ').toStdString(), ids.join(u' ').toStdString()) << table;
     EXPECT_EQ(server.tables().rows(QLatin1String(table)).size(), days.size()) << table;
   }
   // A part refused is a sync that failed, as one request was.

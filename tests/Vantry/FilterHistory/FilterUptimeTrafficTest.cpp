@@ -118,7 +118,7 @@ TEST_F(FilterUsageRowsTest, LongUploadsGoUpInPartsTheBackendTakes) {
     EXPECT_EQ(sent.size(), 1201) << table;
     QStringList inOrder = sent;
     inOrder.sort();
-    EXPECT_EQ(sent, inOrder) << table;
+    EXPECT_TRUE(sent == inOrder) << table << ": not in the order given";
     EXPECT_EQ(rows(table).size(), 1201u) << table;
   }
   // A part refused is an upload that failed, as one request was.
