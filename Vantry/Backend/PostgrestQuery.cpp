@@ -49,4 +49,13 @@ QUrl restUrl(const QString &base, const QString &path, const QueryItems &items) 
   return url;
 }
 
+std::vector<QJsonArray> inRequests(const QJsonArray &rows) {
+  std::vector<QJsonArray> parts;
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    if (i % kRowsPerRequest == 0) parts.emplace_back();
+    parts.back().append(rows.at(i));
+  }
+  return parts;
+}
+
 }  // namespace vantry::postgrest

@@ -4,6 +4,7 @@
 // UUIDs, checked here before they reach a request.
 #pragma once
 
+#include <QJsonArray>
 #include <QString>
 #include <QUrl>
 
@@ -28,6 +29,11 @@ std::optional<QString> inList(const std::vector<QString> &ids);
 // base + "/rest/v1/" + path, with the items as a fully percent-encoded query.
 QUrl restUrl(const QString &base, const QString &path, const QueryItems &items = {});
 QString encodeQuery(const QueryItems &items);
+
+// The backend takes at most this many new rows in one request: a longer sync
+// goes up in several, its rows in the same order.
+inline constexpr qsizetype kRowsPerRequest = 500;
+std::vector<QJsonArray> inRequests(const QJsonArray &rows);
 
 }  // namespace postgrest
 }  // namespace vantry

@@ -6,6 +6,8 @@
 
 #include "FilterAccount.h"
 
+#include "Backend/PostgrestQuery.h"
+
 #include "filter-model/src/FilterDeviceID.h"
 
 #include "platform/core/Log.h"
@@ -93,9 +95,12 @@ QCoro::Task<bool> upsertRows(FilterUptimeService &service, QString table, QStrin
   FilterUptimeService::Headers headers = service.requestHeaders(*token);
   for (auto &[name, value] : headers)
     if (name == "Prefer") value = "resolution=merge-duplicates,return=minimal";
-  const auto result =
-      co_await service.post(table + QStringLiteral("?on_conflict=") + conflictKey, rows, std::move(headers));
-  co_return result.ok();
+  // A part the backend does not take ends the upload; the next one sends every row again.
+  for (const QJsonArray &part : postgrest::inRequests(rows)) {
+    const auto result = co_await service.post(table + QStringLiteral("?on_conflict=") + conflictKey, part, headers);
+    if (!result.ok()) co_return false;
+  }
+  co_return true;
 }
 
 // Each row keeps its own device id; the user is always the signed-in one.

@@ -107,13 +107,16 @@ QCoro::Task<> HabitEntryLog::pushUnsent() {
   }
   if (sent.empty()) co_return;
   const std::weak_ptr<bool> alive = alive_;
-  const platform::Result<QByteArray> reply =
-      co_await HabitSeams::installed().post(QStringLiteral("habit_entries?on_conflict=id"),
-                                             platform::json::compact(body), QStringLiteral("resolution=ignore-duplicates"));
-  if (!alive.lock() || !reply.ok()) co_return;
-  // Ids appended while the request was out stay unsent for the next round.
-  for (const QString &id : sent) unsent_.erase(id);
-  save();
+  auto next = sent.begin();
+  for (const QJsonArray &part : postgrest::inRequests(body)) {
+    const platform::Result<QByteArray> reply = co_await HabitSeams::installed().post(
+        QStringLiteral("habit_entries?on_conflict=id"), platform::json::compact(part),
+        QStringLiteral("resolution=ignore-duplicates"));
+    if (!alive.lock() || !reply.ok()) co_return;
+    // Ids appended while the request was out stay unsent for the next round.
+    for (const auto end = next + part.size(); next != end; ++next) unsent_.erase(*next);
+    save();
+  }
 }
 
 }  // namespace vantry

@@ -41,7 +41,9 @@ QCoro::Task<bool> SharingService::upsertDayReports(std::vector<DayReportRow> row
   if (rows.empty()) co_return true;
   QJsonArray body;
   for (const DayReportRow &r : rows) body.append(r.toJson());
-  co_return co_await upsertRows(QStringLiteral("day_reports"), platform::json::compact(body));
+  for (const QJsonArray &part : postgrest::inRequests(body))
+    if (!co_await upsertRows(QStringLiteral("day_reports"), platform::json::compact(part))) co_return false;
+  co_return true;
 }
 
 QCoro::Task<std::vector<DayReport>> SharingService::fetchDayReports(QString userId,

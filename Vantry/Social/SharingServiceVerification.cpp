@@ -88,23 +88,30 @@ QCoro::Task<bool> SharingService::uploadVerificationRows(std::vector<Verificatio
   spec.method = QByteArrayLiteral("POST");
   spec.path = QStringLiteral("verification_records");
   spec.prefer = QStringLiteral("resolution=merge-duplicates,return=minimal");
-  spec.body = d::rowsBody(rows);
-  const platform::Result<platform::HttpResponse> batch = co_await sendWithRefresh(spec);
-  if (!batch.ok()) co_return false;
-  if (checkResponse(batch.value()).ok()) co_return true;
-  // One statement fails whole: a day the backend refuses must not keep the others from it.
-  if (rows.size() < 2 || !d::refusesTheRows(batch.value())) co_return false;
   bool all = true;
   std::optional<QString> refused;
-  for (const VerificationDayRow &row : rows) {
-    spec.body = d::rowsBody(std::vector<VerificationDayRow>(1, row));
-    const platform::Result<platform::HttpResponse> one = co_await sendWithRefresh(spec);
-    if (one.ok() && checkResponse(one.value()).ok()) continue;
-    all = false;
-    if (one.ok() && d::refusesTheRows(one.value()) && !refused) refused = d::refusedDayText(row, one.value());
+  const auto done = [&](bool result) {
+    if (refused) errorMessage = refused;
+    return result;
+  };
+  for (size_t start = 0; start < rows.size(); start += size_t(postgrest::kRowsPerRequest)) {
+    const std::vector<VerificationDayRow> part(
+        rows.begin() + long(start), rows.begin() + long(std::min(rows.size(), start + size_t(postgrest::kRowsPerRequest))));
+    spec.body = d::rowsBody(part);
+    const platform::Result<platform::HttpResponse> batch = co_await sendWithRefresh(spec);
+    if (!batch.ok()) co_return done(false);
+    if (checkResponse(batch.value()).ok()) continue;
+    // One statement fails whole: a day the backend refuses must not keep the others from it.
+    if (part.size() < 2 || !d::refusesTheRows(batch.value())) co_return done(false);
+    for (const VerificationDayRow &row : part) {
+      spec.body = d::rowsBody(std::vector<VerificationDayRow>(1, row));
+      const platform::Result<platform::HttpResponse> one = co_await sendWithRefresh(spec);
+      if (one.ok() && checkResponse(one.value()).ok()) continue;
+      all = false;
+      if (one.ok() && d::refusesTheRows(one.value()) && !refused) refused = d::refusedDayText(row, one.value());
+    }
   }
-  if (refused) errorMessage = refused;
-  co_return all;
+  co_return done(all);
 }
 
 QCoro::Task<> SharingService::deleteVerificationRecords(QString recordId) {

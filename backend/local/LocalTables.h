@@ -57,6 +57,14 @@ struct LocalTable {
   std::map<QString, int> textBounds;
   int textBound = 0;
   int maxInsertRows = 0;
+  // The database's check constraints on one value: a value in `column` other
+  // than null must meet `holds`, else the constraint `name` refuses the row.
+  struct ValueBound {
+    QString column;
+    QString name;
+    std::function<bool(const QJsonValue &)> holds;
+  };
+  std::vector<ValueBound> valueBounds;
 
   bool hasColumn(const QString &column) const { return columns.isEmpty() || columns.contains(column); }
 };

@@ -66,6 +66,13 @@ std::optional<HttpReply> overBound(const LocalTable &table, const QJsonObject &r
           QStringLiteral("new row for relation \"%1\" violates check constraint \"%1_%2_bound\"")
               .arg(table.name, it.key()));
   }
+  for (const LocalTable::ValueBound &b : table.valueBounds) {
+    const QJsonValue v = row.value(b.column);
+    if (v.isUndefined() || v.isNull() || b.holds(v)) continue;
+    return HttpReply::postgrestError(
+        400, QStringLiteral("23514"),
+        QStringLiteral("new row for relation \"%1\" violates check constraint \"%2\"").arg(table.name, b.name));
+  }
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -69,7 +70,17 @@ class Callers {
   QString idOf(const QString &user) const {
     return user == u"owner" ? owner : user == u"friend" ? friendId : user == u"stranger" ? stranger : QString();
   }
+  // "<repeat N>TEXT</repeat>" is N copies of TEXT joined by commas: a large body in a short case.
   QString place(QString text) const {
+    static const QRegularExpression repeat(QStringLiteral("<repeat (\\d+)>(.*?)</repeat>"));
+    for (QRegularExpressionMatch m = repeat.match(text); m.hasMatch(); m = repeat.match(text)) {
+      const qsizetype times = m.captured(1).toLongLong();
+      const QString item = m.captured(2);
+      QString copies;
+      copies.reserve(times * (item.size() + 1));
+      for (qsizetype i = 0; i < times; ++i) copies += (i ? QStringLiteral(",") : QString()) + item;
+      text.replace(m.capturedStart(), m.capturedLength(), copies);
+    }
     return text.replace(QStringLiteral("{owner}"), owner)
         .replace(QStringLiteral("{friend}"), friendId)
         .replace(QStringLiteral("{stranger}"), stranger);
@@ -145,7 +156,10 @@ class LocalBackendRunner {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
     if (status >= 400) return answer.object().value("code").toString(QString::number(status));
-    if (c.operation == u"insert") return QStringLiteral("1");
+    if (c.operation == u"insert") {
+      const QJsonDocument sent = QJsonDocument::fromJson(body);
+      return QString::number(sent.isArray() ? sent.array().size() : 1);  // the rows added, as PostgreSQL counts them
+    }
     if (status == 204) return QStringLiteral("ok");
     return QString::number(answer.array().size());
   }

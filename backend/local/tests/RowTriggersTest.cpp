@@ -63,7 +63,7 @@ TEST_F(RowTriggers, AChangeOfLinesTakesBackTheSignersHoldUntilBothHold) {
   const QJsonObject line{{"contract_id", kContract},
                          {"user_id", bo},
                          {"habit_name", "Read"},
-                         {"rate_cents", qint64(100000000000)}};
+                         {"rate_cents", qint64(5000)}};
   ASSERT_EQ(as(ann, "POST", "/rest/v1/friend_contract_lines", line).status, 201);
   EXPECT_TRUE(signatureOf(bo, "held_at").isNull()) << "a line added takes the hold back";
   const QString boSignature =

@@ -30,7 +30,7 @@ select access_test.act_as('11111111-1111-4111-8111-111111111111');
 insert into public.friend_contract_signatures (contract_id, user_id, signed_at)
 values ('c0000000-0000-4000-8000-000000000001', '11111111-1111-4111-8111-111111111111', now());
 insert into public.friend_contract_lines (contract_id, user_id, habit_name, rate_cents)
-values ('c0000000-0000-4000-8000-000000000001', '22222222-2222-4222-8222-222222222222', 'Read', 100000000000);
+values ('c0000000-0000-4000-8000-000000000001', '22222222-2222-4222-8222-222222222222', 'Read', 5000);
 select is(pg_temp.held('c0000000-0000-4000-8000-000000000001', '22222222-2222-4222-8222-222222222222'), false,
           'a line added after the signer held takes their hold back');
 select access_test.act_as('22222222-2222-4222-8222-222222222222');
@@ -48,7 +48,7 @@ update public.friend_contract_signatures set held_at = now() where user_id = '11
 select ok(private.contract_is_signed('c0000000-0000-4000-8000-000000000001'), 'both hold the contract');
 select throws_ok($$insert into public.friend_contract_lines (contract_id, user_id, habit_name, rate_cents)
                    values ('c0000000-0000-4000-8000-000000000001', '22222222-2222-4222-8222-222222222222',
-                           'Read', 100000000000)$$,
+                           'Read', 5000)$$,
                  '42501', null, 'the proposer adds no line to a signed contract');
 delete from public.friend_contract_lines;
 update public.friend_contract_signatures set held_at = null;

@@ -134,6 +134,18 @@ class BackendTest : public ::testing::Test {
     for (const auto &[name, value] : r.request.query) out[name] = value;
     return out;
   }
+
+  // The `key` of every row POSTed to a table, in the order sent; a request
+  // that carries more rows than the backend takes in one fails the test.
+  QStringList rowsSentInParts(const char *table, const char *key) const {
+    QStringList out;
+    for (const fake::LoggedRequest &post : server.requests("POST", QStringLiteral("/rest/v1/") + QLatin1String(table))) {
+      const QJsonArray part = post.request.json()->array();
+      EXPECT_LE(part.size(), postgrest::kRowsPerRequest) << table;
+      for (const QJsonValue &row : part) out << row.toObject().value(QLatin1String(key)).toString();
+    }
+    return out;
+  }
 };
 
 }  // namespace vantry::testing

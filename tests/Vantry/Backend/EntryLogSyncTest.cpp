@@ -100,6 +100,26 @@ TEST_F(EntryLogSyncTest, PushSendsEveryUnsentEntryInOneBody) {
   EXPECT_EQ(server.tables().rows(QStringLiteral("habit_entries")).size(), 5u);
 }
 
+// The backend takes 500 new rows a request: a long backlog goes up in parts, every entry in its order.
+TEST_F(EntryLogSyncTest, ALongBacklogGoesUpInPartsTheBackendTakes) {
+  const fake::FakeUser &me = signIn();
+  log().loadForUser(me.id);
+  server.scriptFailure("POST", QStringLiteral("/rest/v1/habit_entries"), fake::HttpReply::dropped(), 100000);
+  for (int i = 1; i <= 1201; ++i) log().completeDay(habit(i), QStringLiteral("2024-03-01"));
+  ASSERT_TRUE(waitForBackgroundWork());
+  ASSERT_EQ(log().unsent().size(), 1201u);
+
+  server.clearScriptedFailures();
+  server.clearLog();
+  await(log().pull(QStringLiteral("2024-03-01")));
+  EXPECT_EQ(posts(), 3);
+  QStringList entries;
+  for (const HabitEntry &e : log().entries.get()) entries << e.id;
+  EXPECT_EQ(rowsSentInParts("habit_entries", "id").join(u' ').toStdString(), entries.join(u' ').toStdString());
+  EXPECT_TRUE(log().unsent().empty());
+  EXPECT_EQ(server.tables().rows(QStringLiteral("habit_entries")).size(), 1201u);
+}
+
 TEST_F(EntryLogSyncTest, APushWhoseReplyIsLostIsSentAgainWithoutDoubleRows) {
   const fake::FakeUser &me = signIn();
   log().loadForUser(me.id);

@@ -92,6 +92,35 @@ TEST_F(SharedRowsTest, VerificationUploadsMergeOnTheRowId) {
   EXPECT_TRUE(server.tables().rows(QStringLiteral("verification_records")).empty());
 }
 
+// The backend takes 500 new rows a request: a longer sync goes up in parts, every row in its order.
+TEST_F(SharedRowsTest, LongSyncsGoUpInPartsTheBackendTakes) {
+  const fake::FakeUser &me = signIn();
+  server.tables().insert(QStringLiteral("habits"),
+                         QJsonObject{{"id", "H1"}, {"user_id", me.id}, {"verification_method_type", "manual"}});
+  const QDate first(2020, 1, 1);
+  std::vector<VerificationDayRow> days;
+  std::vector<DayReportRow> reports;
+  for (int i = 0; i < 1201; ++i) {
+    const QString day = first.addDays(i).toString(Qt::ISODate);
+    days.push_back({newUuid(), me.id, QStringLiteral("H1"), *platform::Iso8601::parse(day + "T08:00:00Z", false), false});
+    reports.push_back({newUuid(), me.id, day, {}, std::nullopt, std::nullopt, {}, std::nullopt});
+  }
+  EXPECT_TRUE(await(sharing().uploadVerificationRows(days)));
+  EXPECT_TRUE(await(sharing().upsertDayReports(reports)));
+  for (const char *table : {"verification_records", "day_reports"}) {
+    EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/") + QLatin1String(table)), 3) << table;
+    QStringList ids;
+    for (size_t i = 0; i < days.size(); ++i) ids << (QLatin1String(table) == u"day_reports" ? reports[i].id : days[i].id);
+    EXPECT_EQ(rowsSentInParts(table, "id").join(u' ').toStdString(), ids.join(u' ').toStdString()) << table;
+    EXPECT_EQ(server.tables().rows(QLatin1String(table)).size(), days.size()) << table;
+  }
+  // A part refused is a sync that failed, as one request was.
+  server.scriptFailure("POST", QStringLiteral("/rest/v1/day_reports"), fake::HttpReply::text(409, "conflict"));
+  server.clearLog();
+  EXPECT_FALSE(await(sharing().upsertDayReports(reports)));
+  EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/day_reports")), 1);
+}
+
 TEST_F(SharedRowsTest, DayReportUpsertsLeaveAbsentValuesOut) {
   const fake::FakeUser &me = signIn();
   EXPECT_TRUE(await(sharing().upsertDayReports({})));

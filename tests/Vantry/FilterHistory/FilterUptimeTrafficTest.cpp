@@ -95,6 +95,40 @@ TEST_F(FilterUsageRowsTest, TrafficBlocksAreUpsertedAsThisDeviceWithoutTheirName
   EXPECT_EQ(rows("filter_traffic_blocks").size(), 2u);
 }
 
+// The backend takes 500 new rows a request: a longer upload goes up in parts, every row in its order.
+TEST_F(FilterUsageRowsTest, LongUploadsGoUpInPartsTheBackendTakes) {
+  std::vector<FilterTrafficBlock> blocks;
+  std::vector<DeviceDayRow> days;
+  std::vector<std::pair<platform::Date, qint64>> hours;
+  for (int i = 0; i < 1201; ++i) {
+    blocks.push_back(usageBlock(1710000000 + 900.0 * i, 1, 1, 1));
+    DeviceDayRow day;
+    day.deviceId = FilterDeviceID::current();
+    day.day = QDate(2020, 1, 1).addDays(i).toString(Qt::ISODate);
+    days.push_back(day);
+    hours.emplace_back(platform::Date::fromUnixSeconds(1710000000 + 3600.0 * i), i);
+  }
+  ASSERT_TRUE(await(service().uploadTrafficBlocks(blocks)));
+  ASSERT_TRUE(await(service().uploadDeviceDays(days)));
+  ASSERT_TRUE(await(service().upsertActivityHours(hours)));
+  for (const auto &[table, key] : {std::pair{"filter_traffic_blocks", "block_start"}, std::pair{"device_days", "day"},
+                                   std::pair{"activity_hours", "hour_start"}}) {
+    EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/") + QLatin1String(table)), 3) << table;
+    const QStringList sent = rowsSentInParts(table, key);
+    EXPECT_EQ(sent.size(), 1201) << table;
+    QStringList inOrder = sent;
+    inOrder.sort();
+    EXPECT_TRUE(sent == inOrder) << table << ": not in the order given";
+    EXPECT_EQ(rows(table).size(), 1201u) << table;
+  }
+  // A part refused is an upload that failed, as one request was.
+  server.scriptFailure("POST", QStringLiteral("/rest/v1/activity_hours"),
+                       fake::HttpReply::postgrestError(500, QStringLiteral("XX000"), QStringLiteral("boom")));
+  server.clearLog();
+  EXPECT_FALSE(await(service().upsertActivityHours(hours)));
+  EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/activity_hours")), 1);
+}
+
 TEST_F(FilterUsageRowsTest, UsageDayRowsLeaveTheDaysStepsAsStored) {
   seedDay(me.id, QStringLiteral("other-mac"), "2024-03-09");
   DeviceDayRow usage;
