@@ -31,7 +31,9 @@ DenoFunction::DenoFunction(const QString &function, const Environment &e)
   const QString backend = PostgresCluster::backendFolder();
   process_->setWorkingDirectory(backend + "/tests/functions");
   process_->setProgram(QStringLiteral(VANTRY_DENO));
-  process_->setArguments({"run", "--quiet", "--no-prompt", "--allow-net=127.0.0.1", "--allow-read=" + backend,
+  // The folder is named from the working directory: deno splits a flag's
+  // list at commas, and a checkout's path may hold one.
+  process_->setArguments({"run", "--quiet", "--no-prompt", "--allow-net=127.0.0.1", "--allow-read=../..",
                           "--allow-env", "serve.ts", "../../functions/" + function + "/handler.ts"});
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
