@@ -62,6 +62,15 @@ constexpr auto kAnsweredFor = std::chrono::minutes(10);
 // thousand ports in again as strangers, each time.
 constexpr auto kPressureLasts = std::chrono::seconds(10);
 constexpr std::size_t kAnsweredDomains = 16384;
+// An owner counts as answered this long after its last answer; at most this
+// many are remembered (they are accounts: far fewer).
+constexpr auto kAnsweredOwnerFor = std::chrono::minutes(1);
+constexpr std::size_t kAnsweredOwners = 4096;
+// Such an owner goes past the line while it holds fewer than this.
+constexpr std::size_t kAnsweredOwnerHolds = 4;
+// An answer's owner the door did not ask is asked at most this often: a
+// round trip to the kernel, and a program's lookup now and then is always asked.
+constexpr auto kOwnerAskedEvery = std::chrono::milliseconds(1);
 // An answer within this long makes its domain one that answers quickly.
 constexpr auto kQuickAnswer = std::chrono::milliseconds(500);
 
@@ -342,6 +351,20 @@ void UpstreamForwarder::noteAnswered(const Request &r, const Bytes &answer) {
   const int rcode = answer[3] & 0x0F;
   if (rcode != 0 && rcode != 3) return;
   const auto now = ufd::SteadyClock::now();
+  // The owner counts as answered: an account's lookups answered before a
+  // flood came vouch for it when the flood holds the door.
+  std::string owner = r.ownerKnown() ? r.source : std::string();
+  if (owner.empty() && r.askOwner && now - lastOwnerAsked_ >= ufd::kOwnerAskedEvery) {
+    lastOwnerAsked_ = now;
+    owner = r.askOwner();
+  }
+  if (owner.starts_with(kOwnerSource) && owner != kUnknownOwner) {
+    if (answeredOwners_.size() >= ufd::kAnsweredOwners && !answeredOwners_.count(owner)) {
+      std::erase_if(answeredOwners_, [&](const auto &entry) { return now - entry.second >= ufd::kAnsweredOwnerFor; });
+      if (answeredOwners_.size() >= ufd::kAnsweredOwners) answeredOwners_.clear();
+    }
+    answeredOwners_[owner] = now;
+  }
   if (answered_.size() >= ufd::kAnsweredDomains && !answered_.count(domain)) {
     // Full: forget the older half.
     std::vector<ufd::SteadyClock::time_point> times;
@@ -355,6 +378,11 @@ void UpstreamForwarder::noteAnswered(const Request &r, const Bytes &answer) {
   }
   // The latest answer tells whether the domain answers quickly.
   answered_[domain] = Answered{now, now - (r.deadline - r.timeout) < ufd::kQuickAnswer};
+}
+
+bool UpstreamForwarder::answeredLately(const std::string &owner) const {
+  const auto it = answeredOwners_.find(owner);
+  return it != answeredOwners_.end() && ufd::SteadyClock::now() - it->second < ufd::kAnsweredOwnerFor;
 }
 
 void UpstreamForwarder::updateCounts() {
@@ -482,10 +510,18 @@ bool UpstreamForwarder::admit(const Request &r) const {
   // nobody answers) still goes on, down to the last few. Half: a flooding
   // owner a query or two short of the others would otherwise go on too,
   // each in turn, until only the last few were left.
+  // Past a hundred or so flooding owners half their mean is less than one,
+  // and the flood's quick askers may hold most; where its owners come and
+  // go together (all timed out at once on a busy machine) they come back as
+  // owners holding none and take the last slots too. An owner the upstream
+  // answered lately (a flood's names never are), holding fewer than a few,
+  // goes on to the last slot; other owners holding none, to half the few.
   const std::size_t kept = std::max<std::size_t>(2, reserveOf(r.shareClass) / 16);
-  const bool belowMean =
-      r.ownerKnown() && r.source != kUnknownOwner && 2 * bySource * own.owners < own.held - own.unowned;
-  if (bySource > 0 && free <= kept + own.owners && (!belowMean || free <= kept)) return false;
+  const bool owner = r.ownerKnown() && r.source != kUnknownOwner;
+  const bool belowMean = owner && 2 * bySource * own.owners < own.held - own.unowned;
+  const bool answered = owner && bySource < ufd::kAnsweredOwnerHolds && answeredLately(r.source);
+  if (bySource == 0 && owner && !answered && 2 * free <= kept) return false;
+  if (bySource > 0 && free <= kept + own.owners && !(belowMean && free > kept) && !answered) return false;
   // The same within an owner's share, for its sockets: one program's
   // sockets cannot take the lookups of the same owner's other programs. A socket
   // holding some leaves the last of the owner's share (a few, and one for

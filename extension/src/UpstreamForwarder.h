@@ -26,11 +26,16 @@
 //    owner of the local socket (see `underPressure`): a program's thousand
 //    ports are one sender;
 //  - the last free slots of a class (a few, and one for each owner holding
-//    some) are kept for senders holding none of its queries and owners
-//    holding fewer than half the owners' mean (but the few), and so the last
-//    of an owner's share for its sockets holding none: however many owners a flood spreads over, and whichever
-//    of an owner's sockets floods, a sender or socket that asks now and
-//    then still finds a slot;
+//    some) are kept for senders holding none of its queries (but half the
+//    few, for an owner), owners holding fewer than half the owners' mean
+//    (but the few), and owners holding fewer than a few whose lookups the
+//    upstream answered in the last minute (to the last slot: an account
+//    with a lookup or two nobody answers, among hundreds of flooding owners
+//    holding as little, or coming back together as owners holding none);
+//    and so the last of an owner's share for its sockets holding none:
+//    however many owners a flood spreads over, and whichever of an owner's
+//    sockets floods, a sender or socket that asks now and then still finds
+//    a slot;
 //  - a domain holding a quarter of the slots (at least 64) is turned away
 //    even while slots are free.
 // Queries that came over TCP go over TCP too, each on a connection of its
@@ -169,6 +174,7 @@ class UpstreamForwarder {
   std::size_t freeIn(std::size_t shareClass) const;
   std::size_t classOf(const std::string &domain) const;
   void noteAnswered(const Request &request, const Bytes &answer);
+  bool answeredLately(const std::string &owner) const;
   std::size_t reserveOf(std::size_t shareClass) const;
   std::size_t domainLimit() const;
   std::size_t waitingFor(const std::string &domain) const;
@@ -214,6 +220,10 @@ class UpstreamForwarder {
     bool quick = false;
   };
   std::unordered_map<std::string, Answered> answered_;
+  // Owners whose lookups the upstream answered, and when it last did; when
+  // an answer's owner was last asked outside the door.
+  std::unordered_map<std::string, std::chrono::steady_clock::time_point> answeredOwners_;
+  std::chrono::steady_clock::time_point lastOwnerAsked_{};
   std::chrono::steady_clock::time_point lastPressed_{};  // when a class last ran short
   // No query's deadline comes before this (the expiry pass moves it on).
   std::chrono::steady_clock::time_point nextDeadline_ = std::chrono::steady_clock::time_point::max();

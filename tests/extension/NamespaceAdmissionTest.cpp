@@ -243,6 +243,52 @@ TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsDuringASpreadF
   EXPECT_GE(asked, 2);
 }
 
+// Floods spread over 300 accounts (4 ports each, 20,000 a second in all),
+// evenly and with 10 of them asking 30 times as often as the rest, while
+// this uid has one lookup nobody answers waiting all along (the next sent
+// once the last got its SERVFAIL): its other programs' new names are
+// still answered. Each flooding account holds about as little as it does,
+// which once held it at their line.
+TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsAmongHundredsOfFloodingAccounts) {
+  writeAccounts(6000, 300);
+  const QStringList spread{QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("4"), QStringLiteral("--uids"),
+                           QStringLiteral("300"), QStringLiteral("--first-uid"), QStringLiteral("6000")};
+  struct Row {
+    QStringList uneven;
+    const char *what;
+  };
+  for (const Row &row : {Row{{}, "a flood from 300 accounts x 4 ports"},
+                         Row{{QStringLiteral("--heavy"), QStringLiteral("10"), QStringLiteral("--weight"), QStringLiteral("30")},
+                             "a flood from 300 accounts, 10 of them at 30 times the others' rate"}}) {
+    startForFloods({QStringLiteral("passwd")});
+    const int waiting = clientSocket();
+    sockaddr_in own{};
+    socklen_t length = sizeof own;
+    ASSERT_EQ(::getsockname(waiting, reinterpret_cast<sockaddr *>(&own), &length), 0);
+    char address[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &own.sin_addr, address, sizeof address);
+    const std::string waitingSender = std::string(address) + ":" + std::to_string(ntohs(own.sin_port));
+    int asked = 0;
+    bool out = false;
+    Refusals before = admissionRefusals();
+    expectServedDuring(spread + row.uneven, {}, QStringLiteral("20000"), std::string(row.what) + ", a lookup of ours waiting",
+                       [&] {
+                         std::uint8_t reply[512];
+                         if (out && ::recv(waiting, reply, sizeof reply, MSG_DONTWAIT) > 0) out = false;
+                         if (out) return;
+                         const Bytes q = dnsQuery("w.gone" + std::to_string(asked++) + ".silent");
+                         out = ::send(waiting, q.data(), q.size(), MSG_DONTWAIT) > 0;
+                       });
+    ::close(waiting);
+    EXPECT_GE(asked, 2) << row.what;
+    // Each let in, and so waiting out the daemon's time-out.
+    const Refusals after = admissionRefusals();
+    const std::string key = "uid " + std::to_string(::geteuid()) + " " + waitingSender;
+    EXPECT_EQ(after.count(key) ? after.at(key) : 0, before.count(key) ? before.at(key) : 0)
+        << row.what << ": the lookup nobody answers was turned away";
+  }
+}
+
 // One unprivileged account alone spreads the flood over 64 of its
 // subordinate uids, a process each: another uid is still answered.
 TEST_F(NamespaceFlood, OneAccountsSubordinateUidsTurnNobodyAway) {

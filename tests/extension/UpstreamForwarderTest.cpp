@@ -174,5 +174,60 @@ TEST_F(ForwarderCap, AnOwnerWithALookupWaitingIsNotHeldAtTheLineOfManyFloodingOw
             (std::map<std::string, std::uint64_t>{{"uid 1", 22}, {"uid 2", 22}, {"uid 3", 22}, {"uid 4", 23}}));
 }
 
+// Hundreds of owners flooding new domains at the default 1,024 slots, some
+// (with `heavy`) asking many times as often as the rest: an owner whose
+// lookups the upstream answers, with one nobody answers waiting, still has
+// its next one let in, and so does a sender holding none, while the flood
+// is held. Half the flooding owners' mean is below one there, or the quick
+// askers hold most: the owner once stood at one line with all of them. An
+// answered owner goes past that line only while it holds fewer than a few.
+TEST_F(ForwarderCap, AnAnsweredOwnerWithALookupWaitingGoesOnAmongHundredsOfFloodingOwners) {
+  struct Row {
+    int owners, heavy, weight;  // the first `heavy` ask `weight` times per round
+  };
+  for (const Row row : {Row{128, 0, 1}, Row{240, 0, 1}, Row{300, 0, 1}, Row{64, 4, 50}, Row{300, 10, 30}}) {
+    SCOPED_TRACE(std::to_string(row.owners) + " owners, " + std::to_string(row.heavy) + " of them asking " +
+                 std::to_string(row.weight) + " times as often");
+    {
+      std::lock_guard lock(mutex_);
+      outcomes_.clear();
+    }
+    UpstreamForwarder forwarder;
+    int asked = 0;
+    auto flood = [&](const std::string &owner) {
+      const std::string i = std::to_string(asked++);
+      ask(forwarder, "f" + i + ".flood.example", "d" + i + ".t" + i, owner);
+    };
+    for (const char *owner : {"uid 7", "uid 9"}) {
+      const std::string name = std::string("www.") + owner[4] + ".known.example";
+      ask(forwarder, name, "known.example", owner);
+      ASSERT_EQ(outcomeOf(name), Kind::answered);
+    }
+    flood("uid 7");  // its lookup nobody answers
+    for (int round = 0; round < 6; ++round)
+      for (int k = 0; k < row.owners; ++k)
+        for (int n = 0; n < (k < row.heavy ? row.weight : 1); ++n) flood("uid " + std::to_string(1000 + k));
+    ask(forwarder, "www.next.example", "next.example", "uid 7");
+    ask(forwarder, "www.other.example", "other.example", "uid 8");
+    ask(forwarder, "again.flood.example", "again.t", "uid " + std::to_string(1000 + row.owners - 1));
+    // Decided in turn: once the last has its outcome, so have the others
+    // (sent on, or turned away and counted).
+    EXPECT_EQ(outcomeOf("again.flood.example"), Kind::overloaded) << "a flooding owner";
+    auto refused = forwarder.refusals();
+    EXPECT_FALSE(refused.count("uid 7")) << "the owner with a lookup waiting was turned away";
+    EXPECT_FALSE(refused.count("uid 8")) << "a sender holding none was turned away";
+    EXPECT_GT(refused.size(), 1u) << "the flood was never held";
+    if (row.heavy) continue;
+    // Another answered owner's lookups nobody answers: past the line only
+    // while it holds fewer than four.
+    for (const char *name : {"v1.flood.example", "v2.flood.example", "v3.flood.example", "v4.flood.example",
+                             "v5.flood.example"})
+      ask(forwarder, name, std::string(name, 2) + ".v", "uid 9");
+    EXPECT_EQ(outcomeOf("v5.flood.example"), Kind::overloaded);
+    refused = forwarder.refusals();
+    EXPECT_EQ(refused["uid 9"], 1u) << "only the fifth is turned away";
+  }
+}
+
 }  // namespace upstream_forwarder_test
 }  // namespace sievegate_test

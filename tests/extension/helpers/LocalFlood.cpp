@@ -3,13 +3,15 @@
 // an account's subordinate uids): the daemon sees it as any program would.
 //
 //   sievegate-local-flood MODE [--rate Q] [--ports P] [--connections C]
-//                         [--uids N --first-uid U] [--socket-uids N --first-uid U]
+//                         [--uids N --first-uid U [--heavy H --weight W]]
+//                         [--socket-uids N --first-uid U]
 //                         [--suffix S] [--seconds T] [--names FILE]
 //
 // MODE: fresh (each datagram from a socket of its own, closed right after
 // it is sent), ports (P sockets in turn), tcp (C connections, each asking
 // again as soon as its reply comes). With --uids, N processes each take one
-// uid from U on and share the rate and the connections; with --socket-uids
+// uid from U on and share the rate and the connections (the first H of them,
+// with --heavy, each asking W times as fast as the others); with --socket-uids
 // one process makes its P sockets for each of N uids from U on (its
 // file-system uid set to each in turn, as a container's runtime may). With --names, the
 // queries ask the names of FILE in turn (the first word of each line, as
@@ -46,7 +48,8 @@ using Clock = std::chrono::steady_clock;
 struct Settings {
   std::string mode;
   double rate = 10000;
-  int ports = 16, connections = 64, uids = 0, socketUids = 0;
+  int ports = 16, connections = 64, uids = 0, socketUids = 0, heavy = 0;
+  double weight = 1;
   unsigned firstUid = 0;
   std::string suffix = "silent";
   int seconds = 60;
@@ -200,6 +203,8 @@ int main(int argc, char **argv) {
     else if (key == "--ports") s.ports = std::atoi(value.c_str());
     else if (key == "--connections") s.connections = std::atoi(value.c_str());
     else if (key == "--uids") s.uids = std::atoi(value.c_str());
+    else if (key == "--heavy") s.heavy = std::atoi(value.c_str());
+    else if (key == "--weight") s.weight = std::atof(value.c_str());
     else if (key == "--socket-uids") s.socketUids = std::atoi(value.c_str());
     else if (key == "--first-uid") s.firstUid = unsigned(std::strtoul(value.c_str(), nullptr, 10));
     else if (key == "--suffix") s.suffix = value;
@@ -212,6 +217,7 @@ int main(int argc, char **argv) {
     } else return 2;
   }
   if (s.mode != "fresh" && s.mode != "ports" && s.mode != "tcp") return 2;
+  if (s.heavy < 0 || s.heavy > s.uids || s.weight <= 0) return 2;
   auto announce = [] {
     std::printf("flooding\n");
     std::fflush(stdout);
@@ -222,7 +228,7 @@ int main(int argc, char **argv) {
   }
   // One process per uid, each with its share of the rate and its own sockets.
   Settings each = s;
-  each.rate = s.rate / s.uids;
+  const double shares = double(s.uids - s.heavy) + double(s.heavy) * s.weight;
   each.connections = s.connections / s.uids;
   each.stride = s.uids;
   std::vector<pid_t> children;
@@ -235,6 +241,7 @@ int main(int argc, char **argv) {
       ::close(readies[0]);
       const unsigned uid = s.firstUid + unsigned(k);
       each.offset = k;
+      each.rate = s.rate / shares * (k < s.heavy ? s.weight : 1.0);
       if (::setgroups(0, nullptr) != 0 && errno != EPERM) _exit(3);
       if (::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) _exit(3);
       const long sent = flood(each, uid, [&] {
