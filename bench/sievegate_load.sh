@@ -32,7 +32,13 @@
 #    >= 99 % NOERROR in every row. Where no account holds 1,001 subordinate
 #    uids, the script runs in a mount namespace of its own whose /etc/subuid
 #    and /etc/subgid give nobody a range (this machine's files are untouched).
-# The floods of 3, 4 and 6 come from the namespace tests' flood program
+# 7. Good names while a lookup of their own uid that nobody answers waits all
+#    along (the next asked once the last got its SERVFAIL), during floods of
+#    never-answered names spread over 128, 200, 240, 280 and 300 accounts (4
+#    ports each, 20,000 q/s in all), and over 64 accounts with 4 of them at
+#    50 times the others' rate and 300 with 10 at 30 times. Goal: >= 99 %
+#    NOERROR in every row.
+# The floods of 3, 4, 6 and 7 come from the namespace tests' flood program
 # (sievegate-local-flood, built with the tests): unlike dnsperf, it can send
 # each datagram from a socket of its own, and it forks a process per uid.
 # 5. Ordinary TCP queries (20 a second, each on a connection of its own)
@@ -48,9 +54,11 @@
 # is pinned to, else 2), UPSTREAM_CPUS (the next two cores), DNSPERF_CPUS
 # (the four after them), FLOOD_RATE (20000), FORWARDED_RATE (40000),
 # SLOW_DELAY seconds (1.5), PORT_RATES ("1000 2000 10000 20000"), PORT_COUNTS
-# ("fresh 8 64 256 1024": fresh, a socket a datagram), UID_SPREADS ("1 4 16 64"), SPREAD_RATE (20000), CHURN_RATE (each churning client's connects a second;
+# ("fresh 8 64 256 1024": fresh, a socket a datagram), UID_SPREADS ("1 4 16 64"), SPREAD_RATE (20000),
+# WAITING_SPREADS (section 7's rows, "128 200 240 280 300 64:4:50 300:10:30": accounts[:quick ones:their
+# rate's multiple]), CHURN_RATE (each churning client's connects a second;
 # 0, the default: as fast as the daemon takes them), SECTIONS (the numbered parts to run: "flood save ports
-# spread tcp accounts"), CHURN (the connect churn client; else bench/sievegate_tcp_churn of
+# spread tcp accounts waiting"), CHURN (the connect churn client; else bench/sievegate_tcp_churn of
 # the daemon's build), FLOOD (the flood program; else
 # tests/extension/sievegate-local-flood of the daemon's build).
 set -euo pipefail
@@ -177,7 +185,7 @@ flood_for() {  # seconds, flood program arguments...
 }
 # A flood's rate from its "sent N" over SECONDS, for its log.
 flood_sent() { awk -v s="$1" '/^sent / { sent += $2 } END { printf "%d", sent / s }' "$2"; }
-section() { [[ " ${SECTIONS:-flood save ports spread tcp accounts} " == *" $1 "* ]]; }
+section() { [[ " ${SECTIONS:-flood save ports spread tcp accounts waiting} " == *" $1 "* ]]; }
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sg_pid/stat"; }
 # "p50 p99 max unanswered servfail" of RATE a second for SECONDS: the share NOERROR, the p99.
 judged() {  # label, seconds, rate, probe output[, what counts: NOERROR]
@@ -366,4 +374,32 @@ if section accounts; then
     echo "  (the flood sent $(flood_sent 8 "$work/accounts.log") q/s)"
   done
   worst_rows "subordinate uids" "$rows"
+fi
+
+if section waiting; then
+  echo "== good names while one lookup of theirs nobody answers waits, during floods over hundreds of accounts"
+  sleep 3  # the last section's load ends
+  rows="$work/waiting.rows"
+  : > "$rows"
+  spread_rate="${SPREAD_RATE:-20000}"
+  for spread in ${WAITING_SPREADS:-128 200 240 280 300 64:4:50 300:10:30}; do
+    IFS=: read -r uids quick multiple <<< "$spread"
+    how=(ports --ports 4 --uids "$uids" --first-uid 61001)
+    label="one lookup waiting ($uids accounts x 4 ports"
+    if [ -n "$quick" ]; then
+      how+=(--heavy "$quick" --weight "$multiple")
+      label="$label, $quick of them at ${multiple}x the others' rate"
+    fi
+    # The probes' own uid (root) asks a name nobody answers, the next once the last got its SERVFAIL.
+    ip netns exec "$ns" bash -c 'i=0; while :; do dig @10.13.37.1 +tries=1 +time=8 "w$i.gone$$.silent" > /dev/null; i=$((i + 1)); done' &
+    waiting_pid=$!
+    flood_for 8 ip netns exec "$ns" "$work/local-flood" "${how[@]}" --rate "$spread_rate" > "$work/waiting.log" 2>&1 &
+    flood_pid=$!
+    probe_during "$label, $spread_rate q/s)" "$flood_pid"
+    kill "$waiting_pid" 2>/dev/null || true
+    wait "$waiting_pid" 2>/dev/null || true
+    [ "$(flood_sent 8 "$work/waiting.log")" -gt 0 ] || die "the flood did not send: $(head -c 500 "$work/waiting.log")"
+    echo "  (the flood sent $(flood_sent 8 "$work/waiting.log") q/s)"
+  done
+  worst_rows "one lookup waiting" "$rows"
 fi
