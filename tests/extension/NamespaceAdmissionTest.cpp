@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <poll.h>
 #include <pwd.h>
 
 #include <arpa/inet.h>
@@ -279,9 +280,13 @@ TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsAmongHundredsO
                          const Bytes q = dnsQuery("w.gone" + std::to_string(asked++) + ".silent");
                          out = ::send(waiting, q.data(), q.size(), MSG_DONTWAIT) > 0;
                        });
+    // The last one reached the daemon and waits out its time-out (none was
+    // turned away: each waited so, the next sent once it ended).
+    if (out) {
+      pollfd ready{waiting, POLLIN, 0};
+      EXPECT_EQ(::poll(&ready, 1, 30000), 1) << row.what << ": the lookup nobody answers got no SERVFAIL";
+    }
     ::close(waiting);
-    EXPECT_GE(asked, 2) << row.what;
-    // Each let in, and so waiting out the daemon's time-out.
     const Refusals after = admissionRefusals();
     const std::string key = "uid " + std::to_string(::geteuid()) + " " + waitingSender;
     EXPECT_EQ(after.count(key) ? after.at(key) : 0, before.count(key) ? before.at(key) : 0)
