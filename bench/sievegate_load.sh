@@ -185,6 +185,13 @@ flood_for() {  # seconds, flood program arguments...
 }
 # A flood's rate from its "sent N" over SECONDS, for its log.
 flood_sent() { awk -v s="$1" '/^sent / { sent += $2 } END { printf "%d", sent / s }' "$2"; }
+# The same said of an 8 s flood, which must have sent.
+flood_report() {
+  local sent
+  sent="$(flood_sent 8 "$1")"
+  [ "$sent" -gt 0 ] || die "the flood did not send: $(head -c 500 "$1")"
+  echo "  (the flood sent $sent q/s)"
+}
 section() { [[ " ${SECTIONS:-flood save ports spread tcp accounts waiting} " == *" $1 "* ]]; }
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sg_pid/stat"; }
 # "p50 p99 max unanswered servfail" of RATE a second for SECONDS: the share NOERROR, the p99.
@@ -370,8 +377,7 @@ if section accounts; then
       --first-uid 1 --rate "$rate" > "$work/accounts.log" 2>&1 &
     flood_pid=$!
     probe_during "subordinate uids (1000 uids of one account, $rate q/s)" "$flood_pid"
-    [ "$(flood_sent 8 "$work/accounts.log")" -gt 0 ] || die "the flood did not send: $(head -c 500 "$work/accounts.log")"
-    echo "  (the flood sent $(flood_sent 8 "$work/accounts.log") q/s)"
+    flood_report "$work/accounts.log"
   done
   worst_rows "subordinate uids" "$rows"
 fi
@@ -398,8 +404,7 @@ if section waiting; then
     probe_during "$label, $spread_rate q/s)" "$flood_pid"
     kill "$waiting_pid" 2>/dev/null || true
     wait "$waiting_pid" 2>/dev/null || true
-    [ "$(flood_sent 8 "$work/waiting.log")" -gt 0 ] || die "the flood did not send: $(head -c 500 "$work/waiting.log")"
-    echo "  (the flood sent $(flood_sent 8 "$work/waiting.log") q/s)"
+    flood_report "$work/waiting.log"
   done
   worst_rows "one lookup waiting" "$rows"
 fi

@@ -263,12 +263,8 @@ TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsAmongHundredsO
                              "a flood from 300 accounts, 10 of them at 30 times the others' rate"}}) {
     startForFloods({QStringLiteral("passwd")});
     const int waiting = clientSocket();
-    sockaddr_in own{};
-    socklen_t length = sizeof own;
-    ASSERT_EQ(::getsockname(waiting, reinterpret_cast<sockaddr *>(&own), &length), 0);
-    char address[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &own.sin_addr, address, sizeof address);
-    const std::string waitingSender = std::string(address) + ":" + std::to_string(ntohs(own.sin_port));
+    const std::string waitingSender = senderOf(waiting);
+    ASSERT_FALSE(waitingSender.empty());
     // A datagram a starved machine lost is asked again once it is well past
     // the daemon's time-out.
     int asked = 0, ended = 0;
@@ -281,7 +277,7 @@ TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsAmongHundredsO
       ++ended;
       return true;
     };
-    Refusals before = admissionRefusals();
+    const Refusals before = admissionRefusals();
     expectServedDuring(spread + row.uneven, {}, QStringLiteral("20000"), std::string(row.what) + ", a lookup of ours waiting",
                        [&] {
                          if (out && !ends(0) && std::chrono::steady_clock::now() - sentAt < std::chrono::seconds(12))

@@ -239,6 +239,15 @@ QStringList NamespaceDaemon::asUid(unsigned uid) {
           QStringLiteral("--clear-groups"), QStringLiteral("--")};
 }
 
+std::string NamespaceDaemon::senderOf(int fd) {
+  sockaddr_in own{};
+  socklen_t length = sizeof own;
+  if (::getsockname(fd, reinterpret_cast<sockaddr *>(&own), &length) != 0) return {};
+  char address[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &own.sin_addr, address, sizeof address);
+  return std::string(address) + ":" + std::to_string(ntohs(own.sin_port));
+}
+
 Probed NamespaceDaemon::probeGoodNames(const std::function<bool(const Probed &)> &going) {
   Probed p;
   static std::atomic<int> site{0};
@@ -246,12 +255,7 @@ Probed NamespaceDaemon::probeGoodNames(const std::function<bool(const Probed &)>
     for (int kind = 0; kind < 2; ++kind) {
       const std::string name = kind == 0 ? "www.site" + std::to_string(site++) + ".example" : "good.example";
       const int fd = clientSocket();
-      sockaddr_in own{};
-      socklen_t length = sizeof own;
-      if (::getsockname(fd, reinterpret_cast<sockaddr *>(&own), &length) == 0) {
-        char address[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &own.sin_addr, address, sizeof address);
-        const std::string sender = std::string(address) + ":" + std::to_string(ntohs(own.sin_port));
+      if (const std::string sender = senderOf(fd); !sender.empty()) {
         p.senders.insert(sender);
         p.senders.insert("uid " + std::to_string(::geteuid()) + " " + sender);
       }

@@ -67,6 +67,8 @@ class NamespaceDaemon : public ::testing::Test {
 
   // A UDP socket inside the namespace, connected to the tunnel's DNS address.
   int clientSocket();
+  // A client socket as the daemon names a sender: its address and port (empty when it has none).
+  static std::string senderOf(int fd);
   // Sends the query and waits up to the time-out for the reply with its ID.
   static std::optional<Bytes> ask(int fd, const Bytes &query, int timeoutMs = 3000);
   // As a stub resolver asks: sent again after each second without a reply.
