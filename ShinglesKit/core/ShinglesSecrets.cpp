@@ -186,7 +186,7 @@ except ModuleNotFoundError as missing:
          % (missing.name, sys.executable, missing.name.replace('.', '/')))
 except Exception as failed:
     lines = [frame.lineno for frame in traceback.extract_tb(failed.__traceback__) if frame.filename == script]
-    said = str(failed).strip().rstrip('.')
+    said = ' '.join(str(failed).split()).rstrip('.')
     stop('failed%s: %s%s.' % (' at line %d' % lines[-1] if lines else '', type(failed).__name__, ': ' + said if said else ''))
 )PY";
 

@@ -450,7 +450,7 @@ TEST_F(KeyStore, AScriptThatFailsSaysSoInOneSentence) {
        missing.arg(QFileInfo(script).canonicalFilePath(), QStringLiteral("sibling"), python, QStringLiteral("sibling"))},
       {"a submodule of a package python3 does not have", "import yaml_for_shingles.loader\n",
        missing.arg(QFileInfo(script).canonicalFilePath(), QStringLiteral("yaml_for_shingles"), python, QStringLiteral("yaml_for_shingles"))},
-      {"an error of its own", "import sys\n\nif sys.argv[1] == 'unset': raise ValueError('nothing named ' + sys.argv[2] + '.')\n",
+      {"an error of its own", "import sys\n\nif sys.argv[1] == 'unset': raise ValueError('nothing named\\n  ' + sys.argv[2] + '.')\n",
        QStringLiteral("shingles_config.py at %1 failed at line 3: ValueError: nothing named github_pat.")
            .arg(QFileInfo(script).canonicalFilePath())},
   };
