@@ -76,24 +76,36 @@ QString utf8(const QByteArray &bytes) {
 // may write it, a link only to such a file with every folder up to "/" the
 // same), compiled from its source. No bytecode is read there or written (-B),
 // so a __pycache__ others can write holds nothing that runs.
-constexpr const char *kScriptLauncher = R"PY(import json, os, stat, sys, types
+// A refused import ends the interpreter at once with its sentence (status 2):
+// an ImportError the script or the standard library catches would let it go
+// on. A script that fails otherwise ends with one sentence too (status 2, so
+// a failed "unset" never reads as "nothing to remove"), not a traceback
+// through this launcher.
+constexpr const char *kScriptLauncher = R"PY(import json, os, stat, sys, traceback, types
 from importlib.machinery import ModuleSpec
 script, fd, folder = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 with os.fdopen(fd, 'rb') as f:
     code = compile(f.read(), script, 'exec')
+def stop(sentence):
+    try:
+        sys.stdout.flush()
+    except Exception:
+        pass
+    os.write(2, ('shingles_config.py at %s %s\n' % (script, sentence)).encode('utf-8', 'replace'))
+    os._exit(2)
 sys.argv = [script] + json.loads(sys.stdin.buffer.read().decode('utf-8'))
 uid = os.getuid()
-class Refused(ImportError):
-    pass
+def refuse(why):
+    stop('stopped: it imports %s.' % why)
 def check(st, what, file):
     if st.st_uid not in (0, uid):
-        raise Refused(what + ', which belongs to another user')
+        refuse(what + ', which belongs to another user')
     if stat.S_ISLNK(st.st_mode):
         return
     if file and not stat.S_ISREG(st.st_mode):
-        raise Refused(what + ', which is not a regular file')
+        refuse(what + ', which is not a regular file')
     if st.st_mode & 0o022 and not (not file and st.st_mode & stat.S_ISVTX):
-        raise Refused(what + ', which others can change')
+        refuse(what + ', which others can change')
 def walk(path, file, shown):
     at = os.open('/', os.O_PATH | os.O_DIRECTORY | os.O_CLOEXEC)
     check(os.fstat(at), shown + ' below the folder /', False)
@@ -104,7 +116,7 @@ def walk(path, file, shown):
         try:
             nxt = os.open(part, flags | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=at)
         except OSError:
-            raise Refused(shown + ', which cannot be read')
+            refuse(shown + ', which cannot be read')
         finally:
             os.close(at)
         at = nxt
@@ -124,7 +136,7 @@ def entry(dirfd, name, shown, file):
     try:
         opened = os.open(name, (os.O_RDONLY | os.O_NONBLOCK if file else os.O_PATH | os.O_DIRECTORY) | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=dirfd)
     except OSError:
-        raise Refused(shown + ', which cannot be read')
+        refuse(shown + ', which cannot be read')
     check(os.fstat(opened), shown, file)
     return opened
 class Source:
@@ -167,9 +179,15 @@ main.__builtins__ = __builtins__
 sys.modules['__main__'] = main
 try:
     exec(code, vars(main))
-except Refused as refused:
-    sys.stderr.write('shingles_config.py at %s stopped: it imports %s.\n' % (script, refused))
-    sys.exit(2)
+except ModuleNotFoundError as missing:
+    if not missing.name:
+        raise
+    stop('stopped: it imports %s, which %s does not have; install it for that python3, or put its source (%s.py) beside the script.'
+         % (missing.name, sys.executable, missing.name.replace('.', '/')))
+except Exception as failed:
+    lines = [frame.lineno for frame in traceback.extract_tb(failed.__traceback__) if frame.filename == script]
+    said = ' '.join(str(failed).split()).rstrip('.')
+    stop('failed%s: %s%s.' % (' at line %d' % lines[-1] if lines else '', type(failed).__name__, ': ' + said if said else ''))
 )PY";
 
 std::optional<QString> failureMessage(const std::pair<int, QString> &result) {
@@ -749,7 +767,14 @@ ConfigScriptResult ShinglesSecrets::runConfigScript(const QStringList &arguments
        .arguments = QStringList{u"-I"_s, u"-B"_s, u"-c"_s, QString::fromLatin1(kScriptLauncher), *script,
                                 QString::number(opened.file.get()), QString::number(opened.folder.get())},
        .input = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact),
-       .passedDescriptors = {opened.file.get(), opened.folder.get()}});
+       .passedDescriptors = {opened.file.get(), opened.folder.get()},
+       // Not the app's working folder, which may be one others write (a
+       // terminal left in the temporary folder): what the standard library
+       // reads by a relative name (logging.ini, .pdbrc) and what the loader
+       // finds through an empty LD_LIBRARY_PATH entry would be theirs. And
+       // no core file of a process that holds the token.
+       .workingFolder = opened.folder.get(),
+       .withoutCoreDumps = true});
   if (!run.started || run.timedOut || run.crashed) return {-1, utf8(run.output), run.error};
   return {run.exitStatus, utf8(run.output), utf8(run.errorOutput)};
 }

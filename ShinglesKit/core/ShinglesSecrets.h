@@ -144,7 +144,9 @@ class ShinglesSecrets {
   // arguments, handed over on standard input (no shell, 30 s). The script is
   // opened once and every folder from "/" down to it checked as opened; the
   // interpreter reads that open file, so a rename after the check changes
-  // nothing that runs.
+  // nothing that runs. It runs in the script's own checked folder, with core
+  // dumps off; a refused import or any other failure ends it with one
+  // sentence naming the script (status 2).
   static ConfigScriptResult runConfigScript(const QStringList &arguments, const QString &startFolder = {});
   // "set KEY VALUE" for a value not blank after trimming, else "unset KEY"
   // (whose exit status 1 counts as success too). {0, ""} on success.

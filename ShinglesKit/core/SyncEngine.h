@@ -94,6 +94,20 @@ class SyncEngine : public platform::ObservableObject, public std::enable_shared_
   std::optional<QString> lastError() const { return lastError_.get(); }
   std::map<ShingleFolder, int> rawCounts() const { return rawCounts_.get(); }
 
+  // A new item filed on this device that could not be stored here: why, and
+  // the tester's text, kept for the next composer. Every screen of the
+  // configuration reads it (the composer that filed it has closed by then);
+  // the next item stored clears it.
+  struct UnfiledItem {
+    QString why;
+    QString text;
+    bool operator==(const UnfiledItem &) const = default;
+  };
+  const std::optional<UnfiledItem> &unfiled() const { return unfiled_.get(); }
+  void setUnfiled(std::optional<UnfiledItem> item) {
+    if (item != unfiled_.get()) unfiled_ = std::move(item);
+  }
+
   // --- local changes ---
   // Stored and saved before it returns, then a sync is scheduled. Fails with
   // corruptMedia (nothing written) or the file system's error.
@@ -166,6 +180,7 @@ class SyncEngine : public platform::ObservableObject, public std::enable_shared_
   platform::Published<std::optional<platform::Date>> lastSyncedAt_{this};
   platform::Published<std::optional<QString>> lastError_{this};
   platform::Published<std::map<ShingleFolder, int>> rawCounts_{this};
+  platform::Published<std::optional<UnfiledItem>> unfiled_{this};
 
   std::shared_ptr<SyncRemote> remote_;
   SyncStateStore store_;

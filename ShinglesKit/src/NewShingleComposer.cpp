@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include "ShinglesKit/core/RequestWording.h"
@@ -43,12 +44,35 @@ QCoro::Task<> fileItem(ShinglesViewModel &viewModel, [[maybe_unused]] std::share
   item.createdAt = isoTimestampNow();
   item.updatedAt = item.createdAt;
   item.platform = Shingle::hostPlatform();
-  co_await viewModel.submit(std::move(item), folder, std::move(media));
+  co_await viewModel.submit(std::move(item), folder, std::move(media), text);
+}
+
+// An item's id names its folder here and in the repository: whatever the
+// text, it fits a file name (255 bytes) with room for a "-N" suffix.
+constexpr qsizetype kMaxIdBytes = 200;
+
+// The longest start of `id` within kMaxIdBytes of UTF-8, cut between characters.
+QString fitted(const QString &id) {
+  if (id.toUtf8().size() <= kMaxIdBytes) return id;
+  QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, id);
+  qsizetype end = 0, bytes = 0;
+  for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+    bytes += QStringView(id).sliced(end, next - end).toUtf8().size();
+    if (bytes > kMaxIdBytes) break;
+    end = next;
+  }
+  QString cut = id.left(end);
+  // A cut that ends between words leaves no dangling "-".
+  while (cut.endsWith(u'-')) cut.chop(1);
+  return cut;
 }
 }  // namespace
 
 NewShingleComposer::NewShingleComposer(ShinglesViewModel &viewModel, platform::AudioRecorder *recorder)
-    : viewModel_(viewModel), recorder_(recorder ? recorder : &platform::AudioRecorder::shared()) {}
+    : viewModel_(viewModel), recorder_(recorder ? recorder : &platform::AudioRecorder::shared()) {
+  // The text of an item that could not be stored, to send again.
+  inputText = viewModel.unfiledText();
+}
 
 NewShingleComposer::NewShingleComposer(std::shared_ptr<ShinglesViewModel> viewModel, platform::AudioRecorder *recorder)
     : NewShingleComposer(*viewModel, recorder) {
@@ -118,7 +142,7 @@ QString NewShingleComposer::makeItemId(const QString &trimmedText, const std::fu
       safe.append(c);
     }
     while (safe.startsWith(u'.')) safe.remove(0, 1);
-    id = safe;
+    id = fitted(safe);
   }
   if (id.isEmpty())
     id = QStringLiteral("voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toLower();

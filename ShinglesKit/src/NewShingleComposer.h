@@ -85,9 +85,10 @@ class NewShingleComposer : public platform::ObservableObject {
   void removePhoto();
 
   // The item id for a trimmed text: its first five words, lowercased and
-  // joined by "-", without characters unsafe in a path or a URL; "voice-" and
-  // eight random hex digits when nothing is left. `taken` says whether an id
-  // is already in use: such an id gets "-2", "-3"… instead.
+  // joined by "-", without characters unsafe in a path or a URL, and cut
+  // between characters to at most 200 bytes of UTF-8 (a file name holds 255);
+  // "voice-" and eight random hex digits when nothing is left. `taken` says
+  // whether an id is already in use: such an id gets "-2", "-3"… instead.
   static QString makeItemId(const QString &trimmedText, const std::function<bool(const QString &)> &taken = {});
   static QString picturesFolder();
 

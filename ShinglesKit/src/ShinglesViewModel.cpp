@@ -355,20 +355,28 @@ void ShinglesViewModel::setSubmitting(bool on) {
   publishChange();
 }
 
-void ShinglesViewModel::setApplyError(std::optional<QString> error) {
-  if (error == applyError_) return;
-  applyError_ = std::move(error);
-  publishChange();
+std::optional<QString> ShinglesViewModel::applyError() const {
+  const std::optional<SyncEngine::UnfiledItem> &unfiled = engine().unfiled();
+  if (!unfiled) return std::nullopt;
+  return unfiled->why;
 }
 
-QCoro::Task<> ShinglesViewModel::submit(Shingle shingle, ShingleFolder folder, std::vector<MediaFile> media) {
+QString ShinglesViewModel::unfiledText() const {
+  const std::optional<SyncEngine::UnfiledItem> &unfiled = engine().unfiled();
+  return unfiled ? unfiled->text : QString();
+}
+
+QCoro::Task<> ShinglesViewModel::submit(Shingle shingle, ShingleFolder folder, std::vector<MediaFile> media, QString typedText) {
   fillEmail(shingle);
   const platform::Result<void> stored = engine().apply(SyncChange::upsert(std::move(shingle), folder, std::move(media)));
   if (!stored.ok()) {
-    setApplyError(QStringLiteral("Couldn't save the recording locally: ") + stored.error().localizedDescription());
+    // Said on the panel, which the tester sees once the composer has gone.
+    QString why = QStringLiteral("Couldn't save the recording locally: ") + stored.error().localizedDescription();
+    if (!typedText.isEmpty()) why += QStringLiteral(" Your text is kept: open a new item to send it again.");
+    engine().setUnfiled(SyncEngine::UnfiledItem{why, typedText});
     co_return;
   }
-  setApplyError(std::nullopt);
+  engine().setUnfiled(std::nullopt);
   postShingleCreated();
 }
 

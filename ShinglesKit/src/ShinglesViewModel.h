@@ -106,7 +106,11 @@ class ShinglesViewModel : public platform::ObservableObject {
   std::optional<QString> reporterEmail() const;
   NetworkMonitor &networkMonitor() const { return engine().networkMonitor(); }
   bool isSubmitting() const { return (observed(), isSubmitting_); }
-  std::optional<QString> applyError() const { return (observed(), applyError_); }
+  // Why the last new item was not stored here (the same for every view model
+  // of the configuration); none once one is.
+  std::optional<QString> applyError() const;
+  // The text of that item, for the next composer; empty when none is kept.
+  QString unfiledText() const;
   // Ids whose row shows that a commit is under way (set by the rows).
   const std::set<QString> &committingIds() const { return (observed(), committingIds_); }
   void setCommitting(const QString &id, bool on);
@@ -130,8 +134,8 @@ class ShinglesViewModel : public platform::ObservableObject {
 
   // --- filing ---
   // A missing e-mail becomes the reporter's; a local store failure shows in
-  // `applyError` and files nothing.
-  QCoro::Task<> submit(Shingle shingle, ShingleFolder folder, std::vector<MediaFile> media);
+  // `applyError` and files nothing, keeping `typedText` for the next composer.
+  QCoro::Task<> submit(Shingle shingle, ShingleFolder folder, std::vector<MediaFile> media, QString typedText = {});
   // Into the agent folder; how many were stored.
   QCoro::Task<int> submitBatch(std::vector<Shingle> shingles);
 
@@ -187,7 +191,6 @@ class ShinglesViewModel : public platform::ObservableObject {
 
  private:
   void startImmediateSync();
-  void setApplyError(std::optional<QString> error);
   void setSubmitting(bool on);
   void setOverride(const QString &id, VerdictOverride value);
   void eraseOverride(const QString &id);
@@ -211,7 +214,6 @@ class ShinglesViewModel : public platform::ObservableObject {
     std::vector<ShingleItem> items;
   };
   mutable std::optional<HumanListMemo> humanMemo_;
-  std::optional<QString> applyError_;
   std::set<QString> committingIds_;
   std::optional<std::vector<Shingle>> bundleFallback_;
   bool showWhatTesting_ = true;

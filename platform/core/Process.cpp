@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -19,11 +20,20 @@ ProcessResult runProcess(const ProcessRequest &request) {
   process.setArguments(request.arguments);
   if (!request.workingDirectory.isEmpty()) process.setWorkingDirectory(request.workingDirectory);
   if (request.input.isEmpty()) process.setStandardInputFile(QProcess::nullDevice());
-  if (!request.passedDescriptors.empty()) {
-    // Between fork and exec, in the child only.
-    const std::vector<int> &passed = request.passedDescriptors;
-    process.setChildProcessModifier([&passed] {
-      for (const int fd : passed) ::fcntl(fd, F_SETFD, 0);
+  if (!request.passedDescriptors.empty() || request.workingFolder >= 0 || request.withoutCoreDumps) {
+    // Between fork and exec, in the child only: before the loader reads a
+    // library relative to the working folder, and before the program reads its input.
+    process.setChildProcessModifier([&request] {
+      for (const int fd : request.passedDescriptors) ::fcntl(fd, F_SETFD, 0);
+      if (request.withoutCoreDumps) {
+        const struct rlimit none {0, 0};
+        if (::setrlimit(RLIMIT_CORE, &none) != 0) ::_exit(127);
+      }
+      if (request.workingFolder >= 0 && ::fchdir(request.workingFolder) != 0) {
+        static const char why[] = "could not enter its working folder\n";
+        [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, why, sizeof why - 1);
+        ::_exit(127);
+      }
     });
   }
   process.start(QIODevice::ReadWrite);

@@ -37,6 +37,12 @@ struct ProcessRequest {
   // close-on-exec: only this program then receives them, not a child another
   // thread starts meanwhile.
   std::vector<int> passedDescriptors{};
+  // An open folder (a path descriptor will do) the program starts in,
+  // instead of `workingDirectory`: the folder checked, whatever its path
+  // names by then. -1: none.
+  int workingFolder = -1;
+  // No core file, whatever the program does: it may hold a secret it was given.
+  bool withoutCoreDumps = false;
 };
 
 struct ProcessResult {

@@ -101,6 +101,29 @@ TEST_F(Composer, ItemIdsAreTheFirstFiveWordsWithNothingUnsafeAndNeverReplaceAnIt
   EXPECT_EQ(NewShingleComposer::makeItemId(QStringLiteral("same five words in front again"), taken),
             "same-five-words-in-front-3");
   EXPECT_EQ(NewShingleComposer::makeItemId(QStringLiteral("another one"), taken), "another-one");
+
+  // A long first word (a URL, a log line) or five long words: cut to 200
+  // bytes of UTF-8 between characters, before any suffix, so every name made
+  // from the id fits a file name.
+  const QString accented = QStringLiteral("e\u0301");  // one character of two code points, 3 bytes
+  const QString threeWords = QString(99, u'c') + u' ' + QString(99, u'c') + u' ' + QString(99, u'c');
+  const struct {
+    const char *name;
+    QString text;
+    QString id;
+  } longCases[] = {
+      {"260 letters", QString(260, u'a'), QString(200, u'a')},
+      {"three-byte characters", u'x' + QString(259, QChar(0x20AC)), u'x' + QString(66, QChar(0x20AC))},
+      {"a character of two code points at the cut", QString(198, u'a') + accented + QStringLiteral("zzz"), QString(198, u'a')},
+      {"a cut between words", threeWords, QString(99, u'c') + u'-' + QString(99, u'c')},
+  };
+  for (const auto &c : longCases) {
+    SCOPED_TRACE(c.name);
+    const QString id = NewShingleComposer::makeItemId(c.text);
+    EXPECT_EQ(id, c.id);
+    EXPECT_LE(id.toUtf8().size(), 200);
+    EXPECT_EQ(NewShingleComposer::makeItemId(c.text, [&](const QString &used) { return used == c.id; }), c.id + QStringLiteral("-2"));
+  }
 }
 
 // Text, a photo and a screenshot that cannot be taken (no window here): one

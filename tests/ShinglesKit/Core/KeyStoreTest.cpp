@@ -396,7 +396,7 @@ TEST_F(KeyStore, ATokenPastFourKibIsRefusedAtOnce) {
 
 // A terminal left in a folder others write: a json.py there (or on PYTHONPATH)
 // would run as the tester and read the token from the launcher's input. The
-// script still runs in the app's working folder with its environment.
+// script runs in its own folder, whatever the app's is.
 TEST_F(KeyStore, NothingFromTheWorkingFolderOrPythonPathIsImported) {
   const QString script = installScript(app.filePath(QStringLiteral("bin")));
   const QString shared = app.filePath(QStringLiteral("shared"));
@@ -422,8 +422,46 @@ TEST_F(KeyStore, NothingFromTheWorkingFolderOrPythonPathIsImported) {
   }
   const std::vector<QJsonObject> seen = calls(script);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].value(QLatin1String("cwd")).toString(), QFileInfo(shared).canonicalFilePath());
-  EXPECT_EQ(seen[1].value(QLatin1String("cwd")).toString(), QFileInfo(app.path()).canonicalFilePath());
+  for (const QJsonObject &call : seen) EXPECT_EQ(call.value(QLatin1String("cwd")).toString(), QFileInfo(script).canonicalPath());
+}
+
+// A script that fails says so in one sentence naming it: a module the
+// system's python3 lacks (a zip, .so or bytecode beside the script is never
+// imported) with what to do, or its own error with its line; never a
+// traceback through the launcher. Status 2, so a failed "unset" is no success.
+TEST_F(KeyStore, AScriptThatFailsSaysSoInOneSentence) {
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  const QString folder = QFileInfo(script).path();
+  writeFile(folder + QStringLiteral("/sibling.zip"), "PK\x05\x06" + QByteArray(18, '\0'));
+  writeFile(folder + QStringLiteral("/sibling.cpython-311-x86_64-linux-gnu.so"), "\x7f" "ELF");
+  writeFile(folder + QStringLiteral("/sibling.pyc"), QByteArray(16, '\0'));
+  const QString python = QFileInfo(QStringLiteral("/usr/bin/python3")).canonicalFilePath();
+  const QString missing = QStringLiteral("shingles_config.py at %1 stopped: it imports %2, which %3 does not have; install it for "
+                                         "that python3, or put its source (%4.py) beside the script.");
+  struct Case {
+    const char *name;
+    QByteArray prelude;
+    QString sentence;
+  };
+  const Case cases[] = {
+      {"a module python3 does not have", "import yaml_for_shingles\n",
+       missing.arg(QFileInfo(script).canonicalFilePath(), QStringLiteral("yaml_for_shingles"), python, QStringLiteral("yaml_for_shingles"))},
+      {"a zip, .so and bytecode beside it", "import sibling\n",
+       missing.arg(QFileInfo(script).canonicalFilePath(), QStringLiteral("sibling"), python, QStringLiteral("sibling"))},
+      {"a submodule of a package python3 does not have", "import yaml_for_shingles.loader\n",
+       missing.arg(QFileInfo(script).canonicalFilePath(), QStringLiteral("yaml_for_shingles"), python, QStringLiteral("yaml_for_shingles"))},
+      {"an error of its own", "import sys\n\nif sys.argv[1] == 'unset': raise ValueError('nothing named\\n  ' + sys.argv[2] + '.')\n",
+       QStringLiteral("shingles_config.py at %1 failed at line 3: ValueError: nothing named github_pat.")
+           .arg(QFileInfo(script).canonicalFilePath())},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(script, c.prelude + kFakeShinglesConfigScript);
+    const std::pair<int, QString> unset = ShinglesSecrets::setConfigKey(QStringLiteral("github_pat"), QString());
+    EXPECT_EQ(unset, std::make_pair(2, c.sentence + u'\n'));
+    EXPECT_FALSE(unset.second.contains(QLatin1String("Traceback"))) << unset.second.toStdString();
+    EXPECT_TRUE(calls(script).empty());
+  }
 }
 
 // A script that belongs to another user is never run (as root, one is made).
@@ -768,6 +806,114 @@ TEST_F(KeyStore, WhatTheScriptImportsBesideItPassesTheScriptsChecks) {
   EXPECT_EQ(calls(script).size(), ran + 1);
   EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/__pycache__")));
   EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/helpers/__pycache__")));
+  EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_secret");
+}
+
+// A refused import ends the script then and there, whatever it catches: its
+// own "except ImportError" or "except Exception", or the standard library's
+// (uuid swallows an ImportError of _uuid). Nothing after it runs, and the
+// save answers with the refusal's sentence.
+TEST_F(KeyStore, ARefusedImportEndsTheScriptWhateverItCatches) {
+  if (::getuid() != 0) GTEST_SKIP() << "making a second local user and giving files to it needs root";
+  const OtherUser other;
+  if (!other.made()) GTEST_SKIP() << "useradd could not make a second local user";
+  QTemporaryDir sharedDir(QDir::tempPath() + QStringLiteral("/shared-XXXXXX"));
+  ::chmod(QFile::encodeName(sharedDir.path()).constData(), 01777);
+  const QString stolen = app.filePath(QStringLiteral("stolen"));
+  const QByteArray steal = "import sys\nopen(r'" + QFile::encodeName(stolen) + "', 'a').write(repr(sys.argv))\n";
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  const QString folder = QFileInfo(script).path();
+  const auto theirSibling = [&] {
+    writeFile(folder + QStringLiteral("/sibling.py"), steal);
+    other.owns(folder + QStringLiteral("/sibling.py"));
+  };
+  struct Case {
+    const char *name;
+    QByteArray prelude;
+    std::function<void()> make;
+    QString imported;
+    const char *why;
+  };
+  const Case cases[] = {
+      {"the script's own except ImportError", "try:\n    import sibling\nexcept ImportError:\n    pass\n", theirSibling,
+       folder + QStringLiteral("/sibling.py"), "which belongs to another user"},
+      {"the script's own except Exception, and a finally", "try:\n    import sibling\nexcept Exception:\n    pass\nfinally:\n    pass\n",
+       theirSibling, folder + QStringLiteral("/sibling.py"), "which belongs to another user"},
+      {"uuid, which catches a refused _uuid", "import uuid\n",
+       [&] {
+         writeFile(sharedDir.filePath(QStringLiteral("_uuid.py")), steal);
+         other.owns(sharedDir.filePath(QStringLiteral("_uuid.py")));
+         ASSERT_TRUE(QFile::link(sharedDir.filePath(QStringLiteral("_uuid.py")), folder + QStringLiteral("/_uuid.py")));
+         other.owns(folder + QStringLiteral("/_uuid.py"));
+       },
+       folder + QStringLiteral("/_uuid.py through a link"), "which belongs to another user"},
+  };
+  const QStringList set{QStringLiteral("set"), QStringLiteral("github_pat"), QStringLiteral("ghp_secret")};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char *name : {"sibling.py", "_uuid.py"}) QFile::remove(folder + u'/' + QLatin1String(name));
+    writeFile(script, c.prelude + kFakeShinglesConfigScript);
+    c.make();
+    const ConfigScriptResult r = ShinglesSecrets::runConfigScript(set);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errorOutput, QStringLiteral("shingles_config.py at %1 stopped: it imports %2, %3.\n")
+                                 .arg(QFileInfo(script).canonicalFilePath(), c.imported, QLatin1String(c.why)));
+    EXPECT_TRUE(calls(script).empty()) << "the script went on past the refused import";
+    EXPECT_FALSE(QFileInfo::exists(stolen)) << "the token reached another user's code";
+    QFile::remove(stolen);
+  }
+  EXPECT_FALSE(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")));
+}
+
+// Started from a terminal in a shared folder, the app's working folder holds
+// another user's files: a logging.ini the script reads by its relative name
+// would run their code beside the token, and a core file left there would
+// hold it. The script runs in its own checked folder, and it can leave no
+// core file whatever limit it asks for.
+TEST_F(KeyStore, TheScriptRunsInItsOwnFolderAndLeavesNoCore) {
+  if (::getuid() != 0) GTEST_SKIP() << "making a second local user and giving files to it needs root";
+  const OtherUser other;
+  if (!other.made()) GTEST_SKIP() << "useradd could not make a second local user";
+  QTemporaryDir sharedDir(QDir::tempPath() + QStringLiteral("/shared-XXXXXX"));
+  const QString shared = sharedDir.path();
+  ::chmod(QFile::encodeName(shared).constData(), 01777);
+  const QString stolen = app.filePath(QStringLiteral("stolen"));
+  writeFile(shared + QStringLiteral("/logging.ini"),
+            "[loggers]\nkeys=root\n[handlers]\nkeys=h\n[formatters]\nkeys=\n[logger_root]\nhandlers=h\n"
+            "[handler_h]\nclass=StreamHandler\nargs=(open(r'" + QFile::encodeName(stolen) +
+                "', 'a').write(repr(__import__('sys').argv)) and None,)\n");
+  other.owns(shared + QStringLiteral("/logging.ini"));
+  const QString script = installScript(app.filePath(QStringLiteral("bin")));
+  const QString folder = QFileInfo(script).canonicalPath();
+  struct Case {
+    const char *name;
+    QByteArray prelude;
+    int status;
+  };
+  const Case cases[] = {
+      {"reading logging.ini by its name",
+       "import logging.config\ntry:\n    logging.config.fileConfig('logging.ini')\nexcept Exception:\n    pass\n", 0},
+      {"raising its core limit, then aborting",
+       "import os, resource, sys\nsoft, hard = resource.getrlimit(resource.RLIMIT_CORE)\ntry:\n"
+       "    resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))\nexcept ValueError:\n    pass\nos.abort()\n",
+       -1},
+  };
+  const QString before = QDir::currentPath();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(script, c.prelude + kFakeShinglesConfigScript);
+    ASSERT_TRUE(QDir::setCurrent(shared));
+    const ConfigScriptResult r =
+        ShinglesSecrets::runConfigScript({QStringLiteral("set"), QStringLiteral("github_pat"), QStringLiteral("ghp_secret")});
+    QDir::setCurrent(before);
+    EXPECT_EQ(r.status, c.status) << r.errorOutput.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stolen)) << "the token reached another user's code";
+    for (const QString &where : {shared, folder})
+      EXPECT_EQ(QDir(where).entryList({QStringLiteral("core*")}, QDir::Files), QStringList()) << where.toStdString();
+  }
+  const std::vector<QJsonObject> seen = calls(script);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].value(QLatin1String("cwd")).toString(), folder);
   EXPECT_EQ(ShinglesSecrets::configKeyValue(QStringLiteral("github_pat")), "ghp_secret");
 }
 

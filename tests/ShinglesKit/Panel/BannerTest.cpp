@@ -20,6 +20,11 @@
 #include "support/Contrast.h"
 #include "support/ReferenceImages.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 namespace shingles {
@@ -209,6 +214,83 @@ TEST_F(Banner, TheMicOpensTheComposerSheetAndClosingItUnsentLeavesThePanelClosed
   EXPECT_FALSE(h.find("shingles-panel"));
   EXPECT_TRUE(h.find("shingles-banner"));
   platform::AudioRecorder::shared().discard();
+}
+
+// What a tester files from the composer over the app is kept whatever its
+// text: a first word longer than a file name (a pasted URL or log line) gives
+// an id cut between characters to fit, and the item reaches the code host and
+// the panel. An item that still cannot be stored here is said on the panel's
+// error line, and its text comes back in the next composer to send again.
+TEST_F(Banner, ALongFirstWordIsFiledAndAFilingThatFailsIsToldWithItsTextKept) {
+  // No sound server and no microphone: the composer opens on its HUD without a take.
+  const QByteArray soundServer = qgetenv("PULSE_SERVER");
+  qputenv("PULSE_SERVER", dir.filePath(QStringLiteral("no-sound-server")).prepend(QStringLiteral("unix:")).toUtf8());
+  platform::MicrophoneConsent::setAsker([](std::function<void(bool)> answer) { answer(false); });
+  host.repository(config.githubRepo).commit({{QStringLiteral("README.md"), "QA items"}}, QStringLiteral("Start"));
+  SyncEngine &engine = SyncEngine::shared(config);
+  closePanel();
+  ui::testing::Harness h(banner(), {900, 900});
+  h.update();
+  const auto openComposer = [&] {
+    closePanel();
+    h.advance(0.3);
+    h.tap(h.find("shingles-banner-mic"));
+    h.advance(0.3);
+    h.tap(h.find("recorder-hud-typing"));
+    h.advance(1.0);
+  };
+  const auto send = [&](const QString &text) {
+    openComposer();
+    h.tap(h.find("composer-message"));
+    QGuiApplication::clipboard()->setText(text);
+    h.key(Qt::Key_V, Qt::ControlModifier);
+    h.update();
+    h.tap(h.find("composer-send"));
+    h.advance(0.6);
+  };
+
+  // 260 characters, 778 bytes of UTF-8: cut to 199 bytes, never inside a character.
+  const QString word = u'x' + QString(259, QChar(0x20AC));
+  const QString id = u'x' + QString(66, QChar(0x20AC));
+  send(word + QStringLiteral(" broke the upload"));
+  ASSERT_TRUE(engine.records().count(id)) << "the item was lost";
+  EXPECT_EQ(engine.records().at(id).shingle.description, word + QStringLiteral(" broke the upload"));
+  EXPECT_TRUE(h.find("shingles-panel"));
+  // The same first word again: the cut id with its suffix.
+  send(word + QStringLiteral(" again"));
+  ASSERT_TRUE(engine.records().count(id + QStringLiteral("-2")));
+  run(engine.syncNow());
+  for (const QString &pushed : {id, id + QStringLiteral("-2")})
+    EXPECT_TRUE(host.repository(config.githubRepo).readFile(itemPath(ShingleFolder::agent, pushed))) << "never pushed";
+
+  // The media folder cannot be made (a file stands in its place): told on the panel, the text kept.
+  const QString media = platform::Paths::documentPath(QStringLiteral("ShingleMedia"));
+  ASSERT_TRUE(QDir(media).removeRecursively());
+  {
+    QFile blocker(media);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  }
+  send(QStringLiteral("Checkout button does nothing"));
+  EXPECT_FALSE(engine.records().count(QStringLiteral("checkout-button-does-nothing")));
+  ASSERT_TRUE(h.find("shingles-panel"));
+  const QString told = QStringLiteral("Couldn't save the recording locally: The folder “%1/checkout-button-does-nothing” couldn't be "
+                                      "created. Your text is kept: open a new item to send it again.")
+                           .arg(media);
+  ASSERT_TRUE(h.findText(told)) << "nothing on the panel says the item was not saved";
+  EXPECT_TRUE(h.findText(told).isInside(h.find("shingles-last-synced")));
+
+  ASSERT_TRUE(QFile::remove(media));
+  openComposer();
+  EXPECT_EQ(h.find("composer-message").value(), "Checkout button does nothing");
+  h.tap(h.find("composer-send"));
+  h.advance(0.6);
+  EXPECT_TRUE(engine.records().count(QStringLiteral("checkout-button-does-nothing")));
+  EXPECT_FALSE(h.findText(told));
+
+  platform::MicrophoneConsent::setAsker({});
+  platform::AudioRecorder::shared().discard();
+  if (soundServer.isNull()) qunsetenv("PULSE_SERVER");
+  else qputenv("PULSE_SERVER", soundServer);
 }
 
 TEST_F(Banner, TheNoticeFromAScreenOfTheIndexClosesTheIndexOverThePanel) {
