@@ -9,6 +9,10 @@
 namespace vantry::testing {
 namespace {
 
+// Two habits of the signed-in user, ids as the backend holds them.
+const QString kHabitOne = QStringLiteral("a1000000-0000-4000-8000-000000000001");
+const QString kHabitTwo = QStringLiteral("a1000000-0000-4000-8000-000000000002");
+
 class SharedRowsTest : public BackendTest {
  protected:
   QJsonObject verificationRow(const QString &userId, const QString &timestamp) {
@@ -54,24 +58,29 @@ TEST_F(SharedRowsTest, VerificationUploadsMergeOnTheRowId) {
   EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/verification_records")), 0);
 
   // A row names a habit its user keeps on the backend.
-  for (const char *habit : {"H1", "H2"})
-    server.tables().insert(QStringLiteral("habits"),
-                           QJsonObject{{"id", QLatin1String(habit)}, {"user_id", me.id}, {"verification_method_type", "manual"}});
+  for (const QString &habit : {kHabitOne, kHabitTwo})
+    server.tables().insert(
+        QStringLiteral("habits"),
+        QJsonObject{{"id", habit}, {"user_id", me.id}, {"verification_method_type", "manual"}});
   const QString id = newUuid();
   const platform::Date day = platform::Date::fromUnixSeconds(1709280000.5);
-  VerificationDayRow row{id, me.id, QStringLiteral("H1"), day, true};
+  VerificationDayRow row{id, me.id, kHabitOne, day, true};
   EXPECT_TRUE(await(sharing().uploadVerificationRows({row})));
-  row.habitId = QStringLiteral("H2");
+  row.habitId = kHabitTwo;
   EXPECT_TRUE(await(sharing().uploadVerificationRows({row})));  // the same day again updates it
   const auto posts = server.requests("POST", QStringLiteral("/rest/v1/verification_records"));
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0].request.header("prefer"), "resolution=merge-duplicates,return=minimal");
   EXPECT_TRUE(posts[0].request.query.isEmpty());
   EXPECT_EQ(posts[0].request.json()->array().at(0).toObject(),
-            (QJsonObject{{"id", id}, {"user_id", me.id}, {"habit_id", "H1"}, {"timestamp", "2024-03-01T08:00:00Z"},
+            (QJsonObject{{"id", id},
+                         {"user_id", me.id},
+                         {"habit_id", kHabitOne},
+                         {"timestamp", "2024-03-01T08:00:00Z"},
                          {"is_verified", true}}));
   ASSERT_EQ(server.tables().rows(QStringLiteral("verification_records")).size(), 1u);
-  EXPECT_EQ(server.tables().rows(QStringLiteral("verification_records"))[0].value("habit_id").toString(), "H2");
+  EXPECT_EQ(server.tables().rows(QStringLiteral("verification_records"))[0].value("habit_id").toString(),
+            kHabitTwo);
 
   server.scriptFailure("POST", QStringLiteral("/rest/v1/verification_records"), fake::HttpReply::text(409, "conflict"));
   EXPECT_FALSE(await(sharing().uploadVerificationRows({row})));
@@ -95,14 +104,16 @@ TEST_F(SharedRowsTest, VerificationUploadsMergeOnTheRowId) {
 // The backend takes 500 new rows a request: a longer sync goes up in parts, every row in its order.
 TEST_F(SharedRowsTest, LongSyncsGoUpInPartsTheBackendTakes) {
   const fake::FakeUser &me = signIn();
-  server.tables().insert(QStringLiteral("habits"),
-                         QJsonObject{{"id", "H1"}, {"user_id", me.id}, {"verification_method_type", "manual"}});
+  server.tables().insert(
+      QStringLiteral("habits"),
+      QJsonObject{{"id", kHabitOne}, {"user_id", me.id}, {"verification_method_type", "manual"}});
   const QDate first(2020, 1, 1);
   std::vector<VerificationDayRow> days;
   std::vector<DayReportRow> reports;
   for (int i = 0; i < 1201; ++i) {
     const QString day = first.addDays(i).toString(Qt::ISODate);
-    days.push_back({newUuid(), me.id, QStringLiteral("H1"), *platform::Iso8601::parse(day + "T08:00:00Z", false), false});
+    days.push_back(
+        {newUuid(), me.id, kHabitOne, *platform::Iso8601::parse(day + "T08:00:00Z", false), false});
     reports.push_back({newUuid(), me.id, day, {}, std::nullopt, std::nullopt, {}, std::nullopt});
   }
   EXPECT_TRUE(await(sharing().uploadVerificationRows(days)));
