@@ -8,7 +8,8 @@
 // channel of the app's that no test ever asked for. Each row a request writes
 // is then held to the database's values: cast into its table's row type and
 // stored (and taken back) under the table's constraints, as the REST layer
-// stores it, so a row the hosted database would refuse fails too.
+// stores it, so a row the hosted database would refuse fails too, and so does
+// a batch whose rows name different columns, which its REST layer refuses.
 #include "SharedCluster.h"
 
 #include "fakes/backend/FakeBackend.h"
@@ -158,6 +159,14 @@ std::optional<Refusal> refusedValues(PgConnection &checks, const QJsonObject &li
                                                   .arg(table)
                                                   .arg(bound->second)
                                                   .arg(rows.size())};
+    // The REST layer takes a batch's columns from its rows, which must name the same
+    // (without a "columns" parameter, which the app never sends).
+    for (const QJsonValue &row : rows)
+      if (row.toObject().keys() != rows.first().toObject().keys())
+        return Refusal{QStringLiteral("keys"),
+                       QStringLiteral("the REST layer refuses a batch whose rows name different columns "
+                                      "(PGRST102): %1 and %2")
+                           .arg(rows.first().toObject().keys().join(u','), row.toObject().keys().join(u','))};
   }
   const QString prefer = line.value("prefer").toString();
   const bool resolve = method == u"POST" && prefer.contains(QLatin1String("resolution="));
@@ -317,6 +326,10 @@ TEST(RequestLogValues, RefusedAsTheDatabaseRefuses) {
       {"one key twice in an upsert", "POST", "device_days", QJsonArray{day, day}, upsert,
        "resolution=merge-duplicates", "21000"},
       {"more rows than one insert takes", "POST", "habit_entries", tooMany, {}, "", "batch"},
+      {"rows naming different columns", "POST", "day_reports",
+       QJsonArray{QJsonObject{{"user_id", user}, {"day", "2026-03-05"}},
+                  QJsonObject{{"user_id", user}, {"day", "2026-03-06"}, {"water_oz", 500}}},
+       {}, "", "keys"},
   };
   for (const Case &c : cases) {
     const QJsonObject line{{"method", c.method},

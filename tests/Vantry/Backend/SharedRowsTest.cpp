@@ -145,15 +145,27 @@ TEST_F(SharedRowsTest, DayReportUpsertsLeaveAbsentValuesOut) {
   full.sleepStart = platform::Date::fromUnixSeconds(1709330400.9);
   full.recordings = {{QStringLiteral("r1"), QStringLiteral("h1"), QStringLiteral("Read"),
                       platform::Date::fromUnixSeconds(1709370000), platform::Date::fromUnixSeconds(1709370600)}};
-  EXPECT_TRUE(await(sharing().upsertDayReports({bare, full})));
+  DayReportRow bareToo = bare;
+  bareToo.id = newUuid();
+  bareToo.day = QStringLiteral("2024-03-03");
+  EXPECT_TRUE(await(sharing().upsertDayReports({bare, full, bareToo})));
+  // The REST layer takes a batch only when its rows name the same columns: one request per kind of row.
   const auto posts = server.requests("POST", QStringLiteral("/rest/v1/day_reports"));
-  ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0].request.header("prefer"), "resolution=merge-duplicates,return=minimal");
-  const QJsonArray sent = posts[0].request.json()->array();
-  EXPECT_EQ(sent.at(0).toObject(), (QJsonObject{{"id", bare.id}, {"user_id", me.id}, {"day", "2024-03-01"},
-                                                {"recordings", QJsonArray{}}, {"naps", QJsonArray{}}}));
-  EXPECT_EQ(sent.at(1).toObject().value("water_oz").toInt(), 1500);
-  EXPECT_EQ(sent.at(1).toObject().value("sleep_start").toString(), "2024-03-01T22:00:00Z");
+  ASSERT_EQ(posts.size(), 2u);
+  std::map<QString, QJsonObject> sent;
+  for (const auto &post : posts) {
+    EXPECT_EQ(post.request.header("prefer"), "resolution=merge-duplicates,return=minimal");
+    const QJsonArray rows = post.request.json()->array();
+    for (const QJsonValue &row : rows) {
+      EXPECT_EQ(row.toObject().keys(), rows.first().toObject().keys());
+      sent[row.toObject().value("id").toString()] = row.toObject();
+    }
+  }
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[bare.id], (QJsonObject{{"id", bare.id}, {"user_id", me.id}, {"day", "2024-03-01"},
+                                        {"recordings", QJsonArray{}}, {"naps", QJsonArray{}}}));
+  EXPECT_EQ(sent[full.id].value("water_oz").toInt(), 1500);
+  EXPECT_EQ(sent[full.id].value("sleep_start").toString(), "2024-03-01T22:00:00Z");
 
   server.scriptFailure("POST", QStringLiteral("/rest/v1/day_reports"), fake::HttpReply::text(409, "conflict"));
   EXPECT_FALSE(await(sharing().upsertDayReports({bare})));
