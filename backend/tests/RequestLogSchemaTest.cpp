@@ -64,9 +64,9 @@ struct Catalogue {
 };
 
 // The rows of a write held to the database's values, on the check's own
-// connection. Triggers stay off there (replica role): what they judge is who writes and
-// which rows exist, not values; the bound on an insert's rows one of them
-// keeps is checked from its argument instead.
+// connection. Triggers stay off there (replica role): what they judge is who
+// writes and which rows exist, not values; the bound on an insert's rows one
+// of them keeps is checked from its argument instead.
 const char *const kValueCheck = R"sql(
 set session_replication_role = replica;
 create schema value_check;
@@ -134,14 +134,15 @@ QString sqlRows(const QJsonValue &v) {
       QJsonDocument(v.isArray() ? v.toArray() : QJsonArray{v}).toJson(QJsonDocument::Compact)));
 }
 
-// Why the hosted database would refuse what a table write stores, or nothing:
-// a row of a wrong type, out of a bound, missing a value the table needs, two
-// rows of one upsert on one key; for a request of several rows, the first row
-// that is refused alone.
 struct Refusal {
   QString kind;  // the same refusal again from one test is reported once
   QString text;
 };
+
+// Why the hosted backend would refuse what a table write stores, or nothing:
+// a row of a wrong type, out of a bound, missing a value the table needs, two
+// rows of one upsert on one key, a batch too large or of mixed columns; for a
+// request of several rows, the first row that is refused alone.
 
 std::optional<Refusal> refusedValues(PgConnection &checks, const QJsonObject &line, const Catalogue &cat) {
   const QString method = line.value("method").toString();
