@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -51,9 +52,13 @@ QUrl restUrl(const QString &base, const QString &path, const QueryItems &items) 
 
 std::vector<QJsonArray> inRequests(const QJsonArray &rows) {
   std::vector<QJsonArray> parts;
-  for (qsizetype i = 0; i < rows.size(); ++i) {
-    if (i % kRowsPerRequest == 0) parts.emplace_back();
-    parts.back().append(rows.at(i));
+  QStringList keys;
+  for (const QJsonValue &row : rows) {
+    // The REST layer refuses a batch whose rows name different columns.
+    const QStringList rowKeys = row.toObject().keys();
+    if (parts.empty() || parts.back().size() == kRowsPerRequest || rowKeys != keys) parts.emplace_back();
+    keys = rowKeys;
+    parts.back().append(row);
   }
   return parts;
 }

@@ -30,8 +30,9 @@ std::optional<QString> inList(const std::vector<QString> &ids);
 QUrl restUrl(const QString &base, const QString &path, const QueryItems &items = {});
 QString encodeQuery(const QueryItems &items);
 
-// The backend takes at most this many new rows in one request: a longer sync
-// goes up in several, its rows in the same order.
+// The backend takes at most this many new rows in one request, all naming the
+// same columns: a longer sync, or one whose rows name different columns, goes
+// up in several, its rows in the same order.
 inline constexpr qsizetype kRowsPerRequest = 500;
 std::vector<QJsonArray> inRequests(const QJsonArray &rows);
 

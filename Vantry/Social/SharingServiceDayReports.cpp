@@ -9,6 +9,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace vantry {
 namespace sharing_day_reports_detail {
 
@@ -39,8 +41,14 @@ std::vector<DayReport> cached(const QString &userId) {
 
 QCoro::Task<bool> SharingService::upsertDayReports(std::vector<DayReportRow> rows) {
   if (rows.empty()) co_return true;
+  // A report leaves out what it lacks (an upsert keeps the stored value), so
+  // the rows go up grouped by the columns they name, a request per group.
+  std::vector<QJsonObject> objects;
+  for (const DayReportRow &r : rows) objects.push_back(r.toJson());
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](const QJsonObject &a, const QJsonObject &b) { return a.keys() < b.keys(); });
   QJsonArray body;
-  for (const DayReportRow &r : rows) body.append(r.toJson());
+  for (const QJsonObject &o : objects) body.append(o);
   for (const QJsonArray &part : postgrest::inRequests(body))
     if (!co_await upsertRows(QStringLiteral("day_reports"), platform::json::compact(part))) co_return false;
   co_return true;

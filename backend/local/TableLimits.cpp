@@ -1,13 +1,15 @@
 // Bounds the database's check constraints and statement triggers keep: every
 // text value at most 10,000 characters unless its column is named below, no
 // insert larger than the app ever sends (one row; a contract's lines; 500 rows
-// of a sync), and JSON values, amounts, counts and days the app can write.
+// of a sync), and JSON values, amounts, counts and days the app can write,
+// a device day's slots as lists of whole numbers or null.
 #include "LocalBackend.h"
 
 #include <QDate>
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace localbackend {
 namespace {
@@ -32,6 +34,18 @@ qint64 jsonbTextBytes(const QJsonValue &v) {
 LocalTable::ValueBound jsonBound(const QString &table, const QString &column, qint64 bytes, qint64 entries) {
   return {column, table + u'_' + column + QStringLiteral("_size"), [bytes, entries](const QJsonValue &v) {
             return jsonbTextBytes(v) <= bytes && (!v.isArray() || v.toArray().size() <= entries);
+          }};
+}
+
+// A list of slots as a device day holds them: whole numbers a double keeps exactly, or null.
+LocalTable::ValueBound slotsBound(const QString &table, const QString &column) {
+  return {column, table + u'_' + column + QStringLiteral("_list"), [](const QJsonValue &v) {
+            if (!v.isArray()) return false;
+            const QJsonArray a = v.toArray();
+            return std::all_of(a.begin(), a.end(), [](const QJsonValue &e) {
+              return e.isNull() || (e.isDouble() && e.toDouble() == std::floor(e.toDouble()) &&
+                                    std::abs(e.toDouble()) <= 9e15);
+            });
           }};
 }
 
@@ -100,6 +114,9 @@ void installTableLimits(LocalBackend &backend) {
                         {"friend_contract_signatures", "strokes", 1048576, 1000},
                         {"filter_configs", "block_set", 1048576, 5000},
                         {"filter_subscriptions", "block_set", 1048576, 5000},
+                        {"device_days", "unlocked_seconds", 4096, 100},
+                        {"device_days", "distinct_domains", 4096, 100},
+                        {"device_days", "steps", 4096, 100},
                         {"device_days", "steps_quarter", 4096, 100}};
   struct Range {
     const char *table, *column;
@@ -142,6 +159,8 @@ void installTableLimits(LocalBackend &backend) {
     add(j.table, jsonBound(QLatin1String(j.table), QLatin1String(j.column), j.bytes, j.entries));
   for (const Range &r : ranges) add(r.table, rangeBound(QLatin1String(r.table), QLatin1String(r.column), r.least, r.most));
   for (const auto &[table, column] : days) add(table, dayBound(QLatin1String(table), QLatin1String(column)));
+  for (const char *column : {"unlocked_seconds", "distinct_domains", "steps", "steps_quarter"})
+    add("device_days", slotsBound(QStringLiteral("device_days"), QLatin1String(column)));
 }
 
 }  // namespace localbackend

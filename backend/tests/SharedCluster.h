@@ -35,6 +35,11 @@ inline ClusterEnvironment *clusterEnvironment() {
 
 inline PostgresCluster &sharedCluster() { return clusterEnvironment()->cluster(); }
 
+// A text as an SQL string literal.
+inline QString sqlLiteral(const QString &s) {
+  return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
 // A fresh database with the prelude and every migration applied.
 inline std::unique_ptr<PgConnection> migratedDatabase(const QString &name, QString *error) {
   PostgresCluster &cluster = sharedCluster();

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 using backend_testing::PgConnection;
@@ -51,6 +53,42 @@ TEST(Upgrade, EveryLaterMigrationKeepsEveryRow) {
                                           << " on a database made by the first " << start;
     }
   }
+}
+
+// Device days held integers where the app sends lists: a stored integer
+// becomes null (no app wrote one), the rest of its row stays, and the lists
+// the app sends are taken.
+TEST(Upgrade, DeviceDayIntegersBecomeNullAndTheirRowsStay) {
+  const QStringList migrations = PostgresCluster::migrations();
+  const auto lists = std::find_if(migrations.begin(), migrations.end(), [](const QString &m) {
+    return m.endsWith(QLatin1String("_device_days_lists.sql"));
+  });
+  ASSERT_NE(lists, migrations.end());
+  PostgresCluster &cluster = backend_testing::sharedCluster();
+  ASSERT_TRUE(cluster.running());
+  ASSERT_EQ(cluster.createDatabase(QStringLiteral("upgrade_device_days")), std::nullopt);
+  auto db = cluster.connect(QStringLiteral("upgrade_device_days"));
+  auto it = migrations.begin();
+  for (; it != lists; ++it) ASSERT_EQ(db->execFile(*it), std::nullopt);
+  ASSERT_EQ(
+      db->exec(
+          "insert into public.device_days values ('a0000000-0000-4000-8000-000000000001', 'mac-1', "
+          "'macos', '2026-03-05', 900, 12, 4000, '[null, 30]'), "
+          "('a0000000-0000-4000-8000-000000000001', 'mac-1', null, '2026-03-06', null, null, null, null)"),
+      std::nullopt);
+  for (; it != migrations.end(); ++it) ASSERT_EQ(db->execFile(*it), std::nullopt) << it->toStdString();
+  EXPECT_EQ(
+      db->value(
+          "select string_agg(concat_ws('|', device_id, platform, day, coalesce(unlocked_seconds::text, '-'), "
+          "coalesce(distinct_domains::text, '-'), coalesce(steps::text, '-'), coalesce(steps_quarter::text, "
+          "'-')), "
+          "' ' order by day) from public.device_days"),
+      "mac-1|macos|2026-03-05|-|-|-|[null, 30] mac-1|2026-03-06|-|-|-|-");
+  EXPECT_EQ(db->exec("insert into public.device_days (user_id, device_id, platform, day, unlocked_seconds, "
+                     "distinct_domains) "
+                     "values ('a0000000-0000-4000-8000-000000000001', 'mac-1', 'macos', '2026-03-07', "
+                     "'[null, 900, 0]', '[2, null, 5]')"),
+            std::nullopt);
 }
 
 }  // namespace

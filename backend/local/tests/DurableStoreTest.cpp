@@ -22,6 +22,14 @@
 
 namespace {
 
+// Rows' ids as the database's own types take them.
+const QString kHabits[] = {QStringLiteral("b1000000-0000-4000-8000-000000000001"),
+                           QStringLiteral("b1000000-0000-4000-8000-000000000002"),
+                           QStringLiteral("b1000000-0000-4000-8000-000000000003")};
+const QString kRequests[] = {QStringLiteral("b2000000-0000-4000-8000-000000000001"),
+                             QStringLiteral("b2000000-0000-4000-8000-000000000002")};
+const QString kNoAccount = QStringLiteral("b3000000-0000-4000-8000-000000000001");  // no user of the backend
+
 QString dataDir() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/store-test";
 }
@@ -85,29 +93,34 @@ TEST_F(DurableStoreTest, EveryKindOfWriteIsThereAfterARestart) {
                   bob = backend->userByEmail("bob@vantry.test")->id;
     http.token = signIn(http, "ann@vantry.test", "secret-1");
     const QByteArray rows =
-        QJsonDocument(QJsonArray{QJsonObject{{"id", "h1"}, {"user_id", ann}, {"streak", 1}},
-                                 QJsonObject{{"id", "h2"}, {"user_id", ann}, {"streak", 2}},
-                                 QJsonObject{{"id", "h3"}, {"user_id", ann}, {"streak", 3}}})
+        QJsonDocument(QJsonArray{QJsonObject{{"id", kHabits[0]}, {"user_id", ann}, {"streak", 1}},
+                                 QJsonObject{{"id", kHabits[1]}, {"user_id", ann}, {"streak", 2}},
+                                 QJsonObject{{"id", kHabits[2]}, {"user_id", ann}, {"streak", 3}}})
             .toJson();
     EXPECT_EQ(http.call("POST", "/rest/v1/habits", rows)->status, 201);
-    EXPECT_EQ(http.call("PATCH", "/rest/v1/habits?id=eq.h2", R"({"streak": 20})")->status, 204);
-    EXPECT_EQ(http.call("DELETE", "/rest/v1/habits?id=eq.h1")->status, 204);
+    EXPECT_EQ(http.call("PATCH", "/rest/v1/habits?id=eq." + kHabits[1], R"({"streak": 20})")->status, 204);
+    EXPECT_EQ(http.call("DELETE", "/rest/v1/habits?id=eq." + kHabits[0])->status, 204);
     EXPECT_EQ(
-        http.call("POST", "/rest/v1/habits", R"({"id": "h3", "icon": "star"})", "resolution=merge-duplicates")
+        http.call("POST", "/rest/v1/habits",
+                  QJsonDocument(QJsonObject{{"id", kHabits[2]}, {"user_id", ann}, {"icon", "star"}}).toJson(),
+                  "resolution=merge-duplicates")
             ->status,
         201);
-    EXPECT_EQ(
-        http.call("POST", "/rest/v1/friend_requests",
-                  QJsonDocument(QJsonObject{{"id", "r1"}, {"from_user", ann}, {"to_user", bob}}).toJson())
-            ->status,
-        201);
-    EXPECT_EQ(
-        http.call("POST", "/rest/v1/friend_requests",
-                  QJsonDocument(QJsonObject{{"id", "r2"}, {"from_user", ann}, {"to_user", "cy"}}).toJson())
-            ->status,
-        201);
+    EXPECT_EQ(http.call("POST", "/rest/v1/friend_requests",
+                        QJsonDocument(QJsonObject{{"id", kRequests[0]}, {"from_user", ann}, {"to_user", bob}})
+                            .toJson())
+                  ->status,
+              201);
+    EXPECT_EQ(http.call("POST", "/rest/v1/friend_requests",
+                        QJsonDocument(
+                            QJsonObject{{"id", kRequests[1]}, {"from_user", ann}, {"to_user", kNoAccount}})
+                            .toJson())
+                  ->status,
+              201);
     http.token = signIn(http, "bob@vantry.test", "secret-1");
-    EXPECT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request", R"({"request_id": "r1"})")->status,
+    EXPECT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request",
+                        QJsonDocument(QJsonObject{{"request_id", kRequests[0]}}).toJson())
+                  ->status,
               204);
     habits = backend->tables().rows("habits");
     requests = backend->tables().rows("friend_requests");
@@ -245,12 +258,17 @@ TEST_F(DurableStoreTest, FriendChangesReachBothPartiesOnTheBackendsPort) {
 
   fake_test::BackendHttp http(backend->url(), backend->anonKey());
   http.token = backend->accessTokenFor(ann);
-  ASSERT_EQ(http.call("POST", "/rest/v1/friend_requests",
-                      QJsonDocument(QJsonObject{{"id", "r1"}, {"from_user", ann}, {"to_user", bob}}).toJson())
-                ->status,
-            201);
+  ASSERT_EQ(
+      http.call(
+              "POST", "/rest/v1/friend_requests",
+              QJsonDocument(QJsonObject{{"id", kRequests[0]}, {"from_user", ann}, {"to_user", bob}}).toJson())
+          ->status,
+      201);
   http.token = backend->accessTokenFor(bob);
-  ASSERT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request", R"({"request_id": "r1"})")->status, 204);
+  ASSERT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request",
+                      QJsonDocument(QJsonObject{{"request_id", kRequests[0]}}).toJson())
+                ->status,
+            204);
   for (Listener &l : listeners) {
     ASSERT_TRUE(vantry_test::runUntil([&l] { return l.heard.size() >= 3; }));
     EXPECT_EQ(l.heard[0].value("event"), "changed");
@@ -414,13 +432,17 @@ TEST_F(DurableStoreTest, AnOlderDatabaseIsUpgradedKeepingItsRows) {
       "CREATE TABLE table_names(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
       "CREATE TABLE rows(seq INTEGER PRIMARY KEY, tbl INTEGER NOT NULL, body TEXT NOT NULL);"
       "INSERT INTO meta VALUES('schema_version', '1');"
-      "INSERT INTO users VALUES('u-1', 'old@vantry.test', '', '', 1, NULL);"
+      "INSERT INTO users VALUES('b5000000-0000-4000-8000-000000000001', 'old@vantry.test', '', '', 1, NULL);"
       "INSERT INTO table_names VALUES(1, 'habits'), (2, 'gone_table');"
       "INSERT INTO rows(tbl, body) VALUES"
-      "  (1, '{\"id\":\"h-1\",\"user_id\":\"u-1\",\"template_name\":\"Walk\"}'),"
+      "  (1, "
+      "'{\"id\":\"b4000000-0000-4000-8000-000000000001\",\"user_id\":\"b5000000-0000-4000-8000-"
+      "000000000001\",\"template_name\":\"Walk\"}'),"
       "  (2, '{\"id\":\"kept unread\"}'),"
       "  (1, 'not json'),"
-      "  (1, '{\"id\":\"h-2\",\"user_id\":\"u-1\",\"template_name\":\"Read\",\"streak\":3}');";
+      "  (1, "
+      "'{\"id\":\"b4000000-0000-4000-8000-000000000002\",\"user_id\":\"b5000000-0000-4000-8000-"
+      "000000000001\",\"template_name\":\"Read\",\"streak\":3}');";
   ASSERT_EQ(sqlite3_exec(db, versionOne, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   sqlite3_close(db);
 
@@ -449,14 +471,16 @@ TEST_F(DurableStoreTest, AnOlderDatabaseIsUpgradedKeepingItsRows) {
   // Reads and upserts on the upgraded rows go through the index.
   fake::FilterNode filter;
   fake::FakeTable &table = *backend->tables().find("habits");
-  ASSERT_FALSE(fake::postgrest::parseFilters({{"id", "eq.h-2"}}, table, filter));
+  ASSERT_FALSE(
+      fake::postgrest::parseFilters({{"id", "eq.b4000000-0000-4000-8000-000000000002"}}, table, filter));
   const auto found = backend->committedIndex()->candidates(table, filter);
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, std::vector<size_t>{1});
   fake_test::BackendHttp http(backend->url(), backend->anonKey());
-  const auto a =
-      http.call("POST", "/rest/v1/habits", R"({"id": "h-1", "user_id": "u-1", "template_name": "Run"})",
-                "resolution=merge-duplicates");
+  const auto a = http.call(
+      "POST", "/rest/v1/habits",
+      R"({"id": "b4000000-0000-4000-8000-000000000001", "user_id": "b5000000-0000-4000-8000-000000000001", "template_name": "Run"})",
+      "resolution=merge-duplicates");
   ASSERT_TRUE(a && a->status == 201) << (a ? a->body.toStdString() : "");
   backend.reset();
   backend = start();
@@ -535,11 +559,15 @@ TEST_F(DurableStoreTest, AFilteredReadAfterARestartAnswersWhatTheTableHolds) {
                   bob = backend->addUser("bob@vantry.test", "secret-1").id;
     http.token = signIn(http, "ann@vantry.test", "secret-1");
     ASSERT_EQ(http.call("POST", "/rest/v1/friend_requests",
-                        QJsonDocument(QJsonObject{{"id", "r1"}, {"from_user", ann}, {"to_user", bob}}).toJson())
+                        QJsonDocument(QJsonObject{{"id", kRequests[0]}, {"from_user", ann}, {"to_user", bob}})
+                            .toJson())
                   ->status,
               201);
     http.token = signIn(http, "bob@vantry.test", "secret-1");
-    ASSERT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request", R"({"request_id": "r1"})")->status, 204);
+    ASSERT_EQ(http.call("POST", "/rest/v1/rpc/accept_friend_request",
+                        QJsonDocument(QJsonObject{{"request_id", kRequests[0]}}).toJson())
+                  ->status,
+              204);
   }
   auto backend = start();
   fake_test::BackendHttp http(backend->url(), backend->anonKey());

@@ -151,7 +151,7 @@ TEST_F(LocalBackendProgramTest, KillNineAtAnyMomentLosesNoAnsweredWrite) {
     std::set<QString> present;
     for (const QJsonValue &row : stored->json().array()) {
       const QString id = row.toObject().value("id").toString();
-      EXPECT_EQ(row.toObject().value("amount").toInt(), id.section('-', 1).toInt())
+      EXPECT_EQ(row.toObject().value("amount").toInt(), id.section('-', -1).toInt())
           << "a row is half-written";
       present.insert(id);
     }
@@ -175,7 +175,8 @@ TEST_F(LocalBackendProgramTest, KillNineAtAnyMomentLosesNoAnsweredWrite) {
       });
     };
     std::function<void()> next = [&] {
-      const QString id = QStringLiteral("w%1-%2").arg(round).arg(++sent);
+      // A UUID, as the table's id column takes; `sent` counts on over the rounds.
+      const QString id = QStringLiteral("b6000000-0000-4000-8000-%1").arg(++sent, 12, 10, QLatin1Char('0'));
       const QJsonObject row{{"id", id}, {"user_id", userId}, {"amount", sent}, {"day", "2026-12-28"}};
       http.send("POST", "/rest/v1/habit_entries", QJsonDocument(row).toJson(QJsonDocument::Compact),
                 [&, id](std::optional<fake_test::Answer> a) {

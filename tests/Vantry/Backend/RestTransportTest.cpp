@@ -92,8 +92,9 @@ TEST_F(RestTransportTest, HeadersOfEveryRequest) {
   (void)await(sharing().get(QStringLiteral("profiles"), profileQuery()));
   (void)await(sharing().patch(QStringLiteral("profiles"), {{QStringLiteral("id"), QStringLiteral("eq.x")}}, "{}"));
   (void)await(sharing().remove(QStringLiteral("profiles"), {{QStringLiteral("id"), QStringLiteral("eq.x")}}));
-  (void)await(sharing().post(QStringLiteral("profiles"), R"({"id":"p1"})"));
-  (void)await(sharing().post(QStringLiteral("profiles"), R"({"id":"p2"})", QStringLiteral("resolution=merge-duplicates")));
+  (void)await(sharing().post(QStringLiteral("profiles"), R"({"id":"a2000000-0000-4000-8000-000000000001"})"));
+  (void)await(sharing().post(QStringLiteral("profiles"), R"({"id":"a2000000-0000-4000-8000-000000000002"})",
+                             QStringLiteral("resolution=merge-duplicates")));
   ASSERT_EQ(server.log().size(), 5u);
   const std::vector<QByteArray> prefer{"return=representation", "return=representation", "return=representation",
                                        "return=representation",

@@ -9,6 +9,10 @@
 namespace vantry::testing {
 namespace {
 
+// Two habits of the signed-in user, ids as the backend holds them.
+const QString kHabitOne = QStringLiteral("a1000000-0000-4000-8000-000000000001");
+const QString kHabitTwo = QStringLiteral("a1000000-0000-4000-8000-000000000002");
+
 class SharedRowsTest : public BackendTest {
  protected:
   QJsonObject verificationRow(const QString &userId, const QString &timestamp) {
@@ -54,24 +58,29 @@ TEST_F(SharedRowsTest, VerificationUploadsMergeOnTheRowId) {
   EXPECT_EQ(server.count("POST", QStringLiteral("/rest/v1/verification_records")), 0);
 
   // A row names a habit its user keeps on the backend.
-  for (const char *habit : {"H1", "H2"})
-    server.tables().insert(QStringLiteral("habits"),
-                           QJsonObject{{"id", QLatin1String(habit)}, {"user_id", me.id}, {"verification_method_type", "manual"}});
+  for (const QString &habit : {kHabitOne, kHabitTwo})
+    server.tables().insert(
+        QStringLiteral("habits"),
+        QJsonObject{{"id", habit}, {"user_id", me.id}, {"verification_method_type", "manual"}});
   const QString id = newUuid();
   const platform::Date day = platform::Date::fromUnixSeconds(1709280000.5);
-  VerificationDayRow row{id, me.id, QStringLiteral("H1"), day, true};
+  VerificationDayRow row{id, me.id, kHabitOne, day, true};
   EXPECT_TRUE(await(sharing().uploadVerificationRows({row})));
-  row.habitId = QStringLiteral("H2");
+  row.habitId = kHabitTwo;
   EXPECT_TRUE(await(sharing().uploadVerificationRows({row})));  // the same day again updates it
   const auto posts = server.requests("POST", QStringLiteral("/rest/v1/verification_records"));
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0].request.header("prefer"), "resolution=merge-duplicates,return=minimal");
   EXPECT_TRUE(posts[0].request.query.isEmpty());
   EXPECT_EQ(posts[0].request.json()->array().at(0).toObject(),
-            (QJsonObject{{"id", id}, {"user_id", me.id}, {"habit_id", "H1"}, {"timestamp", "2024-03-01T08:00:00Z"},
+            (QJsonObject{{"id", id},
+                         {"user_id", me.id},
+                         {"habit_id", kHabitOne},
+                         {"timestamp", "2024-03-01T08:00:00Z"},
                          {"is_verified", true}}));
   ASSERT_EQ(server.tables().rows(QStringLiteral("verification_records")).size(), 1u);
-  EXPECT_EQ(server.tables().rows(QStringLiteral("verification_records"))[0].value("habit_id").toString(), "H2");
+  EXPECT_EQ(server.tables().rows(QStringLiteral("verification_records"))[0].value("habit_id").toString(),
+            kHabitTwo);
 
   server.scriptFailure("POST", QStringLiteral("/rest/v1/verification_records"), fake::HttpReply::text(409, "conflict"));
   EXPECT_FALSE(await(sharing().uploadVerificationRows({row})));
@@ -95,14 +104,16 @@ TEST_F(SharedRowsTest, VerificationUploadsMergeOnTheRowId) {
 // The backend takes 500 new rows a request: a longer sync goes up in parts, every row in its order.
 TEST_F(SharedRowsTest, LongSyncsGoUpInPartsTheBackendTakes) {
   const fake::FakeUser &me = signIn();
-  server.tables().insert(QStringLiteral("habits"),
-                         QJsonObject{{"id", "H1"}, {"user_id", me.id}, {"verification_method_type", "manual"}});
+  server.tables().insert(
+      QStringLiteral("habits"),
+      QJsonObject{{"id", kHabitOne}, {"user_id", me.id}, {"verification_method_type", "manual"}});
   const QDate first(2020, 1, 1);
   std::vector<VerificationDayRow> days;
   std::vector<DayReportRow> reports;
   for (int i = 0; i < 1201; ++i) {
     const QString day = first.addDays(i).toString(Qt::ISODate);
-    days.push_back({newUuid(), me.id, QStringLiteral("H1"), *platform::Iso8601::parse(day + "T08:00:00Z", false), false});
+    days.push_back(
+        {newUuid(), me.id, kHabitOne, *platform::Iso8601::parse(day + "T08:00:00Z", false), false});
     reports.push_back({newUuid(), me.id, day, {}, std::nullopt, std::nullopt, {}, std::nullopt});
   }
   EXPECT_TRUE(await(sharing().uploadVerificationRows(days)));
@@ -134,15 +145,27 @@ TEST_F(SharedRowsTest, DayReportUpsertsLeaveAbsentValuesOut) {
   full.sleepStart = platform::Date::fromUnixSeconds(1709330400.9);
   full.recordings = {{QStringLiteral("r1"), QStringLiteral("h1"), QStringLiteral("Read"),
                       platform::Date::fromUnixSeconds(1709370000), platform::Date::fromUnixSeconds(1709370600)}};
-  EXPECT_TRUE(await(sharing().upsertDayReports({bare, full})));
+  DayReportRow bareToo = bare;
+  bareToo.id = newUuid();
+  bareToo.day = QStringLiteral("2024-03-03");
+  EXPECT_TRUE(await(sharing().upsertDayReports({bare, full, bareToo})));
+  // The REST layer takes a batch only when its rows name the same columns: one request per kind of row.
   const auto posts = server.requests("POST", QStringLiteral("/rest/v1/day_reports"));
-  ASSERT_EQ(posts.size(), 1u);
-  EXPECT_EQ(posts[0].request.header("prefer"), "resolution=merge-duplicates,return=minimal");
-  const QJsonArray sent = posts[0].request.json()->array();
-  EXPECT_EQ(sent.at(0).toObject(), (QJsonObject{{"id", bare.id}, {"user_id", me.id}, {"day", "2024-03-01"},
-                                                {"recordings", QJsonArray{}}, {"naps", QJsonArray{}}}));
-  EXPECT_EQ(sent.at(1).toObject().value("water_oz").toInt(), 1500);
-  EXPECT_EQ(sent.at(1).toObject().value("sleep_start").toString(), "2024-03-01T22:00:00Z");
+  ASSERT_EQ(posts.size(), 2u);
+  std::map<QString, QJsonObject> sent;
+  for (const auto &post : posts) {
+    EXPECT_EQ(post.request.header("prefer"), "resolution=merge-duplicates,return=minimal");
+    const QJsonArray rows = post.request.json()->array();
+    for (const QJsonValue &row : rows) {
+      EXPECT_EQ(row.toObject().keys(), rows.first().toObject().keys());
+      sent[row.toObject().value("id").toString()] = row.toObject();
+    }
+  }
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[bare.id], (QJsonObject{{"id", bare.id}, {"user_id", me.id}, {"day", "2024-03-01"},
+                                        {"recordings", QJsonArray{}}, {"naps", QJsonArray{}}}));
+  EXPECT_EQ(sent[full.id].value("water_oz").toInt(), 1500);
+  EXPECT_EQ(sent[full.id].value("sleep_start").toString(), "2024-03-01T22:00:00Z");
 
   server.scriptFailure("POST", QStringLiteral("/rest/v1/day_reports"), fake::HttpReply::text(409, "conflict"));
   EXPECT_FALSE(await(sharing().upsertDayReports({bare})));

@@ -16,6 +16,10 @@
 namespace vantry::testing {
 namespace {
 
+// Two accounts; the first one's ids sort first, as the file's keys do.
+const QString kHistoryUser = QStringLiteral("a4000000-0000-4000-8000-000000000001");
+const QString kOtherHistoryUser = QStringLiteral("a4000000-0000-4000-8000-000000000002");
+
 class CompletionHistoryTest : public ControllerTest {
  protected:
   static platform::Date now() { return platform::Date::now(); }
@@ -42,7 +46,7 @@ class CompletionHistoryTest : public ControllerTest {
 };
 
 TEST_F(CompletionHistoryTest, RecordingADayTwiceKeepsTheFirstAndForgettingIsRemembered) {
-  history().loadForUser(QStringLiteral("u1"));
+  history().loadForUser(kHistoryUser);
   const QUuid id = QUuid::createUuid();
   history().recordCompletion(id, now());
   history().forgetCompletion(id, now());
@@ -61,16 +65,16 @@ TEST_F(CompletionHistoryTest, RecordingADayTwiceKeepsTheFirstAndForgettingIsReme
 
 TEST_F(CompletionHistoryTest, UsersKeepTheirOwnDaysAndSwitchingClearsForgottenKeys) {
   const QUuid id = QUuid::createUuid();
-  history().loadForUser(QStringLiteral("u1"));
+  history().loadForUser(kHistoryUser);
   history().recordCompletion(id, now());
   history().forgetCompletion(QUuid::createUuid(), now());
-  history().loadForUser(QStringLiteral("u2"));
+  history().loadForUser(kOtherHistoryUser);
   EXPECT_TRUE(history().days.get().empty());
   EXPECT_TRUE(history().forgottenKeys().empty());
   history().recordCompletion(id, now().addingTimeInterval(-86400));
-  EXPECT_EQ(storedFile().keys(), (QStringList{QStringLiteral("u1"), QStringLiteral("u2")}));
+  EXPECT_EQ(storedFile().keys(), (QStringList{kHistoryUser, kOtherHistoryUser}));
 
-  history().loadForUser(QStringLiteral("u1"));
+  history().loadForUser(kHistoryUser);
   ASSERT_EQ(history().days.get().size(), 1u);
   EXPECT_EQ(history().days.get()[0].day, dayKeyString(now()));
 
@@ -85,17 +89,17 @@ TEST_F(CompletionHistoryTest, UnreadableFileAndRecordsAreNeverSilentlyLost) {
   const QString path = HabitCompletionHistory::storeFilePath();
   QJsonObject bad{{QStringLiteral("habitId"), QStringLiteral("x")}, {QStringLiteral("day"), QStringLiteral("2024-03-01")}};
   QJsonObject good = HabitCompletionDay{QStringLiteral("h"), QStringLiteral("2024-03-02"), now()}.toJson();
-  platform::DocumentStore::writeJson(path, QJsonDocument(QJsonObject{{QStringLiteral("u1"), QJsonArray{bad, good}}}));
-  history().loadForUser(QStringLiteral("u1"));
+  platform::DocumentStore::writeJson(path, QJsonDocument(QJsonObject{{kHistoryUser, QJsonArray{bad, good}}}));
+  history().loadForUser(kHistoryUser);
   ASSERT_EQ(history().days.get().size(), 1u);
   history().recordCompletion(QUuid::createUuid(), now());
-  EXPECT_EQ(storedFile().value(QStringLiteral("u1")).toArray().size(), 3);
+  EXPECT_EQ(storedFile().value(kHistoryUser).toArray().size(), 3);
 
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("[[[");
   f.close();
-  history().loadForUser(QStringLiteral("u1"));
+  history().loadForUser(kHistoryUser);
   EXPECT_TRUE(history().days.get().empty());
   history().recordCompletion(QUuid::createUuid(), now());
   EXPECT_EQ(QDir(platform::Paths::documentsDir())
@@ -138,7 +142,7 @@ TEST_F(CompletionHistoryTest, RecordingsCreditADayWhenTheyReachTheGoal) {
 }
 
 TEST_F(CompletionHistoryTest, RebuildingAddsImpliedDaysAndWithdrawsUnsupportedOnes) {
-  history().loadForUser(QStringLiteral("u1"));
+  history().loadForUser(kHistoryUser);
   const platform::Date monday = at(2024, 3, 4, 8, 0);
   UserHabit h = makeHabit(QStringLiteral("Reading"));
   h.meditationMinutes = 10;
@@ -161,7 +165,7 @@ TEST_F(CompletionHistoryTest, RebuildingAddsImpliedDaysAndWithdrawsUnsupportedOn
 }
 
 TEST_F(CompletionHistoryTest, CompletionKeysMergeServerRecordsAndLeaveForgottenOnesOut) {
-  history().loadForUser(QStringLiteral("u1"));
+  history().loadForUser(kHistoryUser);
   const QUuid local = QUuid::createUuid();
   history().recordCompletion(local, now());
   const QUuid forgotten = QUuid::createUuid();

@@ -128,7 +128,7 @@ TEST_F(CompletionTest, RecordingsCreditTheirOwnDay) {
   UserHabit h = makeHabit(QStringLiteral("Reading"));
   h.lastCompletedDate = yesterday.addingTimeInterval(-86400);
   h = only(h);
-  history().loadForUser(QStringLiteral("me"));
+  history().loadForUser(QStringLiteral("a5000000-0000-4000-8000-000000000001"));
 
   controller().markHabitCompletedFromRecording(h.id, yesterday, std::nullopt);
   EXPECT_FALSE(stored(h).isCompletedToday);

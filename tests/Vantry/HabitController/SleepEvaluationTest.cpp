@@ -8,22 +8,24 @@
 namespace vantry::testing {
 namespace {
 
+const QString kSleeper = QStringLiteral("a3000000-0000-4000-8000-000000000001");
+
 class SleepEvaluationTest : public ControllerTest {
  protected:
   void SetUp() override {
     ControllerTest::SetUp();
-    defaults().set(QStringLiteral("user_id"), QStringLiteral("u1"));
-    auth().currentUserId.set(QStringLiteral("u1"));
+    defaults().set(QStringLiteral("user_id"), kSleeper);
+    auth().currentUserId.set(kSleeper);
   }
   // Last night as today's published day report tells it.
   static void night(platform::Date asleep, platform::Date woke) {
     DayReport report;
-    report.userId = QStringLiteral("u1");
+    report.userId = kSleeper;
     report.day = dayKeyString(platform::Date::now());
     report.sleepStart = asleep;
     report.wakeAt = woke;
     RemoteDataCache::shared().saveList(std::vector<DayReport>{report}, QStringLiteral("day_reports"),
-                                       QStringLiteral("u1"), [](const DayReport &r) { return r.toJson(); });
+                                       kSleeper, [](const DayReport &r) { return r.toJson(); });
   }
   static UserHabit sleepHabit(const QString &goal = QStringLiteral("22:30-07:00")) {
     return makeHabit(QStringLiteral("Sleep"), VerificationType::activity, goal);
@@ -86,7 +88,7 @@ TEST_F(SleepEvaluationTest, AMissIsAnnouncedOnceAndAKeptNightWithdrawsIt) {
   controller().evaluateSleepHabit();
   controller().evaluateSleepHabit();
   EXPECT_EQ(missed().size(), 1u);
-  EXPECT_EQ(HabitCompletionNotifier::loadNotifiedMissedKeys(QStringLiteral("u1")).size(), 1u);
+  EXPECT_EQ(HabitCompletionNotifier::loadNotifiedMissedKeys(kSleeper).size(), 1u);
 
   night(at(2024, 3, 4, 22, 30), at(2024, 3, 5, 7, 0));
   controller().evaluateSleepHabit();
@@ -124,8 +126,8 @@ TEST_F(SleepEvaluationTest, NothingHappensWithoutAUsableGoalOrNight) {
   EXPECT_TRUE(shownNotifications().empty());
 
   // No night seen.
-  auth().currentUserId.set(QStringLiteral("u1"));
-  RemoteDataCache::shared().saveValue(QJsonArray{}, QStringLiteral("day_reports"), QStringLiteral("u1"));
+  auth().currentUserId.set(kSleeper);
+  RemoteDataCache::shared().saveValue(QJsonArray{}, QStringLiteral("day_reports"), kSleeper);
   controller().evaluateSleepHabit();
   EXPECT_TRUE(shownNotifications().empty());
 }
