@@ -228,6 +228,45 @@ void BM_InsertDayReport(benchmark::State &state) {
 }
 BENCHMARK(BM_InsertDayReport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A manual habit with 100,000 days checked by hand switched to a recording:
+// the switch takes the credit off every one of them (no verdict backs any).
+// Each iteration is the user's request, committed; the days are put back
+// between iterations, untimed.
+void BM_SwitchToRecordingOver100000Rows(benchmark::State &state) {
+  Database *d = database(state);
+  if (!d) return;
+  const QString habit = QStringLiteral("00000000-0000-4000-a000-000000000001");
+  const QString reset = QStringLiteral(
+      "update public.habits set verification_method_type = 'manual' where id = '%1'; "
+      "update public.verification_records set is_verified = true where habit_id = '%1'")
+                            .arg(habit);
+  if (auto e = d->db->exec(QStringLiteral(
+          "insert into public.habits (id, user_id, verification_method_type) values ('%1', '%2', 'manual'); "
+          "insert into public.verification_records (id, user_id, habit_id, \"timestamp\", is_verified) "
+          "select gen_random_uuid(), '%2', '%1', timestamptz '2000-01-01' + n * interval '1 hour', true "
+          "from generate_series(1, 100000) n")
+                               .arg(habit, userId(kMe)))) {
+    state.SkipWithError(e->toStdString().c_str());
+    return;
+  }
+  // Outside a transaction, so each statement above is its own.
+  const QString vacuum = QStringLiteral("vacuum analyze public.verification_records");
+  d->db->exec(vacuum);
+  const QString switchKind =
+      QStringLiteral("update public.habits set verification_method_type = 'video' where id = '%1'").arg(habit);
+  for (auto _ : state) {
+    if (!request(*d->db, switchKind, true)) state.SkipWithError("the switch failed");
+    state.PauseTiming();
+    if (d->db->value(QStringLiteral("select count(*) from public.verification_records where habit_id = '%1' and is_verified")
+                         .arg(habit)) != u"0")
+      state.SkipWithError("the switch left days verified");
+    if (auto e = d->db->exec(reset)) state.SkipWithError(e->toStdString().c_str());
+    d->db->exec(vacuum);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SwitchToRecordingOver100000Rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 // Sequential scans of a table over 1,000 rows in the plans of the requests above.
 void BM_PlansWithoutLargeSeqScans(benchmark::State &state) {
   Database *d = database(state);

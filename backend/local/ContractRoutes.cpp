@@ -41,10 +41,11 @@ std::optional<QJsonObject> contractOf(LocalBackend &backend, const QString &cont
   return std::nullopt;
 }
 
-// Both parties hold their signature: the contract is live and stays as signed.
+// Both parties hold their signature of a contract neither withdrawn nor
+// declined: it is live and stays as signed.
 bool contractIsSigned(LocalBackend &backend, const QString &contractId) {
   const auto c = contractOf(backend, contractId);
-  if (!c) return false;
+  if (!c || contractHas(*c, "withdrawn_at") || contractHas(*c, "declined_at")) return false;
   bool proposer = false, signer = false;
   for (const QJsonObject &s : backend.tables().rows(QStringLiteral("friend_contract_signatures"))) {
     if (contractText(s, "contract_id") != contractId || !contractHas(s, "held_at")) continue;
@@ -52,6 +53,13 @@ bool contractIsSigned(LocalBackend &backend, const QString &contractId) {
     signer = signer || contractText(s, "user_id") == contractText(*c, "signer_id");
   }
   return proposer && signer;
+}
+
+// Still open to signatures and lines: neither withdrawn, declined nor held by both.
+bool contractIsOpen(LocalBackend &backend, const QString &contractId) {
+  const auto c = contractOf(backend, contractId);
+  return c && !contractHas(*c, "withdrawn_at") && !contractHas(*c, "declined_at") &&
+         !contractIsSigned(backend, contractId);
 }
 
 // The signer held other lines than these: a change of lines takes their hold back.
@@ -204,10 +212,10 @@ void installContractTables(LocalBackend &backend) {
     return proposerOfContract(row, uid) && notHeldByBoth(row);
   };
   lines.rules = {party, proposerWhileUnsigned, RowRules::nobody(), proposerWhileUnsigned};
-  lines.rules.insert = [proposerWhileUnsigned, &backend](const QJsonObject &row, const QString &uid) {
+  lines.rules.insert = [proposerOfContract, &backend](const QJsonObject &row, const QString &uid) {
     const auto c = contractOf(backend, contractText(row, "contract_id"));
     const QString lineUser = contractText(row, "user_id");
-    return proposerWhileUnsigned(row, uid) &&
+    return proposerOfContract(row, uid) && contractIsOpen(backend, contractText(row, "contract_id")) &&
            (!contractHas(row, "user_id") || (c && (lineUser == contractText(*c, "proposer_id") ||
                                                    lineUser == contractText(*c, "signer_id"))));
   };
@@ -222,9 +230,13 @@ void installContractTables(LocalBackend &backend) {
   const RowRules::Check ownWhileUnsigned = [own, notHeldByBoth](const QJsonObject &row, const QString &uid) {
     return own(row, uid) && notHeldByBoth(row);
   };
-  signatures.rules = {party, {}, ownWhileUnsigned, ownWhileUnsigned};
-  signatures.rules.insert = [party, ownWhileUnsigned](const QJsonObject &row, const QString &uid) {
-    return ownWhileUnsigned(row, uid) && party(row, uid);
+  // A signature goes on, or changes, only while the contract is open.
+  const RowRules::Check ownWhileOpen = [own, &backend](const QJsonObject &row, const QString &uid) {
+    return own(row, uid) && contractIsOpen(backend, contractText(row, "contract_id"));
+  };
+  signatures.rules = {party, {}, ownWhileOpen, ownWhileUnsigned};
+  signatures.rules.insert = [party, ownWhileOpen](const QJsonObject &row, const QString &uid) {
+    return ownWhileOpen(row, uid) && party(row, uid);
   };
   signatures.rules.updateCheck = own;
   signatures.rules.updatableColumns = cols("strokes,signed_at,held_at");
@@ -245,9 +257,14 @@ void installContractTables(LocalBackend &backend) {
     return party(row, uid) && contractText(row, "asker_id") == uid && !contractHas(row, "decided_at") &&
            !row.value(QStringLiteral("approved")).toBool();
   };
-  exceptions.rules.update = [](const QJsonObject &row, const QString &uid) {
+  // Decided once: a decided day off stays as decided.
+  const RowRules::Check answerer = [](const QJsonObject &row, const QString &uid) {
     return !uid.isEmpty() && contractText(row, "answerer_id") == uid && contractText(row, "asker_id") != uid;
   };
+  exceptions.rules.update = [answerer](const QJsonObject &row, const QString &uid) {
+    return answerer(row, uid) && !contractHas(row, "decided_at");
+  };
+  exceptions.rules.updateCheck = answerer;
   exceptions.rules.remove = RowRules::nobody();
   exceptions.checkAdded = [&backend](const std::vector<QJsonObject> &added, const QString &) {
     return overDayOffAllowance(backend, added);

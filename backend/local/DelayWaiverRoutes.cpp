@@ -31,11 +31,15 @@ void defineDelayWaivers(LocalBackend &backend) {
            row.value(QStringLiteral("approved")) == QJsonValue(false) && undecided(row) &&
            (seen.isNull() || seen.isUndefined());
   };
-  // Only the asked friend answers, while they are friends, and an answer sets
-  // nothing else; an ask someone made of themselves is nobody's to answer.
-  t.rules.update = [same, b](const QJsonObject &row, const QString &userId) {
-    return same(row, "to_user_id", userId) && !same(row, "from_user_id", userId) &&
+  // Only the asked friend answers, while they are friends and the ask is
+  // undecided (an answer stays given), and an answer sets nothing else; an ask
+  // someone made of themselves is nobody's to answer.
+  t.rules.update = [same, undecided, b](const QJsonObject &row, const QString &userId) {
+    return same(row, "to_user_id", userId) && !same(row, "from_user_id", userId) && undecided(row) &&
            RowRules::areFriends(*b, userId, row.value(QLatin1String("from_user_id")).toString());
+  };
+  t.rules.updateCheck = [same](const QJsonObject &row, const QString &userId) {
+    return same(row, "to_user_id", userId) && !same(row, "from_user_id", userId);
   };
   t.rules.updatableColumns = {QStringLiteral("decided_at"), QStringLiteral("approved"), QStringLiteral("seen_at")};
   // The asker withdraws an ask while it is undecided.

@@ -154,6 +154,22 @@ std::optional<QueryError> recordedDaysNeedVerdicts(LocalBackend &backend, const 
   return std::nullopt;
 }
 
+// A deleted habit's unused verdicts are used up with it and its credited
+// days go, so the same id made again starts with no credit
+// (private.deleted_habit_takes_its_credit).
+void deletedHabitTakesItsCredit(LocalBackend &backend, const QJsonObject &habit) {
+  LocalTables &t = backend.tables();
+  const QString id = habit.value(QLatin1String("id")).toString(), owner = habit.value(QLatin1String("user_id")).toString();
+  std::vector<QJsonObject> &spent = t.rows(QStringLiteral("spent_verdicts"));
+  for (const QJsonObject &v : t.rows(QStringLiteral("grading_verdicts")))
+    if (sameId(v.value(QLatin1String("user_id")), owner) && sameId(v.value(QLatin1String("matched_habit_id")), id) &&
+        !recordIn(spent, "verdict_id", v.value(QLatin1String("id"))))
+      spent.push_back(QJsonObject{{"verdict_id", v.value(QLatin1String("id"))}, {"record_id", QJsonValue::Null}});
+  std::erase_if(t.rows(QStringLiteral("verified_days")), [&](const QJsonObject &c) {
+    return sameId(c.value(QLatin1String("habit_id")), id) && sameId(c.value(QLatin1String("user_id")), owner);
+  });
+}
+
 }  // namespace local_verdict_detail
 
 void installGradingVerdicts(LocalBackend &backend) {
@@ -223,10 +239,14 @@ void stateVerifiedDayRules(LocalBackend &backend) {
       [b](const std::vector<LocalTable::Change> &changes, const QString &user) {
         return d::creditRecordedDays(*b, changes, user);
       };
-  backend.tables().find(QStringLiteral("habits"))->beforeWrite =
-      [b](const std::vector<LocalTable::Change> &changes, const QString &user) {
-        return d::recordedDaysNeedVerdicts(*b, changes, user);
-      };
+  LocalTable *habits = backend.tables().find(QStringLiteral("habits"));
+  habits->beforeWrite = [b](const std::vector<LocalTable::Change> &changes, const QString &user) {
+    return d::recordedDaysNeedVerdicts(*b, changes, user);
+  };
+  habits->afterRemove = [b, before = std::move(habits->afterRemove)](const QJsonObject &row, const QString &user) {
+    d::deletedHabitTakesItsCredit(*b, row);
+    if (before) before(row, user);
+  };
 }
 
 }  // namespace localbackend

@@ -57,6 +57,9 @@ struct LocalTable {
   std::map<QString, int> textBounds;
   int textBound = 0;
   int maxInsertRows = 0;
+  // The bytes one insert's rows may hold as JSON text (0: any number).
+  qint64 maxInsertBytes = 0;
+  std::function<qint64(const QJsonObject &row)> rowBytes;
   // The database's check constraints on one value: a value in `column` other
   // than null must meet `holds`, else the constraint `name` refuses the row.
   struct ValueBound {

@@ -4,6 +4,7 @@
 // another account's address or the house account's; and every name a row
 // carries of its parties is taken from their profiles, whatever was sent.
 #include "LocalBackend.h"
+#include "NameKeys.h"
 
 namespace localbackend {
 namespace local_profile_detail {
@@ -42,56 +43,22 @@ QJsonValue profileName(LocalBackend &b, const QJsonValue &who) {
   return QJsonValue::Null;
 }
 
-// A name as a reader compares it: compatibility forms folded (a full-width or
-// small at sign is "@"), format characters and every kind of space gone, case
-// folded. The same list of characters as the database's private.name_key.
-bool invisibleInName(char32_t c) {
-  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
-      {0x09, 0x0d}, {0x20, 0x20}, {0x85, 0x85}, {0xa0, 0xa0}, {0x1680, 0x1680}, {0x2000, 0x200a},
-      {0x2028, 0x2029}, {0x202f, 0x202f}, {0x205f, 0x205f}, {0x3000, 0x3000}, {0xad, 0xad}, {0x600, 0x605},
-      {0x61c, 0x61c}, {0x6dd, 0x6dd}, {0x70f, 0x70f}, {0x890, 0x891}, {0x8e2, 0x8e2}, {0x180e, 0x180e},
-      {0x200b, 0x200f}, {0x202a, 0x202e}, {0x2060, 0x2064}, {0x2066, 0x206f}, {0xfeff, 0xfeff},
-      {0xfff9, 0xfffb}, {0x110bd, 0x110bd}, {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3},
-      {0x1d173, 0x1d17a}, {0xe0001, 0xe0001}, {0xe0020, 0xe007f}};
-  for (const auto &[low, high] : kRanges)
-    if (c >= low && c <= high) return true;
-  return false;
-}
-
-QString nameKey(const QString &name) {
-  QString kept;
-  for (char32_t c : name.normalized(QString::NormalizationForm_KC).toUcs4())
-    if (!invisibleInName(c)) kept.append(QString::fromUcs4(&c, 1));
-  return kept.toCaseFolded();
-}
-
-// Latin letters with Cyrillic or Greek ones among them: a look-alike of a Latin name.
-bool mixesScripts(const QString &name) {
-  bool latin = false, other = false;
-  for (char32_t c : name.normalized(QString::NormalizationForm_KC).toUcs4()) {
-    latin = latin || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xc0 && c <= 0x24f && c != 0xd7 && c != 0xf7) ||
-            (c >= 0x1e00 && c <= 0x1eff);
-    other = other || (c >= 0x370 && c <= 0x3ff) || (c >= 0x1f00 && c <= 0x1fff) || (c >= 0x400 && c <= 0x52f) ||
-            (c >= 0x1c80 && c <= 0x1c8f) || (c >= 0x2de0 && c <= 0x2dff) || (c >= 0xa640 && c <= 0xa69f);
-  }
-  return latin && other;
-}
-
 // Another account's address, any address not the owner's own (one not yet
-// signed up is not taken ahead of it), the house account's name, or a Latin
-// name with Cyrillic or Greek letters in it; each compared by its key.
+// signed up is not taken ahead of it), the house account's name, or a name
+// that holds what no name may (NameKeys.h); each compared by its key, as the
+// database's private.is_reserved_username does.
 bool isReserved(LocalBackend &b, const QString &candidate, const QString &owner) {
-  const QString name = nameKey(candidate);
-  if (name == u"vantry" || mixesScripts(candidate)) return true;
+  const names::NameVerdict name = names::judgeName(candidate);
+  if (name.refused || name.key == names::nameKey(QStringLiteral("Vantry"))) return true;
   for (const QJsonObject &p : b.tables().rows(QStringLiteral("profiles")))
     if (same(p.value(QLatin1String("id")), kHouseAccountId) && !same(QJsonValue(owner), kHouseAccountId) &&
-        nameKey(p.value(QLatin1String("username")).toString()) == name)
+        names::nameKey(p.value(QLatin1String("username")).toString()) == name.key)
       return true;
   const LocalUser *self = b.userById(owner);
-  const bool own = self && nameKey(self->email) == name;
-  if (name.contains(u'@') && !own) return true;
+  const bool own = self && names::nameKey(self->email) == name.key;
+  if (name.hasAt && !own) return true;
   for (const LocalUser &u : b.users())
-    if (u.id != owner && nameKey(u.email) == name) return true;
+    if (u.id != owner && names::nameKey(u.email) == name.key) return true;
   return false;
 }
 

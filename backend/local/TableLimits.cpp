@@ -1,8 +1,8 @@
 // Bounds the database's check constraints and statement triggers keep: every
 // text value at most 10,000 characters unless its column is named below, no
 // insert larger than the app ever sends (one row; a contract's lines; 500 rows
-// of a sync), and JSON values, amounts, counts and days the app can write,
-// a device day's slots as lists of whole numbers or null.
+// of a sync; 8 MiB of JSON), and JSON values, amounts, counts and days the app
+// can write, a device day's slots as lists of whole numbers or null.
 #include "LocalBackend.h"
 
 #include <QDate>
@@ -99,8 +99,11 @@ void installTableLimits(LocalBackend &backend) {
                                        {QStringLiteral("friend_contract_signatures"), 1},
                                        {QStringLiteral("friend_contract_exceptions"), 1},
                                        {QStringLiteral("wallets"), 1}};
-  // The app's syncs go up in requests of at most this many rows.
+  // The app's syncs go up in requests of at most this many rows, and no
+  // request of it comes near this many bytes (its largest rows, a filter's
+  // block set or a signature's strokes, hold at most 1 MiB).
   constexpr int kSyncRows = 500;
+  constexpr qint64 kStatementBytes = 8 * 1024 * 1024;
   struct Json {
     const char *table, *column;
     qint64 bytes, entries;
@@ -151,6 +154,8 @@ void installTableLimits(LocalBackend &backend) {
     if (const auto it = named.find(name); it != named.end()) table.textBounds = it->second;
     const auto it = batches.find(name);
     table.maxInsertRows = it != batches.end() ? it->second : kSyncRows;
+    table.maxInsertBytes = kStatementBytes;
+    table.rowBytes = [](const QJsonObject &row) { return jsonbTextBytes(row); };
   }
   const auto add = [&backend](const char *table, LocalTable::ValueBound bound) {
     if (LocalTable *t = backend.tables().find(QLatin1String(table))) t->valueBounds.push_back(std::move(bound));

@@ -232,6 +232,13 @@ HttpReply handleTables(LocalBackend &backend, const LoggedRequest &logged) {
       return HttpReply::postgrestError(
           400, QStringLiteral("23514"),
           QStringLiteral("%1 takes at most %2 rows at once").arg(table->name).arg(table->maxInsertRows));
+    if (table->maxInsertBytes > 0 && table->rowBytes) {
+      qint64 bytes = 0;
+      for (const QJsonObject &row : adding) bytes += table->rowBytes(row);
+      if (bytes > table->maxInsertBytes)
+        return HttpReply::postgrestError(400, QStringLiteral("23514"),
+                                         QStringLiteral("%1 takes at most 8 MiB at once").arg(table->name));
+    }
     if (table->beforeWrite) {
       std::vector<LocalTable::Change> changes;
       std::vector<QJsonObject> staged;  // this statement's rows so far, for a key it repeats

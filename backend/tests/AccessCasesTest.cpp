@@ -71,8 +71,9 @@ class Callers {
     return user == u"owner" ? owner : user == u"friend" ? friendId : user == u"stranger" ? stranger : QString();
   }
   // "<repeat N>TEXT</repeat>" is N copies of TEXT joined by commas: a large body in a short case.
+  // Repeats nest: the innermost are copied first.
   QString place(QString text) const {
-    static const QRegularExpression repeat(QStringLiteral("<repeat (\\d+)>(.*?)</repeat>"));
+    static const QRegularExpression repeat(QStringLiteral("<repeat (\\d+)>([^<]*)</repeat>"));
     for (QRegularExpressionMatch m = repeat.match(text); m.hasMatch(); m = repeat.match(text)) {
       const qsizetype times = m.captured(1).toLongLong();
       const QString item = m.captured(2);

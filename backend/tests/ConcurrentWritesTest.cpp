@@ -1,7 +1,8 @@
 // The rules that count rows (three days off a month, one open request and one
-// friendship per pair) with two connections writing at once, at each
-// isolation level: the second writer starts before the first commits and is
-// held until it has, then it is refused or counts what the first stored.
+// friendship per pair) and the verdicts behind a recorded habit's days, with
+// two connections writing at once, at each isolation level: the second writer
+// starts before the first commits and is held until it has, then it is
+// refused or counts what the first stored.
 #include "SharedCluster.h"
 
 #include <QFile>
@@ -30,7 +31,32 @@ struct Race {
   QString counted;        // what the rule bounds, counted after both
   int most;
   QString setUp;          // the backend's own rows before the race
+  // What the second writer may get ("" is taken): a conflict to try again, or the rule's own refusal.
+  QStringList answers{QStringLiteral("40001"), QStringLiteral("23514"), QStringLiteral("23505")};
+  bool takenUnderReadCommitted = false;  // the second writer's work stands beside the first's
 };
+
+// A habit of the owner's that is manual, one that is recorded with two unused
+// verdicts a day apart, and the verified days no verdict backs.
+const QString kManual = QStringLiteral("b0000000-0000-4000-8000-0000000000c1");
+const QString kRecorded = QStringLiteral("b0000000-0000-4000-8000-0000000000c2");
+QString habitsAndVerdicts() {
+  return QStringLiteral(
+             "insert into public.habits (id, user_id, verification_method_type) values ('%1', '%3', 'manual'), "
+             "('%2', '%3', 'video'); "
+             "insert into public.grading_verdicts (user_id, candidates, verdict, matched_habit_id, graded_at) values "
+             "('%3', '[]', '{}', '%2', '2026-03-10T10:00:00Z'), ('%3', '[]', '{}', '%2', '2026-03-11T10:00:00Z')")
+      .arg(kManual, kRecorded, kOwner);
+}
+QString verifiedDay(const QString &id, const QString &habit, const char *at) {
+  return QStringLiteral("insert into public.verification_records (id, user_id, habit_id, \"timestamp\", is_verified) "
+                        "values ('%1', '%2', '%3', '%4', true)")
+      .arg(id, kOwner, habit, QLatin1String(at));
+}
+const QString kDaysNoVerdictBacks = QStringLiteral(
+    "select count(*) from public.verification_records r join public.habits h on h.id = r.habit_id "
+    "where r.is_verified and h.verification_method_type = 'video' "
+    "and not exists (select 1 from private.spent_verdicts s where s.record_id = r.id)");
 
 QString asUser(const QString &who, const QString &statement) {
   return QStringLiteral("select access_test.act_as('%1'); %2").arg(who, statement);
@@ -43,6 +69,10 @@ std::vector<Race> races() {
   const QString request = QStringLiteral("insert into public.friend_requests (from_user, to_user) values ('%1', '%2')");
   const QString between = QStringLiteral(
       "((%3 = '%1' and %4 = '%2') or (%3 = '%2' and %4 = '%1'))");
+  const QString switchToVideo =
+      QStringLiteral("update public.habits set verification_method_type = 'video' where id = '%1'").arg(kManual);
+  const QString kDay1 = QStringLiteral("b0000000-0000-4000-8000-0000000000d1");
+  const QString kDay2 = QStringLiteral("b0000000-0000-4000-8000-0000000000d2");
   return {
       // The seed holds two counted days off in April: a third fits, a fourth does not.
       {"a fourth day off", asUser(kOwner, dayOff.arg(kOwner, "2026-04-04")),
@@ -66,7 +96,22 @@ std::vector<Race> races() {
        kNewPair + QStringLiteral("insert into public.friend_requests (id, from_user, to_user) values "
                       "('b0000000-0000-4000-8000-0000000000a1', '%1', '%2'), "
                       "('b0000000-0000-4000-8000-0000000000a2', '%2', '%1')")
-           .arg(kAda, kCy)},
+           .arg(kAda, kCy),
+       {QStringLiteral("40001"), QStringLiteral("23505"), QString()}},
+      // A manual habit switched to a recording while a verified day of it goes up, either first.
+      {"a switch to a recording, then a verified day",
+       asUser(kOwner, switchToVideo), asUser(kOwner, verifiedDay(kDay1, kManual, "2026-03-10T09:00:00Z")),
+       kDaysNoVerdictBacks, 0, habitsAndVerdicts(), {QStringLiteral("40001"), QStringLiteral("42501")}},
+      {"a verified day, then a switch to a recording",
+       asUser(kOwner, verifiedDay(kDay1, kManual, "2026-03-10T09:00:00Z")), asUser(kOwner, switchToVideo),
+       kDaysNoVerdictBacks, 0, habitsAndVerdicts(), {QStringLiteral("40001"), QString()}},
+      // Two real days, each with an unused verdict of its own: both stand.
+      {"two verified days on two verdicts",
+       asUser(kOwner, verifiedDay(kDay1, kRecorded, "2026-03-10T09:00:00Z")),
+       asUser(kOwner, verifiedDay(kDay2, kRecorded, "2026-03-11T09:00:00Z")),
+       QStringLiteral("select count(*) from public.verification_records where habit_id = '%1' and is_verified")
+           .arg(kRecorded),
+       2, habitsAndVerdicts(), {QStringLiteral("40001")}, true},
   };
 }
 
@@ -119,10 +164,12 @@ TEST_P(ConcurrentWrites, EachCountedRuleHoldsWhenTwoWritersMeet) {
     }
     second->exec(QStringLiteral("commit"));
     EXPECT_LE(db->value(race.counted).toInt(), race.most) << level.toStdString();
-    // Refused as a conflict to try again, or by the rule itself.
-    EXPECT_TRUE(refusal == u"40001" || refusal == u"23514" || refusal == u"23505" ||
-                (refusal.isEmpty() && QLatin1String(race.name) == QLatin1String("two friendships of one pair")))
-        << level.toStdString() << ": " << refusal.toStdString();
+    if (race.takenUnderReadCommitted && level == u"read committed") {
+      EXPECT_EQ(refusal.toStdString(), "");
+      EXPECT_EQ(db->value(race.counted).toInt(), race.most);
+    } else {
+      EXPECT_TRUE(race.answers.contains(refusal)) << level.toStdString() << ": " << refusal.toStdString();
+    }
   }
 }
 

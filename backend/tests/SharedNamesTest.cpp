@@ -352,6 +352,38 @@ TEST_F(BothBackends, AVerdictBacksOneDayOfOneHabitWhateverTheOrderOfWrites) {
   }
 }
 
+// A habit deleted and made again with its id is a new habit: the days its
+// verdicts credited and the verdicts left unused stay with the deleted one.
+TEST_F(BothBackends, AHabitMadeAgainStartsWithNoCredit) {
+  for (Side *side : sides()) {
+    SCOPED_TRACE(side->name().toStdString());
+    const QString ann = side->addUser(QStringLiteral("ann@vantry.test"));
+    const QString run = QStringLiteral("c2000000-0000-4000-8000-0000000000a1");
+    const QJsonObject habit{{"id", run}, {"user_id", ann}, {"verification_method_type", "video"}};
+    const QString records = QStringLiteral("verification_records");
+    side->seed(QStringLiteral("habits"), habit);
+    for (const char *graded : {"2026-03-20T10:00:00+00:00", "2026-03-21T10:00:00+00:00"})
+      side->seed(QStringLiteral("grading_verdicts"),
+                 {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)}, {"user_id", ann},
+                  {"candidates", QJsonArray{}}, {"verdict", QJsonObject{{"activity", "Run"}}},
+                  {"matched_habit_id", run}, {"graded_at", QLatin1String(graded)}});
+    const auto day = [&](const char *id, const char *at) {
+      return QJsonObject{{"id", QLatin1String(id)}, {"user_id", ann}, {"habit_id", run},
+                         {"timestamp", QLatin1String(at)}, {"is_verified", true}};
+    };
+    ASSERT_TRUE(side->write(ann, records, day("c2000000-0000-4000-8000-0000000000b1", "2026-03-20T09:00:00+00:00"), true));
+    ASSERT_EQ(side->change(ann, QStringLiteral("habits"), QStringLiteral("id=eq.") + run, std::nullopt), 1);
+    ASSERT_TRUE(side->write(ann, QStringLiteral("habits"), habit));
+    const QJsonArray credited = side->read(ann, records, QStringLiteral("id=eq.c2000000-0000-4000-8000-0000000000b1"));
+    ASSERT_EQ(credited.size(), 1);
+    EXPECT_FALSE(credited.first().toObject().value("is_verified").toBool()) << "the old habit's day";
+    EXPECT_FALSE(side->write(ann, records, day("c2000000-0000-4000-8000-0000000000b1", "2026-03-20T09:00:00+00:00"), true))
+        << "its day again";
+    EXPECT_FALSE(side->write(ann, records, day("c2000000-0000-4000-8000-0000000000b2", "2026-03-21T09:00:00+00:00"), true))
+        << "the old habit's unused verdict";
+  }
+}
+
 // Removing a friendship ends what was pending between the two, whoever of
 // them removed it: an ask is answered "not now" and no longer answered by the
 // former friend, a proposal is withdrawn (its proposer ended it) or declined

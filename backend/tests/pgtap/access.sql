@@ -7,16 +7,21 @@ select access_test.seed(:'seed'::jsonb, '11111111-1111-4111-8111-111111111111', 
                         '33333333-3333-4333-8333-333333333333');
 
 -- "<repeat N>TEXT</repeat>" is N copies of TEXT joined by commas: a large body in a short case.
+-- Repeats nest: the innermost are copied first.
 create function pg_temp.expanded(body text) returns text language plpgsql as $$
 declare
   m text[];
+  whole text;
 begin
-  m := regexp_match(body, '<repeat ([0-9]+)>(.*)</repeat>');
-  if m is null then
-    return body;
-  end if;
-  return overlay(body placing array_to_string(array_fill(m[2], array[m[1]::int]), ',')
-                 from strpos(body, '<repeat ') for length('<repeat ' || m[1] || '>' || m[2] || '</repeat>'));
+  loop
+    m := regexp_match(body, '<repeat ([0-9]+)>([^<]*)</repeat>');
+    if m is null then
+      return body;
+    end if;
+    whole := '<repeat ' || m[1] || '>' || m[2] || '</repeat>';
+    body := overlay(body placing array_to_string(array_fill(m[2], array[m[1]::int]), ',')
+                    from strpos(body, whole) for length(whole));
+  end loop;
 end $$;
 
 create temp table cases on commit drop as
