@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <csignal>
 
 namespace sievegate_test {
@@ -58,6 +59,32 @@ TEST_F(NamespaceDaemon, AResolverFileRemovedOrEmptiedInTheRestartWaitIsNotTakenF
     EXPECT_EQ(readFile(resolvConf), row.restored);
     EXPECT_TRUE(QDir(state_).entryList({QStringLiteral("resolv.conf.saved*")}).isEmpty());
   }
+}
+
+// The package removed while the unit waits to restart a killed run: no run
+// sees the removal's note, so the removal's own cleanup records the stop as
+// the removal, once, and puts the original back.
+TEST_F(NamespaceDaemon, ARemovalInTheRestartWaitIsRecordedByItsCleanup) {
+  const QByteArray original = "nameserver 192.0.2.53\n";
+  const QString resolvConf = dir_.filePath(QStringLiteral("resolv.conf"));
+  writeFile(resolvConf, original);
+  const QStringList resolver = {QStringLiteral("--resolver"), QStringLiteral("resolvconf"), QStringLiteral("--resolv-conf"),
+                                resolvConf};
+  const QStringList cleanup = QStringList{QStringLiteral(SIEVEGATE_BINARY)} + daemonArguments() + resolver +
+                              QStringList{QStringLiteral("--cleanup")};
+  auto daemon = startDaemon(resolver);
+  daemon->signal(SIGKILL);
+  ASSERT_TRUE(daemon->waitExit());
+  QString out;
+  ASSERT_EQ(runInside(QStringList{QStringLiteral("env"), QStringLiteral("SERVICE_RESULT=signal")} + cleanup, &out), 0)
+      << out.toStdString();
+  writeFile(dir_.filePath(QStringLiteral("removing")), QByteArray());
+  for (int run = 0; run < 2; ++run) ASSERT_EQ(runInside(cleanup, &out), 0) << out.toStdString();
+  EXPECT_EQ(readFile(resolvConf), original);
+  const QList<QByteArray> rows = readFile(state_ + QStringLiteral("/uptime_events.jsonl")).trimmed().split('\n');
+  EXPECT_TRUE(rows.back().contains("\"stopReason\":\"configurationRemoved\"")) << rows.back().toStdString();
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const QByteArray &row) { return row.contains("configurationRemoved"); }), 1);
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const QByteArray &row) { return row.contains("providerFailed"); }), 1);
 }
 
 }  // namespace
