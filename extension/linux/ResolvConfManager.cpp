@@ -125,7 +125,7 @@ std::vector<std::string> ResolvConfManager::searchDomainsBefore(const QString &p
   // As the start decides: a file another program put there while no run
   // watched (a new network while the daemon was down) is the original now,
   // whatever an earlier run kept.
-  if (!files.oursInPlace()) {
+  if (!files.oursInPlace() && !files.noNetworksFile()) {
     original = rcm::readAll(path);
   } else if (QFile::exists(files.savedLinkPath())) {
     // The link's target is left as it was: read there.
@@ -159,6 +159,11 @@ bool ResolvConfManager::oursInPlace() const {
   return !QFileInfo(path_).isSymLink() && rcm::isOurs(rcm::readAll(path_));
 }
 
+bool ResolvConfManager::noNetworksFile() const {
+  const QFileInfo now(path_);
+  return !now.isSymLink() && (!now.exists() || rcm::readAll(path_).isEmpty());
+}
+
 void ResolvConfManager::restoreSaved() {
   const QString absentMarker = savedAbsentPath();
   auto done = [](const QString &error, const QString &saved) {
@@ -169,8 +174,7 @@ void ResolvConfManager::restoreSaved() {
   // Only what is still the filter's own goes back: a file another program
   // wrote since (a new network while no run watched) is newer than the one
   // kept, which is dropped. A file gone or cut empty is no network's.
-  const QFileInfo now(path_);
-  if (kept && !oursInPlace() && (now.isSymLink() || (now.exists() && !rcm::readAll(path_).isEmpty()))) {
+  if (kept && !oursInPlace() && !noNetworksFile()) {
     logInfo(QStringLiteral("[VTYFilter] %1 is another program's now, newer than the file kept to restore: left as it is")
                 .arg(path_));
     for (const QString &saved : {savedLinkPath(), savedContentPath(), absentMarker}) QFile::remove(saved);
@@ -246,8 +250,11 @@ QString ResolvConfManager::apply(int, const QString &, const std::vector<QString
     // Ours still in place (a restart, a crash): the original the earlier run
     // kept stays the one to restore, and there is no moment without ours.
     // Any other file there is the system's newer one.
+    // A file removed or cut empty since (in the wait between a crash and
+    // the restart) is no network's either: the original kept stays until a
+    // real file replaces it.
     const bool oursThere = oursInPlace();
-    if (!oursThere || !adoptSaved()) {
+    if (!(oursThere || noNetworksFile()) || !adoptSaved()) {
       QString error;
       if (!oursThere) error = keepCurrentAsOriginal();
       // Ours without an original kept: none to go back to but no file at all.

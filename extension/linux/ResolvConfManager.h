@@ -61,6 +61,9 @@ class ResolvConfManager : public ResolverIntegration {
   QString savedAbsentPath() const;
   // Whether the file at the path is ours (written by a run, not a link).
   bool oursInPlace() const;
+  // Whether the file at the path is gone or empty (not a link): no network's
+  // settings, never taken for an original.
+  bool noNetworksFile() const;
   // Puts the kept original back while ours is in place (or the file is gone).
   void restoreSaved();
   // Keeps the file now at the path as the original (its bytes, mode and

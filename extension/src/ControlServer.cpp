@@ -172,6 +172,22 @@ std::optional<timespec> madeAt(const QByteArray &path) {
   return timespec{time_t(t.tv_sec), long(t.tv_nsec)};
 }
 
+// Whether a folder above the home is one the unit's sandbox made
+// inaccessible (mode 0, not searchable without the capabilities the daemon
+// has not): a home of mode 0700 is searched by its parent, so it alone never
+// makes this true.
+bool homesHidden(QByteArray folder) {
+  for (;;) {
+    while (folder.endsWith('/')) folder.chop(1);
+    const qsizetype slash = folder.lastIndexOf('/');
+    if (slash <= 0) return false;
+    folder.truncate(slash);
+    struct stat st {};
+    if (::stat(folder.constData(), &st) == 0 && (st.st_mode & 07777) == 0 && ::access(folder.constData(), X_OK) != 0)
+      return true;
+  }
+}
+
 bool before(const timespec &a, const timespec &b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
 
 }  // namespace
@@ -190,8 +206,13 @@ bool ControlServer::accountStands(const Owner &owner, const QString &path) {
   // with every file the owner writes there. An account without a home (none
   // made, or none left), or on a file system that keeps no birth, has
   // nothing to tell by; a home that cannot be looked at is not older.
+  // A home the unit hides (ProtectHome=yes, as earlier releases' units had,
+  // loaded until the upgrade reloads them) cannot be looked at either: the
+  // owner file and the account database (name, uid and home as recorded)
+  // are all there is to judge by then.
   struct statx home {};
-  if (::statx(AT_FDCWD, owner.home->constData(), 0, STATX_BTIME, &home) != 0) return errno == ENOENT;
+  if (::statx(AT_FDCWD, owner.home->constData(), 0, STATX_BTIME, &home) != 0)
+    return errno == ENOENT || (errno == EACCES && homesHidden(*owner.home));
   if (!(home.stx_mask & STATX_BTIME)) return true;
   return before(timespec{time_t(home.stx_btime.tv_sec), long(home.stx_btime.tv_nsec)}, file.st_mtim);
 }

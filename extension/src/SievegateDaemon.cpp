@@ -177,10 +177,13 @@ bool SievegateDaemon::start() {
   return startFiltering();
 }
 
+bool SievegateDaemon::beingRemoved(const SievegateSettings &settings) {
+  return QFile::exists(QFileInfo(settings.controlSocket).absolutePath() + QStringLiteral("/removing"));
+}
+
 int SievegateDaemon::stopCauseOnSignal(const SievegateSettings &settings, std::optional<bool> shuttingDown,
                                        const std::function<std::optional<QString>()> &job) {
-  const QString runtime = QFileInfo(settings.controlSocket).absolutePath();
-  if (QFile::exists(runtime + QStringLiteral("/removing"))) return 10;
+  if (beingRemoved(settings)) return 10;
   if (!switchedOn(settings)) return 1;
   if (shuttingDown == true) return 1;
   // Stopped by hand (`systemctl stop`), not restarted: the owner's stop, and
@@ -209,32 +212,78 @@ bool SievegateDaemon::switchedOn(const SievegateSettings &settings) {
   return on;
 }
 
-std::optional<QString> SievegateDaemon::ownUnitJob() {
-  QDBusConnection bus = QDBusConnection::systemBus();
+namespace sievegate_daemon_detail {
+
+// A property of an object of the system manager, read on the system bus.
+QDBusReply<QDBusVariant> managerProperty(QDBusConnection &bus, const QString &path, const QString &interface,
+                                         const QString &name) {
+  QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.systemd1"), path,
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get.setArguments({interface, name});
+  return QDBusReply<QDBusVariant>(bus.call(get, QDBus::Block, 2000));
+}
+
+// The object of this process's unit; none without systemd.
+std::optional<QString> ownUnitPath(QDBusConnection &bus) {
   if (!bus.isConnected()) return std::nullopt;
-  const QString service = QStringLiteral("org.freedesktop.systemd1");
-  auto property = [&bus, &service](const QString &path, const QString &interface, const QString &name) {
-    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    get.setArguments({interface, name});
-    return QDBusReply<QDBusVariant>(bus.call(get, QDBus::Block, 2000));
-  };
-  QDBusMessage byPid = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/systemd1"),
+  QDBusMessage byPid = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.systemd1"),
+                                                      QStringLiteral("/org/freedesktop/systemd1"),
                                                       QStringLiteral("org.freedesktop.systemd1.Manager"),
                                                       QStringLiteral("GetUnitByPID"));
   byPid.setArguments({uint(::getpid())});
   const QDBusReply<QDBusObjectPath> unit = bus.call(byPid, QDBus::Block, 2000);
   if (!unit.isValid()) return std::nullopt;
+  return unit.value().path();
+}
+
+}  // namespace sievegate_daemon_detail
+
+std::optional<QString> SievegateDaemon::ownUnitJob() {
+  QDBusConnection bus = QDBusConnection::systemBus();
+  const std::optional<QString> unit = sdd::ownUnitPath(bus);
+  if (!unit) return std::nullopt;
   // The unit's Job is (id, path); "/" when none runs.
-  const QDBusReply<QDBusVariant> job = property(unit.value().path(), QStringLiteral("org.freedesktop.systemd1.Unit"),
-                                                QStringLiteral("Job"));
+  const QDBusReply<QDBusVariant> job =
+      sdd::managerProperty(bus, *unit, QStringLiteral("org.freedesktop.systemd1.Unit"), QStringLiteral("Job"));
   if (!job.isValid()) return std::nullopt;
   const std::optional<QDBusObjectPath> path = sdd::jobPath(job.value());
   if (!path) return std::nullopt;
-  const QDBusReply<QDBusVariant> type = property(path->path(), QStringLiteral("org.freedesktop.systemd1.Job"),
-                                                 QStringLiteral("JobType"));
+  const QDBusReply<QDBusVariant> type =
+      sdd::managerProperty(bus, path->path(), QStringLiteral("org.freedesktop.systemd1.Job"), QStringLiteral("JobType"));
   if (!type.isValid()) return std::nullopt;
   return type.value().variant().toString();
+}
+
+bool SievegateDaemon::ownUnitConditionsHold() {
+  QDBusConnection bus = QDBusConnection::systemBus();
+  const std::optional<QString> unit = sdd::ownUnitPath(bus);
+  if (!unit) return true;
+  const QDBusReply<QDBusVariant> conditions =
+      sdd::managerProperty(bus, *unit, QStringLiteral("org.freedesktop.systemd1.Unit"), QStringLiteral("Conditions"));
+  if (!conditions.isValid()) return true;
+  // a(sbbsi): the kind, a trigger ("|"), negated ("!"), the parameter, the
+  // last result. Evaluated anew: the last result is of the last start.
+  const QDBusArgument list = conditions.value().variant().value<QDBusArgument>();
+  bool all = true, anyTrigger = false, triggered = false;
+  list.beginArray();
+  while (!list.atEnd()) {
+    QString kind, parameter;
+    bool trigger = false, negate = false;
+    int state = 0;
+    list.beginStructure();
+    list >> kind >> trigger >> negate >> parameter >> state;
+    list.endStructure();
+    if (kind != QLatin1String("ConditionPathExists")) continue;
+    const bool holds = QFileInfo::exists(parameter) != negate;
+    if (trigger) {
+      anyTrigger = true;
+      triggered = triggered || holds;
+    } else {
+      all = all && holds;
+    }
+  }
+  list.endArray();
+  return all && (!anyTrigger || triggered);
 }
 
 bool SievegateDaemon::recordFailedStart(const SievegateSettings &settings) {
@@ -284,6 +333,16 @@ bool SievegateDaemon::recordStopNeverSeen(const SievegateSettings &settings) {
   QString error;
   if (!PacketTunnelProvider::recordStopAfterTheFact(FilterStopReason::providerFailed, true, &error)) {
     platform::logError(QStringLiteral("[VTYFilter] cleanup: cannot record the stop of the run that ended: ") + error);
+    return false;
+  }
+  return true;
+}
+
+bool SievegateDaemon::recordRemoval(const SievegateSettings &settings) {
+  sdd::useEvidenceOf(settings);
+  QString error;
+  if (!PacketTunnelProvider::recordStopAfterTheFact(FilterStopReason::configurationRemoved, false, &error)) {
+    platform::logError(QStringLiteral("[VTYFilter] cleanup: cannot record the filter's removal: ") + error);
     return false;
   }
   return true;

@@ -59,6 +59,10 @@ class SievegateDaemon : public QObject {
   // The type of the job systemd runs on this process's unit now ("stop",
   // "restart", ...); none without systemd or a job.
   static std::optional<QString> ownUnitJob();
+  // Whether the path conditions of this process's unit, as systemd holds it
+  // now (the unit an earlier release shipped, until a reload), let its next
+  // start run; true without systemd, or for conditions it does not evaluate.
+  static bool ownUnitConditionsHold();
   // The unit gave up restarting the daemon (its start limit): the resolver a
   // killed run left goes back, where still the filter's, and the evidence
   // gets a `failedToStart` stop. Run from the unit's OnFailure= and
@@ -70,6 +74,12 @@ class SievegateDaemon : public QObject {
   // last row "on": a `providerFailed` stop is added after the fact. Run by the
   // cleanup after every exit; false when it could not be written.
   static bool recordStopNeverSeen(const SievegateSettings &settings);
+  // Whether the package is being removed: its note in the runtime folder.
+  static bool beingRemoved(const SievegateSettings &settings);
+  // The removal, when the run it ends never saw it (the unit waited to
+  // restart when the package went): a `configurationRemoved` stop after the
+  // fact, unless it is the last row already.
+  static bool recordRemoval(const SievegateSettings &settings);
 
  private:
   bool startFiltering();

@@ -38,11 +38,18 @@ int main(int argc, char **argv) {
     // nothing.
     const bool underUnit = qEnvironmentVariableIsSet("SERVICE_RESULT");
     const bool conditioned = qEnvironmentVariableIsSet("INVOCATION_ID");
+    // The unit systemd holds may be an earlier release's (between an
+    // upgrade's unpack and its reload): its path conditions decide as well.
     const bool again = underUnit &&
                        vantry::restartFollows(qgetenv("SERVICE_RESULT"), vantry::SievegateDaemon::ownUnitJob()) &&
-                       (!conditioned || vantry::SievegateDaemon::switchedOn(*settings));
+                       (!conditioned || vantry::SievegateDaemon::switchedOn(*settings)) &&
+                       vantry::SievegateDaemon::ownUnitConditionsHold();
     if (!vantry::cleanUpAfterEarlierRun(*settings, again ? vantry::LeftResolver::keep : vantry::LeftResolver::restore))
       return 1;
+    // Run by the package's removal: a run it ended without its seeing it
+    // (the unit waited to restart) is stopped by that removal.
+    if (vantry::SievegateDaemon::beingRemoved(*settings))
+      return vantry::SievegateDaemon::recordStopNeverSeen(*settings) && vantry::SievegateDaemon::recordRemoval(*settings) ? 0 : 1;
     return vantry::SievegateDaemon::recordStopNeverSeen(*settings) ? 0 : 1;
   }
   if (settings->completeOwner) {

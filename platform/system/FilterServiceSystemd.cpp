@@ -83,6 +83,7 @@ void FilterServiceSystemd::apply(const QVariantMap &properties) {
   }
   if (const auto it = properties.find(QStringLiteral("ActiveState")); it != properties.end()) {
     status_ = statusForActiveState(it->toString());
+    failed_ = it->toString() == QLatin1String("failed");
     changed = true;
   }
   if (changed) Q_EMIT statusChanged();
@@ -90,7 +91,8 @@ void FilterServiceSystemd::apply(const QVariantMap &properties) {
 
 QCoro::Task<std::optional<FilterServiceError>> FilterServiceSystemd::callManager(const QString &method) {
   QDBusMessage call = QDBusMessage::createMethodCall(kSystemd, kManagerPath, kManager, method);
-  call << unit_ << QStringLiteral("replace");
+  call << unit_;
+  if (method != QLatin1String("ResetFailedUnit")) call << QStringLiteral("replace");
   // No password prompt: the polkit rule grants this, or the call fails.
   call.setInteractiveAuthorizationAllowed(false);
   const QDBusMessage reply = co_await await(bus_, call);
@@ -99,7 +101,14 @@ QCoro::Task<std::optional<FilterServiceError>> FilterServiceSystemd::callManager
 }
 
 QCoro::Task<std::optional<FilterServiceError>> FilterServiceSystemd::startDaemon() {
-  return callManager(QStringLiteral("StartUnit"));
+  // After the unit gave up, systemd refuses a start within its start limit's
+  // interval ("Start request repeated too quickly"): a person's start clears
+  // the failure first. A refusal there is left to the start to report.
+  if (failed_) {
+    if (const auto refused = co_await callManager(QStringLiteral("ResetFailedUnit")))
+      logWarning(QStringLiteral("[VTYFilter] cannot clear the failed state of %1: %2").arg(unit_, refused->description));
+  }
+  co_return co_await callManager(QStringLiteral("StartUnit"));
 }
 
 QCoro::Task<std::optional<FilterServiceError>> FilterServiceSystemd::stopDaemon() {

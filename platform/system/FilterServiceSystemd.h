@@ -40,6 +40,9 @@ class FilterServiceSystemd : public FilterService {
   QString unit_;
   QString unitPath_;
   FilterServiceStatus status_ = FilterServiceStatus::invalid;
+  // The unit gave up restarting (ActiveState "failed"): starts are refused
+  // until that is cleared.
+  bool failed_ = false;
   std::optional<Date> connectedDate_;
   // Replies that come after this object is gone find it false.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

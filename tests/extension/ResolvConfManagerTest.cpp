@@ -244,8 +244,9 @@ TEST_F(ResolvConf, WhileNoRunWatchesOnlyOursIsReplacedByTheOriginal) {
   } rows[] = {
       {"ours stays", std::nullopt, true, before, {"home.example"}},
       {"a new network's file", newer, false, newer, {"lab3.example"}},
-      {"ours removed", std::nullopt, false, before, {}},
-      {"cut empty by a program writing in place", QByteArray(), false, before, {}},
+      // No network's file: the original kept stays, and so does its search list.
+      {"ours removed", std::nullopt, false, before, {"home.example"}},
+      {"cut empty by a program writing in place", QByteArray(), false, before, {"home.example"}},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);

@@ -8,6 +8,7 @@ screen does not come.
     filter-walk.py sign-up EMAIL PASSWORD   the gate's "Create an account"
     filter-walk.py open-filter HABIT        picks HABIT once the tour is up, skips it, opens its page
     filter-walk.py switch-on                the filter's switch; prints the advice's command
+    filter-walk.py turn-on                  the switch of a filter set up, until "Filter on"
     filter-walk.py try-again                the advice's "Try again", until "Filter on"
     filter-walk.py never-shows TEXT SECONDS  fails when the page shows TEXT within SECONDS"""
 
@@ -141,6 +142,13 @@ def switch_on():
     print(command)
 
 
+def turn_on():
+    """The switch of a filter that is set up: on until "Filter on"."""
+    act(wait_for("filter's switch", lambda found: a11y_tree.find(found, "check box", "Network filter")), "toggle", "press")
+    on = wait_for("Filter on", lambda found: named(found, ("push button",), lambda n: n.startswith("Filter on")))
+    print("the page shows %s" % on.name)
+
+
 def try_again():
     act(wait_for("Try again", enabled_button("Try again")), "press")
     on = wait_for("Filter on", lambda found: named(found, ("push button",), lambda n: n.startswith("Filter on")))
@@ -158,7 +166,7 @@ def never_shows(text, seconds):
     print("the page never showed %r in %s s" % (text, seconds))
 
 
-steps = {"sign-up": sign_up, "open-filter": open_filter, "switch-on": switch_on, "try-again": try_again,
+steps = {"sign-up": sign_up, "open-filter": open_filter, "switch-on": switch_on, "turn-on": turn_on, "try-again": try_again,
          "never-shows": never_shows}
 if len(sys.argv) < 2 or sys.argv[1] not in steps:
     print(__doc__)

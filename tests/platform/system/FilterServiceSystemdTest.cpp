@@ -11,6 +11,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,10 @@ class FakeSystemd : public QDBusVirtualObject {
   explicit FakeSystemd(QDBusConnection bus) : bus_(std::move(bus)) {}
 
   QString refusal;  // a D-Bus error name StartUnit and StopUnit answer with
+  QString state = QStringLiteral("inactive");  // the unit's ActiveState as GetAll reads it
+  // The unit gave up restarting: a start's job fails, the unit stays failed,
+  // until its failed state is reset.
+  bool startLimitHit = false;
   QStringList calls;
 
   QString introspect(const QString &) const override { return {}; }
@@ -40,13 +45,19 @@ class FakeSystemd : public QDBusVirtualObject {
     if (member == QLatin1String("LoadUnit")) {
       reply << QVariant::fromValue(QDBusObjectPath(kUnitPath));
     } else if (member == QLatin1String("GetAll")) {
-      reply << QVariant::fromValue(QVariantMap{{QStringLiteral("ActiveState"), QStringLiteral("inactive")},
+      reply << QVariant::fromValue(QVariantMap{{QStringLiteral("ActiveState"), state},
                                                {QStringLiteral("ActiveEnterTimestamp"), quint64(0)}});
     } else if ((member == QLatin1String("StartUnit") || member == QLatin1String("StopUnit")) && !refusal.isEmpty()) {
       reply = message.createErrorReply(refusal, QStringLiteral("refused by the test"));
+    } else if (member == QLatin1String("ResetFailedUnit")) {
+      startLimitHit = false;
+      connection.send(reply);
+      announce({{QStringLiteral("ActiveState"), QStringLiteral("inactive")}});
+      return true;
     } else if (member == QLatin1String("StartUnit")) {
       reply << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/freedesktop/systemd1/job/1")));
       connection.send(reply);
+      if (startLimitHit) return true;
       announce({{QStringLiteral("ActiveState"), QStringLiteral("activating")}});
       announce({{QStringLiteral("ActiveState"), QStringLiteral("active")},
                 {QStringLiteral("ActiveEnterTimestamp"), quint64(1700000000) * 1000000u}});
@@ -119,6 +130,28 @@ TEST_F(FilterServiceSystemdTest, FollowsTheUnitThroughItsSignals) {
   EXPECT_EQ(seen, (std::vector<FilterServiceStatus>{FilterServiceStatus::connecting, FilterServiceStatus::connected,
                                                     FilterServiceStatus::disconnecting,
                                                     FilterServiceStatus::disconnected}));
+}
+
+// A start after the unit gave up (its start limit) clears the failure first,
+// or systemd refuses it for a minute; a unit that did not fail is started
+// alone, so a rule of an earlier activation that allows no reset still works.
+TEST_F(FilterServiceSystemdTest, AStartAfterTheUnitGaveUpClearsItsFailureFirst) {
+  for (const bool failed : {true, false}) {
+    SCOPED_TRACE(failed ? "failed" : "inactive");
+    service.reset();
+    fake->calls.clear();
+    fake->state = failed ? QStringLiteral("failed") : QStringLiteral("inactive");
+    fake->startLimitHit = failed;
+    service = std::make_unique<platform::FilterServiceSystemd>(
+        paths, QDBusConnection::connectToBus(bus.firstLine, QStringLiteral("app")), QStringLiteral("sievegate.service"));
+    ASSERT_TRUE(vantry_test::runUntil([this] { return fake->calls.contains(QStringLiteral("GetAll")); }));
+    ASSERT_TRUE(vantry_test::runUntil([this] { return service->status() == FilterServiceStatus::disconnected; }));
+    EXPECT_EQ(QCoro::waitFor(service->startDaemon()), std::nullopt);
+    ASSERT_TRUE(vantry_test::runUntil([this] { return service->status() == FilterServiceStatus::connected; }));
+    const QStringList managing = fake->calls.filter(QRegularExpression(QStringLiteral("Unit$")));
+    EXPECT_EQ(managing, failed ? QStringList({QStringLiteral("LoadUnit"), QStringLiteral("ResetFailedUnit"), QStringLiteral("StartUnit")})
+                               : QStringList({QStringLiteral("LoadUnit"), QStringLiteral("StartUnit")}));
+  }
 }
 
 TEST_F(FilterServiceSystemdTest, RefusalsComeBackAsErrors) {
