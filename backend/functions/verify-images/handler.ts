@@ -17,8 +17,10 @@ import {
   matchedHabit,
   modelRequest,
   notSynced,
+  promptRefusal,
   verdictOf,
 } from "../_shared/grading.ts";
+import { openFrames } from "../_shared/frames.ts";
 
 // Every frame at its limit, base64, with room for the candidates.
 const bodyLimit = (limits.framesReanalyze * Math.ceil(limits.frameBytes / 3) * 4) + (1 << 20);
@@ -86,7 +88,34 @@ function notSetUp(what: string): Response {
   return answer(503, failure(`Grading is not set up on this backend: ${what}`, "setup", false));
 }
 
-async function grade(m: Model, userId: string, request: GradingRequest, p: NonNullable<ReturnType<typeof project>>) {
+// One grading of the caller's day's budget taken, kept in the database, or
+// the answer that refuses it: 429 with the database's sentence saying when
+// to try again.
+async function takeBudget(p: NonNullable<ReturnType<typeof project>>, userId: string): Promise<Response | null> {
+  const taken = await asBackend(p, "POST", "grading_calls", { user_id: userId }, "return=minimal").catch((e) =>
+    e as Error
+  );
+  if (taken instanceof Error) {
+    return answer(502, failure(`The day's gradings could not be counted: ${taken.message}`, "budget", true));
+  }
+  if (taken.ok) {
+    await taken.body?.cancel();
+    return null;
+  }
+  const refusal = await taken.json().catch(() => null) as Record<string, Json> | null;
+  if (refusal && refusal.code === "53400" && typeof refusal.message === "string") {
+    return answer(429, failure(refusal.message, "budget", true));
+  }
+  return answer(502, failure(`The day's gradings could not be counted: HTTP ${taken.status}`, "budget", true));
+}
+
+async function grade(
+  m: Model,
+  userId: string,
+  request: GradingRequest,
+  p: NonNullable<ReturnType<typeof project>>,
+  digests: string[],
+) {
   const started = performance.now();
   const headers: Record<string, string> = {
     "Content-Type": "application/json",
@@ -142,6 +171,9 @@ async function grade(m: Model, userId: string, request: GradingRequest, p: NonNu
   if (!content) return answer(502, failure("The grading model sent back no verdict.", "grader", true));
 
   const verdict = verdictOf(content);
+  if (verdict && new TextEncoder().encode(JSON.stringify(verdict)).length > limits.verdictBytes) {
+    return answer(502, { ...failure("The grading model's verdict was too large.", "grader", true), trace });
+  }
   if (verdict) {
     // Kept before the answer goes: a verdict the app is told of is one the
     // database holds, or the app hears that it could not be kept.
@@ -155,6 +187,7 @@ async function grade(m: Model, userId: string, request: GradingRequest, p: NonNu
       })),
       verdict,
       matched_habit_id: matchedHabit(verdict, request.candidates, request.frames.length),
+      frame_digests: digests,
     }, "return=minimal").catch((e) => e as Error);
     if (stored instanceof Error || !stored.ok) {
       const why = stored instanceof Error ? stored.message : `HTTP ${stored.status}`;
@@ -193,9 +226,15 @@ export async function handle(request: Request): Promise<Response> {
   }
   const checked = checkRequest(body);
   if (typeof checked === "string") return answer(400, failure(checked, "input", false));
+  const pictures = await openFrames(checked.frames);
+  if (typeof pictures === "string") return answer(400, failure(pictures, "input", false));
   const candidates = await takeCandidates(p, who.id, checked.candidates);
   if (candidates instanceof Response) return candidates;
+  const tooLong = promptRefusal(candidates);
+  if (tooLong) return answer(400, failure(tooLong, "input", false));
   const m = model();
   if (!m.key) return notSetUp("it needs the chat service's key (the function's secret GRADING_API_KEY).");
-  return grade(m, who.id, { ...checked, candidates }, p);
+  const refused = await takeBudget(p, who.id);
+  if (refused) return refused;
+  return grade(m, who.id, { ...checked, candidates }, p, pictures.digests);
 }

@@ -17,7 +17,9 @@ DenoFunction::DenoFunction(const QString &function, const Environment &e)
   for (const char *proxy :
        {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
     env.remove(proxy);
-  env.insert("DENO_DIR", cache_.path());
+  // The npm packages the functions import come from the cache scripts/setup
+  // filled, never from the network.
+  env.insert("DENO_DIR", QStringLiteral(VANTRY_DENO_CACHE));
   env.insert("DENO_NO_UPDATE_CHECK", "1");
   env.insert("NO_COLOR", "1");
   env.insert("SUPABASE_URL", e.projectUrl);
@@ -33,7 +35,7 @@ DenoFunction::DenoFunction(const QString &function, const Environment &e)
   process_->setProgram(QStringLiteral(VANTRY_DENO));
   // The folder is named from the working directory: deno splits a flag's
   // list at commas, and a checkout's path may hold one.
-  process_->setArguments({"run", "--quiet", "--no-prompt", "--allow-net=127.0.0.1", "--allow-read=../..",
+  process_->setArguments({"run", "--quiet", "--no-prompt", "--cached-only", "--allow-net=127.0.0.1", "--allow-read=../..",
                           "--allow-env", "serve.ts", "../../functions/" + function + "/handler.ts"});
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });

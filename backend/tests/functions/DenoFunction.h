@@ -6,7 +6,6 @@
 
 #include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -31,7 +30,6 @@ class DenoFunction {
   QString failure() const { return failure_; }
 
  private:
-  QTemporaryDir cache_;
   std::unique_ptr<QProcess> process_;
   QString url_, failure_;
 };
