@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace backend_testing {
 
@@ -29,6 +30,7 @@ DenoFunction::DenoFunction(const QString &function, const Environment &e)
   env.insert("GRADING_MODEL", e.model);
   env.insert("GRADING_TIMEOUT_MS", QString::number(e.gradingTimeoutMs));
   if (!e.modelKey.isEmpty()) env.insert("GRADING_API_KEY", e.modelKey);
+  for (const auto &[name, value] : e.more) env.insert(name, value);
   process_->setProcessEnvironment(env);
   const QString backend = PostgresCluster::backendFolder();
   process_->setWorkingDirectory(backend + "/tests/functions");
@@ -38,7 +40,13 @@ DenoFunction::DenoFunction(const QString &function, const Environment &e)
   process_->setArguments({"run", "--quiet", "--no-prompt", "--cached-only", "--allow-net=127.0.0.1", "--allow-read=../..",
                           "--allow-env", "serve.ts", "../../functions/" + function + "/handler.ts"});
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  process_->setChildProcessModifier([limit = e.openFileLimit] {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (limit > 0) {
+      const rlimit files{rlim_t(limit), rlim_t(limit)};
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
+  });
   process_->start();
   // Its first line names the port; a cold cache makes the first start slow.
   static const QRegularExpression listening(QStringLiteral("listening on (\\d+)"));
