@@ -15,7 +15,7 @@ export interface Candidate {
 
 export interface GradingRequest {
   mode: "video_session" | "reanalyze";
-  frames: string[];
+  frames: Uint8Array[]; // each frame's base64, as its bytes in the body (body.ts)
   candidates: Candidate[];
 }
 
@@ -27,10 +27,32 @@ export function failure(error: string, stage: string, retryable: boolean, upstre
 
 const base64Pattern = /^[A-Za-z0-9+/]*={0,2}$/;
 
-function decodedBytes(frame: string): Uint8Array | null {
-  if (!base64Pattern.test(frame)) return null;
+const latin1 = new TextDecoder("latin1");
+
+// A frame's JPEG bytes from its base64, or null when it is none.
+export function decodedBytes(frame: Uint8Array): Uint8Array | null {
+  const text = latin1.decode(frame);
+  if (!base64Pattern.test(text)) return null;
   try {
-    return (Uint8Array as unknown as { fromBase64(s: string): Uint8Array }).fromBase64(frame);
+    return (Uint8Array as unknown as { fromBase64(s: string): Uint8Array }).fromBase64(text);
+  } catch {
+    return null;
+  }
+}
+
+// One buffer the cheap checks decode each frame into, within one turn: the
+// frames are decoded to be kept only once they have passed (frames.ts).
+const scratch = new Uint8Array(limits.frameBytes + 3);
+const tooLargeFrame = new Uint8Array(limits.frameBytes + 1);
+
+function scratchBytes(frame: Uint8Array): Uint8Array | null {
+  const text = latin1.decode(frame);
+  if (!base64Pattern.test(text)) return null;
+  try {
+    const { read, written } = (scratch as unknown as { setFromBase64(s: string): { read: number; written: number } })
+      .setFromBase64(text);
+    // Past the scratch's room: more than any frame may hold.
+    return read === text.length ? scratch.subarray(0, written) : tooLargeFrame;
   } catch {
     return null;
   }
@@ -105,10 +127,13 @@ export function storable(text: string): boolean {
   return !text.includes("\0") && text.isWellFormed();
 }
 
+// Lets the other requests' work run between two frames.
+const yieldTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 // The request, or the sentence that refuses it (400, stage "input"). Only
-// what is cheap is checked here: the frames' pictures are decoded afterwards
-// (frames.ts).
-export function checkRequest(body: unknown): GradingRequest | string {
+// what is cheap is checked here, a frame at a time: the frames' pictures are
+// decoded afterwards (frames.ts).
+export async function checkRequest(body: unknown): Promise<GradingRequest | string> {
   const o = body !== null && typeof body === "object" && !Array.isArray(body)
     ? body as Record<string, unknown>
     : {};
@@ -120,9 +145,10 @@ export function checkRequest(body: unknown): GradingRequest | string {
   if (!Array.isArray(frames) || frames.length === 0) return "No frames.";
   if (frames.length > cap) return "Too many frames.";
   for (const f of frames) {
+    await yieldTurn();
     // Checked before decoding: a frame past the limit is refused unread.
-    if (typeof f === "string" && f.length > Math.ceil(limits.frameBytes / 3) * 4) return "A frame is too large.";
-    const jpeg = typeof f === "string" ? decodedBytes(f) : null;
+    if (f instanceof Uint8Array && f.length > Math.ceil(limits.frameBytes / 3) * 4) return "A frame is too large.";
+    const jpeg = f instanceof Uint8Array ? scratchBytes(f) : null;
     // The text's bound lets up to two bytes more through than the limit.
     if (jpeg && jpeg.length > limits.frameBytes) return "A frame is too large.";
     const size = jpeg ? wholeJpegSize(jpeg) : null;
@@ -149,7 +175,7 @@ export function checkRequest(body: unknown): GradingRequest | string {
   }
   return {
     mode,
-    frames: frames as string[],
+    frames: frames as Uint8Array[],
     candidates: (candidates as Candidate[]).map(({ habitId, name, description }) => ({
       habitId,
       name,
@@ -175,12 +201,20 @@ export function promptRefusal(candidates: Candidate[]): string | null {
     : null;
 }
 
-export function modelRequest(model: string, request: GradingRequest): Json {
-  const content: Json[] = [{ type: "text", text: instructions(request.candidates) }];
-  for (const f of request.frames) {
-    content.push({ type: "image_url", image_url: { url: `data:image/jpeg;base64,${f}` } });
-  }
-  return { model, messages: [{ role: "user", content }] };
+// The same request as a body of its own, built a frame at a time: the frames
+// are not copied into one more text as large as all of them.
+export function modelRequestBody(model: string, request: GradingRequest): Blob {
+  const first = JSON.stringify({
+    model,
+    messages: [{ role: "user", content: [{ type: "text", text: instructions(request.candidates) }] }],
+  });
+  const end = "]}]}";
+  if (!first.endsWith(end)) throw new Error("unexpected request layout");
+  const parts: (string | Uint8Array)[] = [first.slice(0, -end.length)];
+  // Base64 holds nothing JSON escapes.
+  for (const f of request.frames) parts.push(',{"type":"image_url","image_url":{"url":"data:image/jpeg;base64,', f, '"}}');
+  parts.push(end);
+  return new Blob(parts as BlobPart[], { type: "application/json" });
 }
 
 // The verdict object inside the model's text (it may wrap it in prose or a

@@ -125,6 +125,7 @@ async function readHead(conn: Deno.Conn, limit: number): Promise<Head | number |
 // The body as a stream of exactly `length` bytes from the connection; `done` once all came.
 function bodyStream(conn: Deno.Conn, first: Uint8Array, length: number, done: () => void): ReadableStream<Uint8Array> {
   let left = length;
+  const buffer = new Uint8Array(Math.min(length, 64 * 1024));
   let pending: Uint8Array | null = first.length ? first.subarray(0, Math.min(first.length, length)) : null;
   return new ReadableStream<Uint8Array>({
     async pull(controller) {
@@ -133,14 +134,14 @@ function bodyStream(conn: Deno.Conn, first: Uint8Array, length: number, done: ()
         controller.enqueue(pending);
         pending = null;
       } else if (left > 0) {
-        const chunk = new Uint8Array(Math.min(left, 256 * 1024));
-        const n = await conn.read(chunk);
+        const n = await conn.read(buffer.subarray(0, Math.min(left, buffer.length)));
         if (n === null) {
           controller.error(new Error("the client ended the body early"));
           return;
         }
         left -= n;
-        controller.enqueue(chunk.subarray(0, n));
+        // A copy of what came, not of the whole buffer: a read gives what the socket holds.
+        controller.enqueue(buffer.slice(0, n));
       }
       if (left <= 0) {
         done();

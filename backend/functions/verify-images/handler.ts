@@ -12,15 +12,15 @@ import {
   type Candidate,
   checkRequest,
   failure,
-  type GradingRequest,
   limits,
   matchedHabit,
-  modelRequest,
+  modelRequestBody,
   notSynced,
   promptRefusal,
   verdictOf,
 } from "../_shared/grading.ts";
 import { openFrames } from "../_shared/frames.ts";
+import { parseGradingBody } from "../_shared/body.ts";
 
 // Every frame at its limit, base64, with room for the candidates.
 const bodyLimit = (limits.framesReanalyze * Math.ceil(limits.frameBytes / 3) * 4) + (1 << 20);
@@ -109,10 +109,17 @@ async function takeBudget(p: NonNullable<ReturnType<typeof project>>, userId: st
   return answer(502, failure(`The day's gradings could not be counted: HTTP ${taken.status}`, "budget", true));
 }
 
+// What grading needs once the frames are in the model's request.
+interface Grading {
+  candidates: Candidate[];
+  frameCount: number;
+  modelBody: Blob;
+}
+
 async function grade(
   m: Model,
   userId: string,
-  request: GradingRequest,
+  request: Grading,
   p: NonNullable<ReturnType<typeof project>>,
   digests: string[],
 ) {
@@ -129,7 +136,7 @@ async function grade(
     const reply = await fetch(`${m.baseUrl}/api/v1/chat/completions`, {
       method: "POST",
       headers,
-      body: JSON.stringify(modelRequest(m.model, request)),
+      body: request.modelBody,
       signal: AbortSignal.timeout(m.timeoutMs),
     });
     status = reply.status;
@@ -186,7 +193,7 @@ async function grade(
         description: c.description,
       })),
       verdict,
-      matched_habit_id: matchedHabit(verdict, request.candidates, request.frames.length),
+      matched_habit_id: matchedHabit(verdict, request.candidates, request.frameCount),
       frame_digests: digests,
     }, "return=minimal").catch((e) => e as Error);
     if (stored instanceof Error || !stored.ok) {
@@ -199,7 +206,7 @@ async function grade(
   const out: Record<string, Json> = {
     reply: content,
     model: typeof root.model === "string" ? root.model : m.model,
-    frameCount: request.frames.length,
+    frameCount: request.frameCount,
     usage: Object.fromEntries(
       ["prompt_tokens", "completion_tokens"].filter((k) => usage[k] !== undefined).map((k) => [k, usage[k]]),
     ),
@@ -210,21 +217,26 @@ async function grade(
   return answer(200, out);
 }
 
+const tooLarge = Symbol("too large");
+
+// The request's JSON, null for none; its bytes and text are let go on return.
+async function readBody(request: Request): Promise<unknown> {
+  const length = request.headers.get("content-length");
+  const announced = length !== null && /^[0-9]+$/.test(length) ? Number(length) : -1;
+  const bytes = await readLimited(request.body, bodyLimit, announced).catch(() => null);
+  if (bytes === null) return tooLarge;
+  return parseGradingBody(bytes); // null, for no JSON, is checked as an empty request
+}
+
 export async function handle(request: Request): Promise<Response> {
   if (request.method !== "POST") return answer(405, failure("Use POST.", "input", false));
   const p = project();
   if (!p) return notSetUp(missingProjectSettings());
   const who = await caller(p, request, { error: "Invalid or expired user token", stage: "auth" });
   if ("refused" in who) return who.refused;
-  const bytes = await readLimited(request.body, bodyLimit).catch(() => null);
-  if (bytes === null) return answer(413, failure("The request is too large.", "input", false));
-  let body: unknown = null;
-  try {
-    body = JSON.parse(new TextDecoder().decode(bytes));
-  } catch {
-    // checked below as an empty request
-  }
-  const checked = checkRequest(body);
+  const body = await readBody(request);
+  if (body === tooLarge) return answer(413, failure("The request is too large.", "input", false));
+  const checked = await checkRequest(body);
   if (typeof checked === "string") return answer(400, failure(checked, "input", false));
   const pictures = await openFrames(checked.frames);
   if (typeof pictures === "string") return answer(400, failure(pictures, "input", false));
@@ -236,5 +248,12 @@ export async function handle(request: Request): Promise<Response> {
   if (!m.key) return notSetUp("it needs the chat service's key (the function's secret GRADING_API_KEY).");
   const refused = await takeBudget(p, who.id);
   if (refused) return refused;
-  return grade(m, who.id, { ...checked, candidates }, p, pictures.digests);
+  const grading = {
+    candidates,
+    frameCount: checked.frames.length,
+    modelBody: modelRequestBody(m.model, { ...checked, candidates }),
+  };
+  // The model's request holds the frames now: the body they were read from is let go.
+  checked.frames.length = 0;
+  return grade(m, who.id, grading, p, pictures.digests);
 }
