@@ -11,12 +11,15 @@
 #include "backend/local/tests/BackendHttp.h"
 #include "backend/tests/SharedCluster.h"
 #include "fakes/models/FakeHttpServer.h"
+#include "support/Waits.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QTimeZone>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QUuid>
@@ -412,27 +415,14 @@ class FunctionCases : public ::testing::Test {
     ASSERT_TRUE(model_->listen());
   }
 
-  // Runs one case on one side: its body built, its status, answer and effect checked.
-  Outcome run(Side &side, const Case &c) {
-    const std::string where = c.name.toStdString() + " on " + side.name();
-    Outcome o;
-    QString body = c.body;
-    const QString mine = side.poke(true, false), pushedBefore = side.poke(true, true), theirs = side.poke(false, false);
-    const QString pushedAtBefore = side.pushedAt(pushedBefore);
+  // A case's body with its frames, habits and texts put in; the habit ids in `effect` too.
+  static QString expanded(Side &side, QString body, QString *effect = nullptr) {
     static const QRegularExpression repeated(QStringLiteral("\\[\"\\$(\\w+)\\*(\\d+)\"\\]"));
     for (auto m = repeated.match(body); m.hasMatch(); m = repeated.match(body)) {
       QStringList items;
       for (int i = 0; i < m.captured(2).toInt(); ++i) items << "\"$" + m.captured(1) + "\"";
       body.replace(m.capturedStart(), m.capturedLength(), "[" + items.join(u',') + "]");
     }
-    QString poke;
-    for (const auto &[placeholder, value] :
-         {std::pair<QString, QString>{"$MY_POKE", mine}, {"$MY_PUSHED_POKE", pushedBefore}, {"$THEIR_POKE", theirs},
-          {"$NEW_UUID", QUuid::createUuid().toString(QUuid::WithoutBraces)}})
-      if (body.contains(placeholder)) {
-        poke = value;
-        body.replace(placeholder, value);
-      }
     for (const QString &kind : {"JPEG", "SAMEJPEG", "RECOMMENTED", "TINYJPEG", "TABLELESS", "HUGEJPEG", "TORNJPEG", "PNG",
                                 "NOTBASE64", "BIGJPEG", "OVERJPEG"}) {
       const QString placeholder = "\"$" + kind + "\"";
@@ -454,11 +444,30 @@ class FunctionCases : public ::testing::Test {
     for (auto m = wide.match(body); m.hasMatch(); m = wide.match(body))
       body.replace(m.capturedStart(), m.capturedLength(), QString(m.captured(1).toInt(), QChar(0x8AAD)));
     body.replace("\"$CANDIDATE\"", R"({"habitId":"$H_READ","name":"Reading","description":"reads a paper book"})");
-    QString effect = c.effect;
     for (const auto &[placeholder, id] : side.habits()) {
       body.replace(placeholder, id);
-      effect.replace(placeholder, id.toLower());
+      if (effect) effect->replace(placeholder, id.toLower());
     }
+    return body;
+  }
+
+  // Runs one case on one side: its body built, its status, answer and effect checked.
+  Outcome run(Side &side, const Case &c) {
+    const std::string where = c.name.toStdString() + " on " + side.name();
+    Outcome o;
+    QString body = c.body;
+    const QString mine = side.poke(true, false), pushedBefore = side.poke(true, true), theirs = side.poke(false, false);
+    const QString pushedAtBefore = side.pushedAt(pushedBefore);
+    QString poke;
+    for (const auto &[placeholder, value] :
+         {std::pair<QString, QString>{"$MY_POKE", mine}, {"$MY_PUSHED_POKE", pushedBefore}, {"$THEIR_POKE", theirs},
+          {"$NEW_UUID", QUuid::createUuid().toString(QUuid::WithoutBraces)}})
+      if (body.contains(placeholder)) {
+        poke = value;
+        body.replace(placeholder, value);
+      }
+    QString effect = c.effect;
+    body = expanded(side, body, &effect);
     if (body.contains("\"$")) ADD_FAILURE() << where << ": a placeholder nobody fills: " << body.left(200).toStdString();
     if (!QStringList{"user", "anon", "expired", "forged", "gone"}.contains(c.caller)) ADD_FAILURE() << where << ": unknown caller";
 
@@ -616,6 +625,42 @@ TEST_F(FunctionCases, AUsersDayOfGradingsIsBounded) {
     const QDateTime tomorrow(QDateTime::currentDateTimeUtc().date().addDays(1), QTime(0, 0), Qt::UTC);
     EXPECT_TRUE(o.answer["error"].toString().endsWith(tomorrow.toString("yyyy-MM-dd HH:mm") + " UTC."))
         << o.answer["error"].toString().toStdString();
+  }
+}
+
+// Gradings sent at once take their turns at the day's budget: of 16 sent
+// with 10 left, 10 reach the model and are kept, the others are refused.
+TEST_F(FunctionCases, GradingsAtOnceShareTheDaysBudget) {
+  DenoSide deno(*db_, model_->url());
+  LocalSide local(model_->url());
+  for (Side *side : std::initializer_list<Side *>{&deno, &local}) {
+    const std::string where = side->name();
+    side->spendGradings(190);
+    const Case c = gradedCase();
+    current_ = c.model;
+    model_->clearRequests();
+    const qsizetype before = side->verdicts()->size();
+    QNetworkAccessManager network;
+    std::vector<QNetworkReply *> replies;
+    for (int i = 0; i < 16; ++i) {
+      QNetworkRequest request(QUrl(side->url(c) + "/functions/v1/verify-images"));
+      request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+      request.setRawHeader("apikey", side->anonKey().toUtf8());
+      request.setRawHeader("Authorization", "Bearer " + side->token("user").toUtf8());
+      replies.push_back(network.post(request, expanded(*side, c.body).toUtf8()));
+    }
+    ASSERT_TRUE(vantry_test::runUntil(
+        [&] { return std::all_of(replies.begin(), replies.end(), [](QNetworkReply *r) { return r->isFinished(); }); },
+        120000))
+        << where;
+    std::map<int, int> statuses;
+    for (QNetworkReply *r : replies) {
+      ++statuses[r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()];
+      r->deleteLater();
+    }
+    EXPECT_EQ(statuses, (std::map<int, int>{{200, 10}, {429, 6}})) << where;
+    EXPECT_EQ(model_->requests().size(), 10u) << where;
+    EXPECT_EQ(side->verdicts()->size() - before, 10) << where;
   }
 }
 
