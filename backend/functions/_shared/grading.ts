@@ -29,12 +29,30 @@ const base64Pattern = /^[A-Za-z0-9+/]*={0,2}$/;
 
 const latin1 = new TextDecoder("latin1");
 
+interface Base64Arrays {
+  fromBase64?(s: string): Uint8Array;
+}
+interface Base64Into {
+  setFromBase64?(s: string): { read: number; written: number };
+}
+
+// Base64 decoded natively where the runtime can (a host's may be older),
+// else through atob.
+function fromBase64(text: string): Uint8Array {
+  const native = (Uint8Array as unknown as Base64Arrays).fromBase64;
+  if (native) return native.call(Uint8Array, text);
+  const binary = atob(text);
+  const out = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) out[i] = binary.charCodeAt(i);
+  return out;
+}
+
 // A frame's JPEG bytes from its base64, or null when it is none.
 export function decodedBytes(frame: Uint8Array): Uint8Array | null {
   const text = latin1.decode(frame);
   if (!base64Pattern.test(text)) return null;
   try {
-    return (Uint8Array as unknown as { fromBase64(s: string): Uint8Array }).fromBase64(text);
+    return fromBase64(text);
   } catch {
     return null;
   }
@@ -48,9 +66,10 @@ const tooLargeFrame = new Uint8Array(limits.frameBytes + 1);
 function scratchBytes(frame: Uint8Array): Uint8Array | null {
   const text = latin1.decode(frame);
   if (!base64Pattern.test(text)) return null;
+  const into = (scratch as unknown as Base64Into).setFromBase64;
   try {
-    const { read, written } = (scratch as unknown as { setFromBase64(s: string): { read: number; written: number } })
-      .setFromBase64(text);
+    if (!into) return fromBase64(text);
+    const { read, written } = into.call(scratch, text);
     // Past the scratch's room: more than any frame may hold.
     return read === text.length ? scratch.subarray(0, written) : tooLargeFrame;
   } catch {
@@ -124,7 +143,9 @@ export function sizeRefusal(s: JpegSize): string | null {
 
 // Text PostgreSQL can keep: no U+0000, no half of a surrogate pair.
 export function storable(text: string): boolean {
-  return !text.includes("\0") && text.isWellFormed();
+  if (text.includes("\0")) return false;
+  const wellFormed = (text as { isWellFormed?: () => boolean }).isWellFormed;
+  return wellFormed ? wellFormed.call(text) : !/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(text);
 }
 
 // Lets the other requests' work run between two frames.
