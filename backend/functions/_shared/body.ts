@@ -5,8 +5,8 @@
 
 // The parsed body, its "frames" (if an array) each the bytes of a plain JSON
 // string's content, or the value as it was for anything else; null for no JSON.
-export function parseGradingBody(bytes: Uint8Array): unknown {
-  const split = splitFrames(bytes);
+export async function parseGradingBody(bytes: Uint8Array): Promise<unknown> {
+  const split = await splitFrames(bytes);
   if (!split) return parsePlain(bytes);
   let parsed: unknown;
   try {
@@ -38,18 +38,19 @@ function parsePlain(bytes: Uint8Array): unknown {
 const quote = 0x22, backslash = 0x5c;
 const isSpace = (c: number) => c === 0x20 || c === 0x09 || c === 0x0a || c === 0x0d;
 
-// Past the string starting at i ('"'), and whether it holds an escape; -1 when unended.
+// Past the string starting at i ('"'), and whether it holds an escape; -1
+// when unended. The quotes and backslashes are found by the runtime's own
+// search: a frame's megabyte is not walked a byte at a time here.
 function stringEnd(b: Uint8Array, i: number): [number, boolean] {
   let escaped = false;
-  for (let j = i + 1; j < b.length; ++j) {
-    if (b[j] === backslash) {
-      escaped = true;
-      ++j;
-    } else if (b[j] === quote) {
-      return [j + 1, escaped];
-    }
+  for (let j = i + 1;;) {
+    const q = b.indexOf(quote, j);
+    if (q < 0) return [-1, escaped];
+    const e = b.subarray(j, q).indexOf(backslash);
+    if (e < 0) return [q + 1, escaped];
+    escaped = true;
+    j = j + e + 2; // past the escape and the character it escapes
   }
-  return [-1, escaped];
 }
 
 // Past the value starting at i, or -1.
@@ -77,7 +78,7 @@ function valueEnd(b: Uint8Array, i: number): number {
 // The body with each top-level "frames" array's value put as null, and the
 // last one's elements (as JSON.parse takes the last of a repeated key); none
 // when the body is no object this walk can follow (JSON.parse then decides).
-function splitFrames(b: Uint8Array): { rest: Uint8Array; frames: unknown[] | null } | null {
+async function splitFrames(b: Uint8Array): Promise<{ rest: Uint8Array; frames: unknown[] | null } | null> {
   const skip = (i: number) => {
     while (i < b.length && isSpace(b[i])) ++i;
     return i;
@@ -107,6 +108,8 @@ function splitFrames(b: Uint8Array): { rest: Uint8Array; frames: unknown[] | nul
       i = skip(i + 1);
       if (b[i] !== 0x5d) {
         for (;;) {
+          // Other requests' work goes on between two frames.
+          await new Promise<void>((resolve) => setTimeout(resolve, 0));
           if (b[i] === quote) {
             const [end, escaped] = stringEnd(b, i);
             if (end < 0) return null;

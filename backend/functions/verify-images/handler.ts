@@ -225,7 +225,7 @@ async function readBody(request: Request): Promise<unknown> {
   const announced = length !== null && /^[0-9]+$/.test(length) ? Number(length) : -1;
   const bytes = await readLimited(request.body, bodyLimit, announced).catch(() => null);
   if (bytes === null) return tooLarge;
-  return parseGradingBody(bytes); // null, for no JSON, is checked as an empty request
+  return await parseGradingBody(bytes); // null, for no JSON, is checked as an empty request
 }
 
 export async function handle(request: Request): Promise<Response> {
