@@ -104,6 +104,8 @@ struct OpenRouterClient {
                                                  qint64 frameCount);
     static QStringList tokens(const QString &text);
     static bool containsTokenRun(const QStringList &haystack, const QStringList &needle);
+    // The candidate an activity names, as the app matches it; none for an activity naming two, or negated.
+    static const VideoCandidate *namedCandidate(const QString &activity, const std::vector<VideoCandidate> &candidates);
 
     bool operator==(const VideoClassification &) const = default;
   };

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 
@@ -67,14 +68,66 @@ QStringList VC::tokens(const QString &text) {
   return out;
 }
 
-bool VC::containsTokenRun(const QStringList &haystack, const QStringList &needle) {
-  if (needle.isEmpty() || needle.size() > haystack.size()) return false;
+namespace {
+// Where the needle's words stand in a row in the haystack, or -1.
+qsizetype tokenRunAt(const QStringList &haystack, const QStringList &needle) {
+  if (needle.isEmpty() || needle.size() > haystack.size()) return -1;
   for (qsizetype i = 0; i + needle.size() <= haystack.size(); ++i) {
     bool all = true;
     for (qsizetype j = 0; j < needle.size() && all; ++j) all = tokensMatch(needle[j], haystack[i + j]);
-    if (all) return true;
+    if (all) return i;
   }
-  return false;
+  return -1;
+}
+
+// Words that turn an activity into its opposite ("Not reading", "no book").
+bool isNegation(const QString &token) {
+  static const QSet<QString> words{
+      QStringLiteral("not"),    QStringLiteral("no"),    QStringLiteral("non"),   QStringLiteral("never"),
+      QStringLiteral("without"), QStringLiteral("nor"),  QStringLiteral("neither"), QStringLiteral("nothing"),
+      QStringLiteral("nobody"), QStringLiteral("cannot"), QStringLiteral("isn"),   QStringLiteral("aren"),
+      QStringLiteral("wasn"),   QStringLiteral("weren"), QStringLiteral("doesn"), QStringLiteral("don"),
+      QStringLiteral("didn"),   QStringLiteral("hasn"),  QStringLiteral("haven")};
+  return words.contains(token);
+}
+}  // namespace
+
+bool VC::containsTokenRun(const QStringList &haystack, const QStringList &needle) {
+  return tokenRunAt(haystack, needle) >= 0;
+}
+
+// The one a name it equals first; a shorter name inside another's found too
+// is that one's, a name found twice its first habit's. An activity naming two
+// habits, or with a negation beside the name, names none.
+const VideoCandidate *VC::namedCandidate(const QString &activityText, const std::vector<VideoCandidate> &candidates) {
+  const QStringList activity = tokens(activityText);
+  if (activity.isEmpty() || activity.first() == QLatin1String("none")) return nullptr;
+  struct Found {
+    const VideoCandidate *c;
+    QStringList name;
+    qsizetype at;  // where the name starts in the activity; -1 when the activity is inside the name
+  };
+  std::vector<Found> found;
+  for (const VideoCandidate &c : candidates) {
+    const QStringList name = tokens(c.name);
+    if (const qsizetype at = tokenRunAt(activity, name); at >= 0) found.push_back({&c, name, at});
+    else if (containsTokenRun(name, activity)) found.push_back({&c, name, -1});
+  }
+  for (const Found &f : found)
+    if (f.at == 0 && f.name.size() == activity.size()) return f.c;
+  std::vector<const Found *> kept;
+  for (size_t i = 0; i < found.size(); ++i) {
+    bool inside = false;
+    for (size_t j = 0; j < found.size() && !inside; ++j)
+      inside = (found[j].name.size() > found[i].name.size() && containsTokenRun(found[j].name, found[i].name)) ||
+               (j < i && found[j].name == found[i].name);
+    if (!inside) kept.push_back(&found[i]);
+  }
+  if (kept.size() != 1) return nullptr;
+  const Found &f = *kept.front();
+  for (qsizetype i = 0; f.at >= 0 && i < activity.size(); ++i)
+    if ((i < f.at || i >= f.at + f.name.size()) && isNegation(activity[i])) return nullptr;
+  return f.c;
 }
 
 VideoVerdict VC::parseVerdict(const QString &reply, const std::vector<VideoCandidate> &candidates,
@@ -95,17 +148,7 @@ VideoVerdict VC::parseVerdict(const QString &reply, const std::vector<VideoCandi
       break;
     }
 
-  const QStringList activity = tokens(stringKey(json, "activity").value_or(QString()));
-  const VideoCandidate *match = nullptr;
-  if (!activity.isEmpty() && activity.first() != QLatin1String("none")) {
-    for (const auto &c : candidates) {
-      const QStringList name = tokens(c.name);
-      if (containsTokenRun(activity, name) || containsTokenRun(name, activity)) {
-        match = &c;
-        break;
-      }
-    }
-  }
+  const VideoCandidate *match = namedCandidate(stringKey(json, "activity").value_or(QString()), candidates);
   const QString noHabit = QStringLiteral("No tracked habit");
   if (!match)
     return {std::nullopt, noHabit,

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace localbackend {
 namespace {
@@ -44,12 +45,16 @@ std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &logged) {
     const QByteArray jpeg = QByteArray::fromBase64(f.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     // The text's bound lets up to two bytes more through than the limit.
     if (jpeg.size() > limits.frameBytes) return refuseInput(QStringLiteral("A frame is too large."));
-    if (!f.isString() || !isWholeJpeg(jpeg)) return refuseInput(QStringLiteral("A frame is not a JPEG."));
+    const QSize size = f.isString() ? wholeJpegSize(jpeg) : QSize();
+    if (size.isEmpty()) return refuseInput(QStringLiteral("A frame is not a JPEG."));
+    if (const QString refused = frameSizeRefusal(size); !refused.isEmpty()) return refuseInput(refused);
   }
   const QJsonValue candidates = body.value(QLatin1String("candidates"));
-  if (!candidates.isArray()) return refuseInput(QStringLiteral("No candidates."));
+  // Nothing to grade against: the model is not asked.
+  if (!candidates.isArray() || candidates.toArray().isEmpty()) return refuseInput(QStringLiteral("No candidates."));
   const QJsonArray sent = candidates.toArray();
   if (sent.size() > limits.candidates) return refuseInput(QStringLiteral("Too many candidates."));
+  QSet<QString> ids;
   for (const QJsonValue &c : sent) {
     const QJsonObject o = c.toObject();
     for (const char *key : {"habitId", "name", "description"})
@@ -58,6 +63,11 @@ std::optional<HttpReply> checkVerifyImagesRequest(const LoggedRequest &logged) {
       return refuseInput(QStringLiteral("A candidate's habit id is no habit id."));
     if (o.value(QLatin1String("description")).toString().size() > limits.candidateText)
       return refuseInput(QStringLiteral("A candidate's description is too long."));
+    if (!storableText(o.value(QLatin1String("description")).toString()))
+      return refuseInput(QStringLiteral("A candidate's description holds characters that cannot be kept."));
+    const QString id = o.value(QLatin1String("habitId")).toString().toLower();
+    if (ids.contains(id)) return refuseInput(QStringLiteral("A habit is listed twice."));
+    ids.insert(id);
   }
   return std::nullopt;
 }
@@ -97,10 +107,13 @@ HttpReply verifyImages(LocalBackend &backend, const LoggedRequest &logged) {
   const QJsonObject body = QJsonDocument::fromJson(logged.request.body).object();
   const QJsonArray list = body.value(QLatin1String("candidates")).toArray();
   const QJsonValue frames = body.value(QLatin1String("frames"));
+  const std::variant<QStringList, QString> pictures = openFrames(frames.toArray());
+  if (const QString *refused = std::get_if<QString>(&pictures)) return refuseInput(*refused);
+  const QStringList digests = std::get<QStringList>(pictures);
   if (!backend.verifyImagesReplies.empty()) {
     HttpReply reply = backend.verifyImagesReplies.front();
     backend.verifyImagesReplies.pop_front();
-    recordGradingVerdict(backend, logged, list, reply);
+    recordGradingVerdict(backend, logged, list, reply, digests);
     return reply;
   }
   const QString activity = list.isEmpty() ? QStringLiteral("none") : list.first().toObject().value(QLatin1String("name")).toString();
@@ -121,10 +134,12 @@ HttpReply verifyImages(LocalBackend &backend, const LoggedRequest &logged) {
                                                                         {QStringLiteral("ms"), 1400},
                                                                         {QStringLiteral("detail"), QStringLiteral("ok")},
                                                                         {QStringLiteral("ok"), true}}}}});
-  recordGradingVerdict(backend, logged, list, reply);
+  recordGradingVerdict(backend, logged, list, reply, digests);
   return reply;
 }
 }  // namespace
+
+HttpReply refuseGradingInput(const QString &why) { return refuseInput(why); }
 
 HttpReply handleFunctions(LocalBackend &backend, const LoggedRequest &logged) {
   if (auto refused = checkApiAccess(backend, logged)) return *refused;

@@ -3,7 +3,11 @@
 #include "AIChat/OpenRouterClient.h"
 #include "platform/core/Date.h"
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <algorithm>
@@ -101,12 +105,23 @@ std::optional<QueryError> creditRecordedDays(LocalBackend &backend, const std::v
       continue;
     }
     const std::optional<double> moment = secondsOf(at);
+    // Verdicts graded from a frame in common are one recording's: one credit.
+    QSet<QString> spentFrames;
+    for (const QJsonObject &s : spent)
+      if (const QJsonObject *w = recordIn(verdicts, "id", s.value(QLatin1String("verdict_id"))))
+        if (sameId(w->value(QLatin1String("user_id")), user))
+          for (const QJsonValue &d : w->value(QLatin1String("frame_digests")).toArray()) spentFrames.insert(d.toString());
+    const auto sharesSpentFrame = [&spentFrames](const QJsonObject &v) {
+      for (const QJsonValue &d : v.value(QLatin1String("frame_digests")).toArray())
+        if (spentFrames.contains(d.toString())) return true;
+      return false;
+    };
     QJsonObject *verdict = nullptr;
     for (QJsonObject &v : verdicts) {
       const std::optional<double> graded = secondsOf(v.value(QLatin1String("graded_at")));
       if (sameId(v.value(QLatin1String("user_id")), user) && !recordIn(spent, "verdict_id", v.value(QLatin1String("id"))) &&
           sameId(v.value(QLatin1String("matched_habit_id")), habitId.toString()) && moment && graded &&
-          *graded >= *moment - 36 * 3600 && *graded <= *moment + 4 * 86400) {
+          *graded >= *moment - 36 * 3600 && *graded <= *moment + 4 * 86400 && !sharesSpentFrame(v)) {
         verdict = &v;
         break;
       }
@@ -175,7 +190,7 @@ void deletedHabitTakesItsCredit(LocalBackend &backend, const QJsonObject &habit)
 void installGradingVerdicts(LocalBackend &backend) {
   LocalTable &t = backend.tables().define(
       QStringLiteral("grading_verdicts"),
-      QString::fromLatin1("id,user_id,candidates,verdict,matched_habit_id,graded_at").split(u','));
+      QString::fromLatin1("id,user_id,candidates,verdict,matched_habit_id,graded_at,frame_digests").split(u','));
   t.rules = {RowRules::owner(QStringLiteral("user_id")), RowRules::nobody(), RowRules::nobody(), RowRules::nobody(),
              {}};
   // The verification record each used verdict was used up by; the backend's alone.
@@ -188,10 +203,42 @@ void installGradingVerdicts(LocalBackend &backend) {
                                              QString::fromLatin1("record_id,user_id,habit_id,day_at,by_verdict").split(u','),
                                              {QStringLiteral("record_id")});
   days.rules = {RowRules::nobody(), RowRules::nobody(), RowRules::nobody(), RowRules::nobody(), {}};
+  // Each grading asked of the model, for the day's budget; the backend's alone.
+  LocalTable &calls = backend.tables().define(QStringLiteral("grading_calls"),
+                                              QString::fromLatin1("id,user_id,called_at").split(u','));
+  calls.rules = {RowRules::nobody(), RowRules::nobody(), RowRules::nobody(), RowRules::nobody(), {}};
+}
+
+std::optional<HttpReply> takeGradingBudget(LocalBackend &backend, const QString &userId) {
+  namespace d = local_verdict_detail;
+  constexpr int perDay = 200;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime dayStart(now.date(), QTime(0, 0), Qt::UTC);
+  std::vector<QJsonObject> &calls = backend.tables().rows(QStringLiteral("grading_calls"));
+  const auto since = [](const QJsonObject &c) { return d::secondsOf(c.value(QLatin1String("called_at"))).value_or(0); };
+  std::erase_if(calls, [&](const QJsonObject &c) {
+    return d::sameId(c.value(QLatin1String("user_id")), userId) && since(c) < double(dayStart.toSecsSinceEpoch()) - 86400;
+  });
+  const auto today = std::count_if(calls.begin(), calls.end(), [&](const QJsonObject &c) {
+    return d::sameId(c.value(QLatin1String("user_id")), userId) && since(c) >= double(dayStart.toSecsSinceEpoch());
+  });
+  if (today >= perDay)
+    return HttpReply::json(
+        429, QJsonObject{{QStringLiteral("error"),
+                          QStringLiteral("Today's %1 gradings are used up; try again after %2 UTC.")
+                              .arg(perDay)
+                              .arg(dayStart.addDays(1).toString(QStringLiteral("yyyy-MM-dd HH:mm")))},
+                         {QStringLiteral("stage"), QStringLiteral("budget")},
+                         {QStringLiteral("retryable"), true}});
+  backend.tables().insert(QStringLiteral("grading_calls"),
+                          QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                      {"user_id", userId},
+                                      {"called_at", postgrest::timestampNow()}});
+  return std::nullopt;
 }
 
 void recordGradingVerdict(LocalBackend &backend, const LoggedRequest &request, const QJsonArray &sent,
-                          const HttpReply &answer) {
+                          const HttpReply &answer, const QStringList &frameDigests) {
   namespace d = local_verdict_detail;
   if (answer.status != 200 || request.userId.isEmpty()) return;
   const QJsonObject reply = QJsonDocument::fromJson(answer.body).object();
@@ -222,7 +269,8 @@ void recordGradingVerdict(LocalBackend &backend, const LoggedRequest &request, c
                                       {"candidates", sent},
                                       {"verdict", *given},
                                       {"matched_habit_id", matched},
-                                      {"graded_at", postgrest::timestampNow()}});
+                                      {"graded_at", postgrest::timestampNow()},
+                                      {"frame_digests", QJsonArray::fromStringList(frameDigests)}});
 }
 
 RowRules::Check namesOwnHabit(LocalBackend &backend) {

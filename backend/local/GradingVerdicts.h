@@ -15,7 +15,14 @@ void installGradingVerdicts(LocalBackend &backend);
 // text) for the request's user, with the candidates as the backend took them;
 // any other answer keeps nothing.
 void recordGradingVerdict(LocalBackend &backend, const LoggedRequest &request, const QJsonArray &candidates,
-                          const HttpReply &answer);
+                          const HttpReply &answer, const QStringList &frameDigests);
+
+// One grading of the user's day's budget taken (200 a day, UTC, as the
+// database's grading_calls keeps it), or the 429 refusing it.
+std::optional<HttpReply> takeGradingBudget(LocalBackend &backend, const QString &userId);
+
+// The 400 of a request the grading function cannot take, stage "input".
+HttpReply refuseGradingInput(const QString &why);
 
 // The rules on "verification_records" rows, as the database's triggers keep
 // them: every row names a habit of its writer that exists; a verified day of

@@ -42,10 +42,11 @@ HttpReply gradingNotSetUp() {
 
 namespace local_grading_detail {
 
-void ask(const GradingService &s, const LoggedRequest &logged, const QJsonArray &candidates,
+void ask(const GradingService &s, LocalBackend &backend, const LoggedRequest &logged, const QJsonArray &candidates,
          const std::function<void(HttpReply)> &answer) {
   namespace d = local_grading_detail;
   if (s.apiKey.isEmpty()) return answer(gradingNotSetUp());
+  if (std::optional<HttpReply> refused = takeGradingBudget(backend, logged.userId)) return answer(*refused);
   const QJsonObject body = QJsonDocument::fromJson(logged.request.body).object();
   const QJsonArray frames = body.value(QLatin1String("frames")).toArray();
   QJsonArray content{QJsonObject{
@@ -125,6 +126,15 @@ void ask(const GradingService &s, const LoggedRequest &logged, const QJsonArray 
           return answer(
               HttpReply::json(502, d::failure(QStringLiteral("The grading model sent back no verdict."),
                                               QStringLiteral("grader"), true)));
+        if (const qsizetype open = text.indexOf(u'{'), close = text.lastIndexOf(u'}'); open >= 0 && close > open) {
+          const QJsonDocument verdict = QJsonDocument::fromJson(text.mid(open, close - open + 1).toUtf8());
+          if (verdict.isObject() && verdict.toJson(QJsonDocument::Compact).size() > gradingLimits().verdictBytes) {
+            QJsonObject o = d::failure(QStringLiteral("The grading model's verdict was too large."),
+                                       QStringLiteral("grader"), true);
+            o.insert(QStringLiteral("trace"), trace);
+            return answer(HttpReply::json(502, o));
+          }
+        }
         const QJsonObject usage = root.value(QLatin1String("usage")).toObject();
         QJsonObject out{
             {QStringLiteral("reply"), text},
@@ -150,20 +160,28 @@ void installVisionGrading(LocalBackend &backend, std::function<GradingService()>
                            [service, b](const LoggedRequest &logged, std::function<void(HttpReply)> reply) {
                              if (auto refused = checkVerifyImagesRequest(logged)) return reply(*refused);
                              if (!b) return reply(HttpReply::json(503, QJsonObject{}));
+                             const std::variant<QStringList, QString> pictures = openFrames(
+                                 QJsonDocument::fromJson(logged.request.body).object().value(QLatin1String("frames")).toArray());
+                             if (const QString *refused = std::get_if<QString>(&pictures))
+                               return reply(refuseGradingInput(*refused));
                              std::variant<QJsonArray, HttpReply> taken = takeGradingCandidates(*b, logged);
                              if (HttpReply *refused = std::get_if<HttpReply>(&taken)) return reply(*refused);
                              const QJsonArray candidates = std::get<QJsonArray>(taken);
+                             if (const QString tooLong = gradingPromptRefusal(candidates); !tooLong.isEmpty())
+                               return reply(refuseGradingInput(tooLong));
                              // Each verdict given is kept where only the backend writes.
-                             const auto answer = [b, logged, candidates, reply](HttpReply r) {
-                               if (b) recordGradingVerdict(*b, logged, candidates, r);
+                             const auto answer = [b, logged, candidates, reply,
+                                                  digests = std::get<QStringList>(pictures)](HttpReply r) {
+                               if (b) recordGradingVerdict(*b, logged, candidates, r, digests);
                                reply(std::move(r));
                              };
                              // The key comes from the keyring, which may wait on its owner to unlock
                              // it: asked off the event loop, so the other requests go on meanwhile.
-                             QThreadPool::globalInstance()->start([service, logged, candidates, answer] {
+                             QThreadPool::globalInstance()->start([service, b, logged, candidates, answer] {
                                const GradingService s = service();
-                               QMetaObject::invokeMethod(QCoreApplication::instance(), [s, logged, candidates, answer] {
-                                 local_grading_detail::ask(s, logged, candidates, answer);
+                               QMetaObject::invokeMethod(QCoreApplication::instance(), [s, b, logged, candidates, answer] {
+                                 if (!b) return answer(HttpReply::json(503, QJsonObject{}));
+                                 local_grading_detail::ask(s, *b, logged, candidates, answer);
                                });
                              });
                            });

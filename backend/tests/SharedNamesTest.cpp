@@ -10,6 +10,8 @@
 #include "fakes/backend/FakeBackend.h"
 #include "support/Waits.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -458,12 +460,17 @@ TEST_F(BothBackends, TheLocalGradingFunctionKeepsEachVerdictItGivesForItsUserAlo
   local->seed(QStringLiteral("habits"), {{"id", stretch.toLower()}, {"user_id", ann}, {"verification_method_type", "video"}});
   const QJsonObject grading{
       {"mode", "video_session"},
-      // A whole JPEG as its markers lay it out: start, a one-pixel frame header, a scan, the end.
-      {"frames", QJsonArray{QString::fromLatin1(
-                     QByteArray("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01\x01\x01\x11\x00"
-                                "\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00jpeg\xFF\xD9",
-                                31)
-                         .toBase64())}},
+      // A picture a decoder opens, as the app sends one.
+      {"frames", QJsonArray{[] {
+         QImage image(64, 48, QImage::Format_RGB32);
+         for (int y = 0; y < 48; ++y)
+           for (int x = 0; x < 64; ++x) image.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+         QByteArray bytes;
+         QBuffer buffer(&bytes);
+         buffer.open(QIODevice::WriteOnly);
+         image.save(&buffer, "JPEG", 80);
+         return QString::fromLatin1(bytes.toBase64());
+       }()}},
       {"candidates", QJsonArray{QJsonObject{{"habitId", QStringLiteral("c0000000-0000-4000-8000-0000000000a9")},
                                             {"name", "Read"}, {"description", ""}},
                                 QJsonObject{{"habitId", stretch}, {"name", "Stretch"}, {"description", ""}}}}};

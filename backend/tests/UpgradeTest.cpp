@@ -12,16 +12,25 @@ namespace {
 using backend_testing::PgConnection;
 using backend_testing::PostgresCluster;
 
-// Each table's rows as one digest, and their count.
-std::map<QString, QString> contents(PgConnection &db) {
+// Each table's columns as the database holds them now, to read its rows by.
+std::map<QString, QString> columnLists(PgConnection &db) {
   std::map<QString, QString> out;
-  for (const auto &r : db.query("select tablename from pg_tables where schemaname in ('public', 'auth')"))
-    out[*r[0]] = db.value(QStringLiteral("select count(*) || ' ' || coalesce(md5(string_agg(t::text, ',' order by t::text)), '') "
-                                         "from %1 t")
-                              .arg(db.value(QStringLiteral("select quote_ident(schemaname) || '.' || quote_ident(tablename) "
-                                                           "from pg_tables where tablename = '%1' "
-                                                           "and schemaname in ('public', 'auth')")
-                                                .arg(*r[0]))));
+  for (const auto &r : db.query("select quote_ident(table_schema) || '.' || quote_ident(table_name), "
+                                "string_agg(quote_ident(column_name), ',' order by ordinal_position) "
+                                "from information_schema.columns where table_schema in ('public', 'auth') "
+                                "and (table_schema, table_name) in (select schemaname, tablename from pg_tables) group by 1"))
+    out[*r[0]] = *r[1];
+  return out;
+}
+
+// Each table's rows over these columns as one digest, and their count: a
+// column a later migration adds takes nothing from a row.
+std::map<QString, QString> contents(PgConnection &db, const std::map<QString, QString> &columns) {
+  std::map<QString, QString> out;
+  for (const auto &[table, list] : columns)
+    out[table] = db.value(QStringLiteral("select count(*) || ' ' || coalesce(md5(string_agg(t::text, ',' order by t::text)), '') "
+                                         "from (select %1 from %2) t")
+                              .arg(list, table));
   return out;
 }
 
@@ -43,11 +52,12 @@ TEST(Upgrade, EveryLaterMigrationKeepsEveryRow) {
                                       "gen_random_uuid())")
                            .arg(seed)),
               std::nullopt);
-    const auto before = contents(*db);
+    const auto columns = columnLists(*db);
+    const auto before = contents(*db, columns);
     ASSERT_GT(before.size(), 25u);
     for (int i = start; i < migrations.size(); ++i) {
       ASSERT_EQ(db->execFile(migrations[i]), std::nullopt) << "from " << start;
-      const auto after = contents(*db);
+      const auto after = contents(*db, columns);
       for (const auto &[table, rows] : before)
         EXPECT_EQ(after.at(table), rows) << table.toStdString() << " after " << migrations[i].toStdString()
                                           << " on a database made by the first " << start;

@@ -118,12 +118,28 @@ export function readAsBackend(p: Project, pathAndQuery: string): Promise<Respons
   });
 }
 
-// A request's or reply's body, or null past `limit` bytes; the rest is not read.
+// A request's or reply's body, or null past `limit` bytes; the rest is not
+// read. With the length it announces, read into one buffer of that size.
 export async function readLimited(
   body: ReadableStream<Uint8Array> | null,
   limit: number,
+  announced = -1,
 ): Promise<Uint8Array | null> {
   if (!body) return new Uint8Array();
+  if (announced > limit) {
+    await body.cancel();
+    return null;
+  }
+  if (announced >= 0) {
+    const out = new Uint8Array(announced);
+    let at = 0;
+    for await (const part of body) {
+      if (at + part.byteLength > announced) return null;
+      out.set(part, at);
+      at += part.byteLength;
+    }
+    return at === announced ? out : null;
+  }
   const parts: Uint8Array[] = [];
   let size = 0;
   for await (const part of body) {

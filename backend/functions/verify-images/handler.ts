@@ -12,13 +12,15 @@ import {
   type Candidate,
   checkRequest,
   failure,
-  type GradingRequest,
   limits,
   matchedHabit,
-  modelRequest,
+  modelRequestBody,
   notSynced,
+  promptRefusal,
   verdictOf,
 } from "../_shared/grading.ts";
+import { openFrames } from "../_shared/frames.ts";
+import { parseGradingBody } from "../_shared/body.ts";
 
 // Every frame at its limit, base64, with room for the candidates.
 const bodyLimit = (limits.framesReanalyze * Math.ceil(limits.frameBytes / 3) * 4) + (1 << 20);
@@ -86,7 +88,41 @@ function notSetUp(what: string): Response {
   return answer(503, failure(`Grading is not set up on this backend: ${what}`, "setup", false));
 }
 
-async function grade(m: Model, userId: string, request: GradingRequest, p: NonNullable<ReturnType<typeof project>>) {
+// One grading of the caller's day's budget taken, kept in the database, or
+// the answer that refuses it: 429 with the database's sentence saying when
+// to try again.
+async function takeBudget(p: NonNullable<ReturnType<typeof project>>, userId: string): Promise<Response | null> {
+  const taken = await asBackend(p, "POST", "grading_calls", { user_id: userId }, "return=minimal").catch((e) =>
+    e as Error
+  );
+  if (taken instanceof Error) {
+    return answer(502, failure(`The day's gradings could not be counted: ${taken.message}`, "budget", true));
+  }
+  if (taken.ok) {
+    await taken.body?.cancel();
+    return null;
+  }
+  const refusal = await taken.json().catch(() => null) as Record<string, Json> | null;
+  if (refusal && refusal.code === "53400" && typeof refusal.message === "string") {
+    return answer(429, failure(refusal.message, "budget", true));
+  }
+  return answer(502, failure(`The day's gradings could not be counted: HTTP ${taken.status}`, "budget", true));
+}
+
+// What grading needs once the frames are in the model's request.
+interface Grading {
+  candidates: Candidate[];
+  frameCount: number;
+  modelBody: Blob;
+}
+
+async function grade(
+  m: Model,
+  userId: string,
+  request: Grading,
+  p: NonNullable<ReturnType<typeof project>>,
+  digests: string[],
+) {
   const started = performance.now();
   const headers: Record<string, string> = {
     "Content-Type": "application/json",
@@ -100,7 +136,7 @@ async function grade(m: Model, userId: string, request: GradingRequest, p: NonNu
     const reply = await fetch(`${m.baseUrl}/api/v1/chat/completions`, {
       method: "POST",
       headers,
-      body: JSON.stringify(modelRequest(m.model, request)),
+      body: request.modelBody,
       signal: AbortSignal.timeout(m.timeoutMs),
     });
     status = reply.status;
@@ -142,6 +178,9 @@ async function grade(m: Model, userId: string, request: GradingRequest, p: NonNu
   if (!content) return answer(502, failure("The grading model sent back no verdict.", "grader", true));
 
   const verdict = verdictOf(content);
+  if (verdict && new TextEncoder().encode(JSON.stringify(verdict)).length > limits.verdictBytes) {
+    return answer(502, { ...failure("The grading model's verdict was too large.", "grader", true), trace });
+  }
   if (verdict) {
     // Kept before the answer goes: a verdict the app is told of is one the
     // database holds, or the app hears that it could not be kept.
@@ -154,7 +193,8 @@ async function grade(m: Model, userId: string, request: GradingRequest, p: NonNu
         description: c.description,
       })),
       verdict,
-      matched_habit_id: matchedHabit(verdict, request.candidates, request.frames.length),
+      matched_habit_id: matchedHabit(verdict, request.candidates, request.frameCount),
+      frame_digests: digests,
     }, "return=minimal").catch((e) => e as Error);
     if (stored instanceof Error || !stored.ok) {
       const why = stored instanceof Error ? stored.message : `HTTP ${stored.status}`;
@@ -166,7 +206,7 @@ async function grade(m: Model, userId: string, request: GradingRequest, p: NonNu
   const out: Record<string, Json> = {
     reply: content,
     model: typeof root.model === "string" ? root.model : m.model,
-    frameCount: request.frames.length,
+    frameCount: request.frameCount,
     usage: Object.fromEntries(
       ["prompt_tokens", "completion_tokens"].filter((k) => usage[k] !== undefined).map((k) => [k, usage[k]]),
     ),
@@ -177,25 +217,43 @@ async function grade(m: Model, userId: string, request: GradingRequest, p: NonNu
   return answer(200, out);
 }
 
+const tooLarge = Symbol("too large");
+
+// The request's JSON, null for none; its bytes and text are let go on return.
+async function readBody(request: Request): Promise<unknown> {
+  const length = request.headers.get("content-length");
+  const announced = length !== null && /^[0-9]+$/.test(length) ? Number(length) : -1;
+  const bytes = await readLimited(request.body, bodyLimit, announced).catch(() => null);
+  if (bytes === null) return tooLarge;
+  return await parseGradingBody(bytes); // null, for no JSON, is checked as an empty request
+}
+
 export async function handle(request: Request): Promise<Response> {
   if (request.method !== "POST") return answer(405, failure("Use POST.", "input", false));
   const p = project();
   if (!p) return notSetUp(missingProjectSettings());
   const who = await caller(p, request, { error: "Invalid or expired user token", stage: "auth" });
   if ("refused" in who) return who.refused;
-  const bytes = await readLimited(request.body, bodyLimit).catch(() => null);
-  if (bytes === null) return answer(413, failure("The request is too large.", "input", false));
-  let body: unknown = null;
-  try {
-    body = JSON.parse(new TextDecoder().decode(bytes));
-  } catch {
-    // checked below as an empty request
-  }
-  const checked = checkRequest(body);
+  const body = await readBody(request);
+  if (body === tooLarge) return answer(413, failure("The request is too large.", "input", false));
+  const checked = await checkRequest(body);
   if (typeof checked === "string") return answer(400, failure(checked, "input", false));
+  const pictures = await openFrames(checked.frames);
+  if (typeof pictures === "string") return answer(400, failure(pictures, "input", false));
   const candidates = await takeCandidates(p, who.id, checked.candidates);
   if (candidates instanceof Response) return candidates;
+  const tooLong = promptRefusal(candidates);
+  if (tooLong) return answer(400, failure(tooLong, "input", false));
   const m = model();
   if (!m.key) return notSetUp("it needs the chat service's key (the function's secret GRADING_API_KEY).");
-  return grade(m, who.id, { ...checked, candidates }, p);
+  const refused = await takeBudget(p, who.id);
+  if (refused) return refused;
+  const grading = {
+    candidates,
+    frameCount: checked.frames.length,
+    modelBody: modelRequestBody(m.model, { ...checked, candidates }),
+  };
+  // The model's request holds the frames now: the body they were read from is let go.
+  checked.frames.length = 0;
+  return grade(m, who.id, grading, p, pictures.digests);
 }

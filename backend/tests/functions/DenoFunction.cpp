@@ -8,6 +8,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace backend_testing {
 
@@ -17,7 +18,9 @@ DenoFunction::DenoFunction(const QString &function, const Environment &e)
   for (const char *proxy :
        {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
     env.remove(proxy);
-  env.insert("DENO_DIR", cache_.path());
+  // The npm packages the functions import come from the cache scripts/setup
+  // filled, never from the network.
+  env.insert("DENO_DIR", QStringLiteral(VANTRY_DENO_CACHE));
   env.insert("DENO_NO_UPDATE_CHECK", "1");
   env.insert("NO_COLOR", "1");
   env.insert("SUPABASE_URL", e.projectUrl);
@@ -27,16 +30,23 @@ DenoFunction::DenoFunction(const QString &function, const Environment &e)
   env.insert("GRADING_MODEL", e.model);
   env.insert("GRADING_TIMEOUT_MS", QString::number(e.gradingTimeoutMs));
   if (!e.modelKey.isEmpty()) env.insert("GRADING_API_KEY", e.modelKey);
+  for (const auto &[name, value] : e.more) env.insert(name, value);
   process_->setProcessEnvironment(env);
   const QString backend = PostgresCluster::backendFolder();
   process_->setWorkingDirectory(backend + "/tests/functions");
   process_->setProgram(QStringLiteral(VANTRY_DENO));
   // The folder is named from the working directory: deno splits a flag's
   // list at commas, and a checkout's path may hold one.
-  process_->setArguments({"run", "--quiet", "--no-prompt", "--allow-net=127.0.0.1", "--allow-read=../..",
+  process_->setArguments({"run", "--quiet", "--no-prompt", "--cached-only", "--allow-net=127.0.0.1", "--allow-read=../..",
                           "--allow-env", "serve.ts", "../../functions/" + function + "/handler.ts"});
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  process_->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  process_->setChildProcessModifier([limit = e.openFileLimit] {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (limit > 0) {
+      const rlimit files{rlim_t(limit), rlim_t(limit)};
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
+  });
   process_->start();
   // Its first line names the port; a cold cache makes the first start slow.
   static const QRegularExpression listening(QStringLiteral("listening on (\\d+)"));

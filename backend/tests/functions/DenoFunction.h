@@ -6,8 +6,8 @@
 
 #include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 
 namespace backend_testing {
@@ -19,6 +19,8 @@ class DenoFunction {
     QString modelUrl, modelKey;  // no key: the function cannot grade
     QString model = QStringLiteral("vision/model-1");
     int gradingTimeoutMs = 8000;
+    int openFileLimit = 0;  // the process's limit on open files; 0 keeps the test's own
+    std::map<QString, QString> more;  // further settings (the FUNCTION_* limits of serve.ts)
   };
   // `function` is a folder of backend/functions/ ("verify-images", "chat-push").
   DenoFunction(const QString &function, const Environment &environment);
@@ -29,9 +31,10 @@ class DenoFunction {
   // Where it answers; empty when it did not start (then failure() says why).
   QString url() const { return url_; }
   QString failure() const { return failure_; }
+  // Whether the process still runs.
+  bool running() const { return process_->state() == QProcess::Running; }
 
  private:
-  QTemporaryDir cache_;
   std::unique_ptr<QProcess> process_;
   QString url_, failure_;
 };

@@ -177,7 +177,8 @@ fake::HttpReply HostFront::rest(const fake::WireRequest &request) {
                              nullptr, nullptr, 0);
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
     const QString code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-    const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    // The primary message alone, as the REST layer sends it.
+    const QString message = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
     PQclear(r);
     db_.exec(QStringLiteral("rollback"));
     return fake::HttpReply::postgrestError(code.startsWith(QLatin1String("42")) ? 403 : 400, code, message);

@@ -2,7 +2,7 @@
 -- backend writes and the verified days that need one, tried as the callers
 -- the app would be and as the backend itself.
 begin;
-select plan(19);
+select plan(23);
 
 create function pg_temp.act_as(who uuid) returns void language sql as $$
   select set_config('request.jwt.claims', jsonb_build_object('sub', who, 'role', 'authenticated')::text, true);
@@ -89,6 +89,21 @@ select pg_temp.act_as('22222222-2222-4222-8222-222222222222');
 select is((select count(*) from public.grading_verdicts), 0::bigint, 'nobody else reads a user''s verdicts');
 select pg_temp.act_as_backend();
 select lives_ok($$update public.verification_records set is_verified = true$$, 'the backend itself is not held to it');
+-- The verdicts' values are bounded as every other table's; a user's gradings
+-- of a day are counted, 200 of them.
+select throws_ok($$insert into public.grading_verdicts (user_id, candidates, verdict)
+                   values ('11111111-1111-4111-8111-111111111111',
+                           (select jsonb_agg(repeat('x', 10000)) from generate_series(1, 14)), '{}')$$,
+                 '23514', null, 'a verdict''s candidates are bounded');
+select throws_ok($$insert into public.grading_verdicts (user_id, candidates, verdict)
+                   values ('11111111-1111-4111-8111-111111111111', '[]',
+                           jsonb_build_object('reasoning', repeat('r', 70000)))$$,
+                 '23514', null, 'and so is the verdict itself');
+select lives_ok($$insert into public.grading_calls (user_id)
+                  select '11111111-1111-4111-8111-111111111111' from generate_series(1, 200)$$,
+                'a user''s 200 gradings of a day are taken');
+select throws_ok($$insert into public.grading_calls (user_id) values ('11111111-1111-4111-8111-111111111111')$$,
+                 '53400', null, 'and the next is refused');
 
 -- The app's list of its own day-off asks reads through an index.
 reset role;

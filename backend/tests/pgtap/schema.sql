@@ -2,7 +2,7 @@
 -- the procedures with the app's argument names, and security definer
 -- functions that fix their search_path.
 begin;
-select plan(101);
+select plan(104);
 
 create temp table expected_tables (name text, key text[]) on commit drop;
 insert into expected_tables values
@@ -15,14 +15,14 @@ insert into expected_tables values
   ('filter_configs', '{user_id}'), ('filter_devices', '{user_id,device_id}'), ('filter_device_statuses', null),
   ('filter_status_history', null), ('filter_subscriptions', '{id}'),
   ('filter_traffic_blocks', '{user_id,device_id,block_start}'), ('filter_uptime_events', '{id}'),
-  ('filter_catalog', '{version}'), ('grading_verdicts', '{id}');
+  ('filter_catalog', '{version}'), ('grading_verdicts', '{id}'), ('grading_calls', '{id}');
 
 select has_table('public', name, name || ' exists') from expected_tables order by name;
 select ok((select relrowsecurity from pg_class where oid = ('public.' || name)::regclass), name || ' has row security')
   from expected_tables order by name;
 select col_is_pk('public', name, key, name || ' is keyed by ' || array_to_string(key, ', '))
   from expected_tables where key is not null order by name;
-select is((select count(*)::int from pg_tables where schemaname = 'public'), 31, 'no table beyond the app''s');
+select is((select count(*)::int from pg_tables where schemaname = 'public'), 32, 'no table beyond the app''s');
 
 create temp table expected_procedures (name text, arguments text[]) on commit drop;
 insert into expected_procedures values

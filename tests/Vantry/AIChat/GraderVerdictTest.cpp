@@ -2,6 +2,10 @@
 // worked example, as one table.
 #include "AIChat/OpenRouterClient.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
 namespace vantry::testing {
@@ -59,6 +63,31 @@ TEST(GraderVerdict, EdgeCases) {
     }
     EXPECT_EQ(v.reasoning, c.reasoning) << c.name;
   }
+}
+
+// One table with the backend's functions (backend/tests/activity-matches.tsv):
+// a negated activity, or one naming two habits, names none.
+TEST(GraderVerdict, ActivitiesNameCandidatesAsTheBackendReadsThem) {
+  QFile f(QStringLiteral(VANTRY_ACTIVITY_MATCHES));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  int cases = 0;
+  for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+    if (line.isEmpty() || line.startsWith(u'#')) continue;
+    const QStringList c = line.split(u'\t');
+    ASSERT_EQ(c.size(), 4) << line.toStdString();
+    std::vector<VideoCandidate> candidates;
+    for (const QString &name : c[1].split(u'|')) candidates.push_back({QUuid::createUuid(), name, {}});
+    const VideoCandidate *got = VC::namedCandidate(c[2], candidates);
+    const VideoCandidate *want = c[3] == u"-" ? nullptr : &candidates[c[3].toUInt()];
+    EXPECT_EQ(got, want) << c[0].toStdString();
+    // The whole parse credits the same habit.
+    const VideoVerdict v = VC::parseVerdict(QStringLiteral("{\"activity\": %1}").arg(QString::fromUtf8(
+                                                QJsonDocument(QJsonArray{c[2]}).toJson(QJsonDocument::Compact).mid(1).chopped(1))),
+                                            candidates, 0);
+    EXPECT_EQ(v.matchedHabitId, want ? std::optional<QUuid>(want->habitId) : std::nullopt) << c[0].toStdString();
+    ++cases;
+  }
+  EXPECT_GE(cases, 10);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ TEST_F(VerificationQueueTest, TheLocalBackendsGradingAsksTheVisionModel) {
   EXPECT_EQ(body.value("model").toString(), "vision/model-1");
   const QJsonArray parts = body.value("messages").toArray().first().toObject().value("content").toArray();
   ASSERT_EQ(parts.size(), 4);  // the instructions, then the three frames
-  EXPECT_TRUE(parts[0].toObject().value("text").toString().contains("- Stretching: "));
+  EXPECT_TRUE(parts[0].toObject().value("text").toString().contains(R"("name":"Stretching")"));
   EXPECT_TRUE(parts[1].toObject().value("image_url").toObject().value("url").toString().startsWith("data:image/jpeg;base64,/9j/"));
   // The backend keeps the verdict it gave, naming the habit the app credited from it.
   ASSERT_EQ(server.tables().rows(QStringLiteral("grading_verdicts")).size(), 1u);
