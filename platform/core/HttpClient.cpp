@@ -230,10 +230,16 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
   // A declared length over the limit ends it before any body arrives; one
   // within it is room taken at once (a body grown chunk by chunk ends in a
   // buffer up to twice its size). Without a limit it is not trusted with memory.
+  // Qt takes the length off a compressed answer (it counts the bytes on the
+  // wire, not the body) and keeps it aside. A body within the limit takes at
+  // most a little more than itself on the wire, even stored as it is; a
+  // length past that ends the answer too, before any of it is inflated.
+  const qint64 compressedLimit = limit + limit / 128 + 1024;
   if (limit >= 0)
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, limit, refuse, file, &body] {
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, limit, compressedLimit, refuse, file, &body] {
       const qint64 length = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-      if (length > limit) refuse();
+      const qint64 compressed = r->attribute(QNetworkRequest::OriginalContentLengthAttribute).toLongLong();
+      if (length > limit || compressed > compressedLimit) refuse();
       else if (!file && length > 0 && body.isEmpty()) body.reserve(qsizetype(length));
     });
   const auto take = [r, limit, refuse, file, &body, &received, &tooLarge, &fileFailed] {

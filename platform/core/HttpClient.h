@@ -37,7 +37,8 @@ struct HttpRequest {
   // with it or kept from its answer.
   bool withoutCookies = false;
   // The largest body taken, counted as it arrives; a larger answer (or one
-  // whose inflation Qt stopped) is abandoned and says `tooLarge`.
+  // whose inflation Qt stopped, or a compressed one declared well past it)
+  // is abandoned and says `tooLarge`.
   std::optional<qint64> maxResponseBytes;
   // The whole exchange's limit, however slowly bytes keep coming (`timeoutMs`
   // only ends a transfer that went quiet); past it the answer says `timedOut`.

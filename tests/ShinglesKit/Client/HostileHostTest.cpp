@@ -342,6 +342,23 @@ TEST_F(HostileHost, AnAnswerWhoseInflationStoppedIsTooLarge) {
   EXPECT_TRUE(run(client->fetchFolder(ShingleFolder::agent)));
 }
 
+// A compressed tree declared past its cap is refused at its headers (Qt
+// hides a compressed answer's length), though the host holds back every
+// byte of it with the connection open.
+TEST_F(HostileHost, ACompressedTreeDeclaredPastItsCapIsRefusedAtItsHeaders) {
+  seed({{"shingles/agent/a/shingle.json", itemJson("a")}});
+  auto client = newClient();
+  // Held past the request's deadline (a minute): only the declared length ends it sooner.
+  CodeHostReply held = CodeHostReply::trickled(QByteArray(65 * kMiB, '\0'), 10 * 60 * 1000);
+  held.withHeader("Content-Encoding", "gzip");
+  host.scriptFailure("GET", QStringLiteral("git/trees/"), held);
+  const Result<std::vector<Shingle>> listed = run(client->fetchFolder(ShingleFolder::agent));
+  ASSERT_FALSE(listed);
+  EXPECT_TRUE(text(listed.error()).contains(QLatin1String("git/trees/main is larger than 64 MB"))) << text(listed.error()).toStdString();
+  host.clearScriptedFailures();
+  EXPECT_TRUE(run(client->fetchFolder(ShingleFolder::agent)));
+}
+
 // A host that trickles one byte at a time is ended at the request's
 // deadline, and the next request goes out as usual.
 TEST_F(HostileHost, ATrickledAnswerEndsAtTheDeadline) {

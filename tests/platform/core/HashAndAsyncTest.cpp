@@ -402,6 +402,21 @@ QCoro::Task<> sendInto(HttpRequest request, std::optional<HttpResponse> *into) {
   *into = co_await HttpClient::shared().send(std::move(request));
 }
 
+// Sends, waiting as long as a test waits; a request still under way then is
+// cancelled. `ended` says whether it ended by itself.
+std::optional<HttpResponse> sendOrCancel(HttpRequest request, bool *ended) {
+  platform::CancellationToken stop;
+  request.cancellation = stop;
+  std::optional<HttpResponse> response;
+  QCoro::Task<> sending = sendInto(std::move(request), &response);
+  *ended = vantry_test::runUntil([&] { return response.has_value(); });
+  if (!*ended) {
+    stop.cancel();
+    (void)vantry_test::runUntil([&] { return response.has_value(); });
+  }
+  return response;
+}
+
 // A compressed bomb without a declared length, its last byte sent while the
 // connection stays open: Qt stops inflating it at once, and the answer is
 // "larger than" the cap then, not when the request's deadline (here far
@@ -426,19 +441,69 @@ TEST(HttpClient, ABombIsToldAsItPassesTheCapNotAtItsDeadline) {
     request.totalTimeoutMs = 10 * 60 * 1000;
     request.maxResponseBytes = 64 * 1024 * 1024;
     if (toFile) request.bodyFile = home.filePath(QStringLiteral("body"));
-    platform::CancellationToken stop;
-    request.cancellation = stop;
-    std::optional<HttpResponse> response;
-    QCoro::Task<> sending = sendInto(request, &response);
-    const bool ended = vantry_test::runUntil([&] { return response.has_value(); });
-    if (!ended) {
-      stop.cancel();
-      ASSERT_TRUE(vantry_test::runUntil([&] { return response.has_value(); }));
-    }
+    bool ended = false;
+    const std::optional<HttpResponse> response = sendOrCancel(request, &ended);
+    ASSERT_TRUE(response.has_value());
     EXPECT_TRUE(ended) << "still under way long after the cap was passed";
     EXPECT_TRUE(response->tooLarge);
     EXPECT_EQ(response->errorString, "The answer was larger than 67108864 bytes.");
     EXPECT_TRUE(response->body.isEmpty());
     if (toFile) EXPECT_EQ(QFileInfo(request.bodyFile).size(), 0);
+  }
+}
+
+// Qt hides the length a compressed answer declares: one declared past the
+// cap is still refused at its headers. Here the host sends the first bytes
+// of the stream, which inflate to far below the cap, and holds back the
+// rest with the connection open, so only the declared length can tell.
+TEST(HttpClient, ACompressedAnswerDeclaredPastTheCapIsRefusedAtItsHeaders) {
+  const QByteArray text = "{\"tree\":[" + QByteArray(512 * 1024, ' ') + "]}";
+  const QByteArray zlibStream = qCompress(text, 9).mid(4);
+  // A gzip header, then the same deflate data without zlib's two-byte header.
+  const QByteArray gzipStart = QByteArray("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10) + zlibStream.mid(2, zlibStream.size() / 2);
+  constexpr qint64 kCap = 1024 * 1024;
+  // Bytes that do not compress, stored as they are: a little longer on the
+  // wire than the cap, within it once inflated.
+  QByteArray noise(kCap - 16, Qt::Uninitialized);
+  for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + i / 251 * 104729) >> 3);
+  const QByteArray stored = qCompress(noise, 0).mid(4);
+  ASSERT_GT(stored.size(), kCap);
+  struct Case {
+    const char *name;
+    QByteArray encoding;
+    QByteArray sent;
+    qint64 declared;
+    QByteArray body;  // none: refused as too large
+  };
+  const Case cases[] = {
+      {"gzip declared past the cap", "gzip", gzipStart, 2 * kCap, {}},
+      {"deflate declared past the cap", "deflate", zlibStream.left(zlibStream.size() / 2), 2 * kCap, {}},
+      {"deflate declared within the cap, sent whole", "deflate", zlibStream, zlibStream.size(), text},
+      {"stored a little past the cap on the wire, within it inflated", "deflate", stored, stored.size(), noise},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+      QTcpSocket *s = server.nextPendingConnection();
+      QObject::connect(s, &QTcpSocket::readyRead, s, [s, &c] {
+        if (s->readAll().isEmpty()) return;
+        s->write("HTTP/1.1 200 OK\r\nContent-Encoding: " + c.encoding + "\r\nContent-Length: " +
+                 QByteArray::number(c.declared) + "\r\n\r\n" + c.sent);
+      });
+    });
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+    request.timeoutMs = 10 * 60 * 1000;
+    request.totalTimeoutMs = 10 * 60 * 1000;
+    request.maxResponseBytes = kCap;
+    bool ended = false;
+    const std::optional<HttpResponse> response = sendOrCancel(request, &ended);
+    ASSERT_TRUE(response.has_value());
+    EXPECT_TRUE(ended) << "still waiting for a body its declared length had already refused";
+    EXPECT_EQ(response->tooLarge, c.body.isEmpty()) << response->errorString.toStdString();
+    EXPECT_EQ(response->status, c.body.isEmpty() ? 0 : 200);
+    EXPECT_TRUE(response->body == c.body) << response->body.size();
   }
 }
