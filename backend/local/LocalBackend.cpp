@@ -91,6 +91,17 @@ void LocalBackend::setSigningKey(const QByteArray &key) {
   // person may have saved in their settings.
   anon.insert(QStringLiteral("iss"), QStringLiteral("fake-backend"));
   earlierAnonKey_ = tokens_.mint(anon);
+  anon.insert(QStringLiteral("iss"), QStringLiteral("vantry-local-backend"));
+  anon.insert(QStringLiteral("role"), QStringLiteral("service_role"));
+  serviceKey_ = tokens_.mint(anon);
+}
+
+void LocalBackend::setAuthState(AuthState state) {
+  users_ = std::move(state.users);
+  refreshTokens_ = std::move(state.refreshTokens);
+  otpCodes_ = std::move(state.otpCodes);
+  tokenHashes_ = std::move(state.tokenHashes);
+  authCodes_ = std::move(state.authCodes);
 }
 
 std::optional<QString> LocalBackend::useDurableStore(const DurableSettings &settings, QString *setAside) {
@@ -107,6 +118,13 @@ std::optional<QString> LocalBackend::useDurableStore(const DurableSettings &sett
 }
 
 bool LocalBackend::commit(QString *error) {
+  if (database_) {
+    QString why;
+    if (database_->storeAuth(*this, &why)) return true;
+    qWarning().noquote() << "vantry-local-backend: a change could not be stored:" << why;
+    if (error) *error = why;
+    return false;
+  }
   if (!durable_) return true;
   QString why;
   if (durable_->commit(*this, &why)) return true;
@@ -209,6 +227,14 @@ void LocalBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
         });
         return;
       }
+    if (database_ && p.startsWith(QLatin1String("/rest/v1/"))) {
+      if (auto refused = checkApiAccess(*this, logged)) return answer(socket, logged, *refused, keepAlive);
+      QPointer<LocalBackend> self(this);
+      database_->serveRest(logged, [self, socket, logged, keepAlive, loseReply](HttpReply reply) {
+        if (self) self->answer(socket, logged, loseReply ? HttpReply::dropped() : reply, keepAlive);
+      });
+      return;
+    }
     if (durable_ && (p.startsWith(QLatin1String("/auth/")))) durable_->markAuthChanged();
     HttpReply routed = routeGuarded(logged);
     answer(socket, logged, loseReply ? HttpReply::dropped() : routed, keepAlive);

@@ -94,6 +94,7 @@ std::vector<LocalRealtime::Frame> LocalRealtime::received(const QString &event, 
 bool LocalRealtime::authorised(const QString &userId, const QString &topic) const {
   if (userId.isEmpty() || !topic.startsWith(u"realtime:")) return false;
   const QString channel = topic.mid(int(qstrlen("realtime:")));
+  if (joinRule) return joinRule(userId, channel);
   if (channel == u"catalog") return true;
   if (channel.startsWith(u"friends:")) return channel.mid(8).compare(userId, Qt::CaseInsensitive) == 0;
   if (channel.startsWith(u"filter:")) {

@@ -35,7 +35,7 @@ inline ClusterEnvironment *clusterEnvironment() {
 
 inline PostgresCluster &sharedCluster() { return clusterEnvironment()->cluster(); }
 
-// A fresh database with the prelude and every migration applied.
+// A fresh database with the host's layer and every migration applied.
 inline std::unique_ptr<PgConnection> migratedDatabase(const QString &name, QString *error) {
   PostgresCluster &cluster = sharedCluster();
   if (!cluster.running()) {

@@ -1,0 +1,64 @@
+// The local backend's own PostgreSQL 15 cluster, inside its data folder:
+// made with initdb at the first start, a Unix socket in a folder only the
+// server's account may enter and no TCP listener, the host's layer
+// (host.sql) and the project's migrations (scripts/backend-migrate) applied
+// at every start, stopped with the object. A server a killed backend left
+// running is stopped first, so there is never a second one. initdb refuses
+// root, so under root the server runs as the unprivileged "nobody".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include <sys/types.h>
+
+namespace localbackend {
+
+class LocalCluster {
+ public:
+  // `folder` is the backend's data folder; the cluster lives in its
+  // "postgres" folder, the socket in "postgres-socket".
+  explicit LocalCluster(QString folder);
+  ~LocalCluster();
+  LocalCluster(const LocalCluster &) = delete;
+  LocalCluster &operator=(const LocalCluster &) = delete;
+
+  // Makes (at the first start) and starts the cluster, then brings the
+  // database up to date; the error, with the server's log, when it cannot.
+  // `report` hears of the longer steps (making the cluster, migrating).
+  std::optional<QString> start(const std::function<void(const QString &)> &report = {});
+  // Stops the server (a fast shutdown: sessions end, committed work stays).
+  void stop();
+  bool running() const { return running_; }
+  // Whether start() made the cluster (its first start).
+  bool madeNow() const { return madeNow_; }
+
+  // For libpq: the socket's folder, the database and the cluster's owner.
+  QString connectionInfo() const;
+  QString dataFolder() const { return dataFolder_; }
+  QString socketFolder() const { return socketFolder_; }
+  static constexpr const char *kDatabase = "vantry";
+
+  // Where the host's layer, the migrations and the migration tool are found
+  // (VANTRY_BACKEND_SQL overrides the built-in folder).
+  static QString sqlFolder();
+  // Whether a process is a live PostgreSQL server (not gone, not a zombie).
+  static bool isRunningServer(pid_t pid);
+
+ private:
+  std::optional<QString> run(const QStringList &command, QString *output = nullptr, int timeoutMs = 120000);
+  std::optional<QString> initialise();
+  std::optional<QString> stopOrphan();
+  std::optional<QString> migrate();
+  QString logTail() const;
+
+  QString folder_, dataFolder_, socketFolder_, log_;
+  bool running_ = false;
+  bool madeNow_ = false;
+  bool asNobody_ = false;
+};
+
+}  // namespace localbackend
