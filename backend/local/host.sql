@@ -58,6 +58,14 @@ create table if not exists auth.one_time_tokens (
 );
 revoke all on auth.refresh_tokens, auth.one_time_tokens from public, anon, authenticated, service_role;
 
+-- What the local backend notes of its own data: an earlier release's store carried over once.
+create schema if not exists vantry_local;
+revoke all on schema vantry_local from public;
+create table if not exists vantry_local.carried_over (
+  file text primary key,
+  at timestamptz not null default now()
+);
+
 create or replace function auth.jwt() returns jsonb language sql stable as $$
   select coalesce(nullif(current_setting('request.jwt.claims', true), ''), '{}')::jsonb
 $$;

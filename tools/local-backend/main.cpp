@@ -5,6 +5,7 @@
 // project's migrations.
 #include "backend/local/LocalBackend.h"
 #include "backend/local/LocalRealtime.h"
+#include "backend/local/postgres/Carryover.h"
 #include "backend/local/postgres/ClusterStore.h"
 #include "backend/local/postgres/FunctionHost.h"
 #include "backend/local/postgres/LocalCluster.h"
@@ -47,7 +48,8 @@ const char *const kUsage =
     "\n"
     "In DIR: postgres/ (the database; its server listens only on a socket in\n"
     "postgres-socket/ and stops with this program), postgres.log (the server's log),\n"
-    "demo-password (the demo account's password,\n"
+    "backend.sqlite3.carried-over (an earlier release's data, once carried into the\n"
+    "database at the first start), demo-password (the demo account's password,\n"
     "made at the first start), mail.txt (the codes and sign-in links it would have\n"
     "mailed), running.env (the two settings for the app, while it runs).\n"
     "Point the app at it with the settings it prints, or start the app with\n"
@@ -193,6 +195,15 @@ int main(int argc, char **argv) {
     err << "vantry-local-backend: " << *failed << Qt::endl;
     return 1;
   }
+  // An earlier release's store is carried over whole at the first start, or nothing changes.
+  localbackend::CarriedOver carried;
+  if (const auto failed = localbackend::carryOverEarlierStore(dir, cluster.connectionInfo(), &carried)) {
+    err << "vantry-local-backend: " << *failed << Qt::endl;
+    return 1;
+  }
+  if (!carried.keptAs.isEmpty())
+    out << "Carried " << carried.users << " accounts and " << carried.rows
+        << " rows of the earlier store into the database; the old file is kept as " << carried.keptAs << Qt::endl;
   localbackend::LocalBackend backend;
   backend.useSigningKey(key);
   localbackend::ClusterStore store(backend, cluster.connectionInfo());

@@ -2,6 +2,8 @@
 // database, and no answered write lost when it is killed at any moment.
 #include "BackendHttp.h"
 
+#include "backend/local/LocalBackend.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -234,6 +237,112 @@ TEST_F(LocalBackendProgramTest, TwoPeopleBefriendAndPokeAndOnlyTheRecipientHears
   ASSERT_EQ(seen->json().array().size(), 1);
   EXPECT_FALSE(seen->json().array().first()["pushed_at"].isNull());
   EXPECT_EQ(heard(cysFrames, "pokes"), 0);
+}
+
+// A data folder an earlier release wrote (its SQLite store and signing key).
+struct EarlierFolder {
+  QString annId, boId, refreshToken, habitId = "a0000000-0000-4000-8000-0000000000a1";
+
+  // Two accounts, friends, and a habit of one, as the earlier release stored
+  // them; `extra` adds rows straight to its tables before the last commit.
+  bool write(const std::function<void(localbackend::LocalBackend &)> &extra = {}) {
+    QDir().mkpath(programDir());
+    const QByteArray key(32, 'k');
+    QFile keyFile(programDir() + "/token-signing.key");
+    if (!keyFile.open(QIODevice::WriteOnly) || keyFile.write(key) != key.size()) return false;
+    keyFile.close();
+    localbackend::LocalBackend old;
+    old.autoConfirmSignUps = true;
+    if (old.useDurableStore({programDir() + "/backend.sqlite3", key, localbackend::PasswordCost::Minimum})) return false;
+    localbackend::stateSharedRowRules(old);
+    if (!old.listen()) return false;
+    fake_test::BackendHttp ann(old.url(), old.anonKey()), bo(old.url(), old.anonKey());
+    for (auto [http, email, id] : {std::tuple{&ann, "ann@vantry.test", &annId}, std::tuple{&bo, "bo@vantry.test", &boId}}) {
+      const auto a = http->call("POST", "/auth/v1/signup",
+                                QJsonDocument(QJsonObject{{"email", email}, {"password", "a long password 1"}}).toJson());
+      if (!a || a->status != 200) return false;
+      http->token = a->json().object().value("access_token").toString();
+      *id = a->json().object().value("user").toObject().value("id").toString();
+      if (http == &ann) refreshToken = a->json().object().value("refresh_token").toString();
+    }
+    const auto request = ann.call("POST", "/rest/v1/friend_requests",
+                                  QJsonDocument(QJsonObject{{"from_user", annId}, {"to_user", boId}}).toJson(),
+                                  "return=representation");
+    if (!request || request->status != 201) return false;
+    const auto accepted = bo.call(
+        "POST", "/rest/v1/rpc/accept_friend_request",
+        QJsonDocument(QJsonObject{{"request_id", request->json().array().first()["id"].toString()}}).toJson());
+    const auto habit = ann.call("POST", "/rest/v1/habits",
+                                QJsonDocument(QJsonObject{{"id", habitId}, {"user_id", annId}, {"template_name", "Reading"},
+                                                          {"verification_method_type", "manual"}})
+                                    .toJson());
+    if (!accepted || accepted->status >= 300 || !habit || habit->status != 201) return false;
+    if (extra) extra(old);
+    return old.commit();
+  }
+};
+
+TEST_F(LocalBackendProgramTest, AnEarlierReleasesFolderIsCarriedOverWhole) {
+  EarlierFolder earlier;
+  ASSERT_TRUE(earlier.write());
+  Server server;
+  ASSERT_TRUE(server.start()) << server.output.toStdString() << serverLog().toStdString();
+  EXPECT_TRUE(server.output.contains("Carried 2 accounts")) << server.output.toStdString();
+  EXPECT_FALSE(QFile::exists(programDir() + "/backend.sqlite3"));
+  EXPECT_TRUE(QFile::exists(programDir() + "/backend.sqlite3.carried-over"));
+
+  // The password, the refresh token and the friendship work on the new database.
+  fake_test::BackendHttp bo(server.url, server.anonKey), ann(server.url, server.anonKey);
+  const auto signedIn =
+      bo.call("POST", "/auth/v1/token?grant_type=password",
+              QJsonDocument(QJsonObject{{"email", "bo@vantry.test"}, {"password", "a long password 1"}}).toJson());
+  ASSERT_EQ(signedIn->status, 200) << signedIn->body.toStdString();
+  bo.token = signedIn->json().object().value("access_token").toString();
+  const auto refreshed = ann.call("POST", "/auth/v1/token?grant_type=refresh_token",
+                                  QJsonDocument(QJsonObject{{"refresh_token", earlier.refreshToken}}).toJson());
+  ASSERT_EQ(refreshed->status, 200) << refreshed->body.toStdString();
+  ann.token = refreshed->json().object().value("access_token").toString();
+  for (fake_test::BackendHttp *who : {&ann, &bo}) {
+    const auto habits = who->call("GET", "/rest/v1/habits?select=id,template_name");
+    ASSERT_EQ(habits->status, 200) << habits->body.toStdString();
+    ASSERT_EQ(habits->json().array().size(), 1) << habits->body.toStdString();
+    EXPECT_EQ(habits->json().array().first()["id"].toString(), earlier.habitId);
+  }
+  const auto friends = bo.call("GET", "/rest/v1/friends?select=user_username,friend_username");
+  ASSERT_EQ(friends->json().array().size(), 1) << friends->body.toStdString();
+  EXPECT_EQ(friends->json().array().first()["user_username"], "ann@vantry.test");
+
+  // Carried once: a restart neither carries again nor finds the old file.
+  server.kill();
+  Server again;
+  ASSERT_TRUE(again.start()) << again.output.toStdString();
+  EXPECT_FALSE(again.output.contains("Carried"));
+}
+
+TEST_F(LocalBackendProgramTest, AFolderThatCannotBeCarriedOverChangesNothingAndSaysWhy) {
+  EarlierFolder earlier;
+  // A row whose id the database cannot take as its type.
+  ASSERT_TRUE(earlier.write([](localbackend::LocalBackend &old) {
+    old.tables().insert("habit_entries", QJsonObject{{"id", "H1"}, {"user_id", "x"}, {"day", "2026-12-28"}});
+  }));
+  QFile file(programDir() + "/backend.sqlite3");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    Server server;
+    EXPECT_FALSE(server.start());
+    EXPECT_EQ(server.process.exitCode(), 1);
+    const QString said = QString::fromUtf8(server.output);
+    EXPECT_TRUE(said.contains("could not be carried into the database, so nothing was changed")) << said.toStdString();
+    EXPECT_TRUE(said.contains("habit_entries")) << said.toStdString();
+    EXPECT_TRUE(said.contains("22P02") || said.contains("invalid input syntax for type uuid")) << said.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "the old file is left as it was";
+    file.close();
+    EXPECT_FALSE(QFile::exists(programDir() + "/backend.sqlite3.carried-over"));
+  }
 }
 
 // Writes keep coming while the server is killed at a seeded moment, 150 times:
