@@ -93,6 +93,16 @@ struct DurableSettings {
   PasswordCost passwordCost = PasswordCost::Interactive;
 };
 
+// The in-memory engine (MemoryBackend: the tests' fake and its tables,
+// rules, procedures and functions in C++), when a backend has one.
+struct MemoryEngine {
+  bool (*commit)(LocalBackend &backend, QString *error);
+  HttpReply (*route)(LocalBackend &backend, const LoggedRequest &request);  // tables, procedures, functions
+  void (*userAdded)(LocalBackend &backend, const LocalUser &user);
+  void (*authChanged)(LocalBackend &backend);
+  bool (*mayJoin)(LocalBackend &backend, const QString &userId, const QString &channel);
+};
+
 class LocalBackend : public QObject {
  public:
   LocalBackend();
@@ -126,6 +136,7 @@ class LocalBackend : public QObject {
   void useSigningKey(const QByteArray &key) { setSigningKey(key); }
   bool isDurable() const { return durable_ != nullptr || database_ != nullptr; }
   DurableStore *durableStore() const { return durable_.get(); }
+  const MemoryEngine *engine() const { return engine_; }
   // Writes what changed to the durable store (a no-op in memory); the backend
   // calls it after each request, before answering.
   bool commit(QString *error = nullptr);
@@ -259,7 +270,13 @@ class LocalBackend : public QObject {
   // Tables the app uses, with their columns, and the built-in procedures.
   void defineStandardSchema();
 
+ protected:
+  void useEngine(const MemoryEngine *engine) { engine_ = engine; }
+
  private:
+  void authChanged() {
+    if (engine_) engine_->authChanged(*this);
+  }
   void announceFriendsData();
   struct Scripted {
     QByteArray method;
@@ -282,7 +299,10 @@ class LocalBackend : public QObject {
 
   HttpListener listener_;
   LocalTokens tokens_;
-  std::unique_ptr<DurableStore> durable_;
+  // Deleted by the engine that made it (the backend's own code never names the store's).
+  using DurableHandle = std::unique_ptr<DurableStore, void (*)(DurableStore *)>;
+  DurableHandle durable_{nullptr, nullptr};
+  const MemoryEngine *engine_ = nullptr;
   PasswordCost passwordCost_ = PasswordCost::Minimum;
   bool randomCodes_ = false;  // a person's store mails codes nobody can guess
   std::map<QString, AsyncFunction> asyncFunctions_;
@@ -311,6 +331,7 @@ class LocalBackend : public QObject {
   qint64 nextCode_ = 123456;  // codes are multiples of it: keep them clear of int overflow
 
   friend class DurableStore;
+  friend class MemoryBackend;
   friend HttpReply handleRpc(LocalBackend &backend, const LoggedRequest &request);
   friend HttpReply handleFunctions(LocalBackend &backend, const LoggedRequest &request);
   friend void sendMail(LocalBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,

@@ -2,7 +2,7 @@
 // database, and no answered write lost when it is killed at any moment.
 #include "BackendHttp.h"
 
-#include "backend/local/LocalBackend.h"
+#include "backend/local/MemoryBackend.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,13 +245,13 @@ struct EarlierFolder {
 
   // Two accounts, friends, and a habit of one, as the earlier release stored
   // them; `extra` adds rows straight to its tables before the last commit.
-  bool write(const std::function<void(localbackend::LocalBackend &)> &extra = {}) {
+  bool write(const std::function<void(localbackend::MemoryBackend &)> &extra = {}) {
     QDir().mkpath(programDir());
     const QByteArray key(32, 'k');
     QFile keyFile(programDir() + "/token-signing.key");
     if (!keyFile.open(QIODevice::WriteOnly) || keyFile.write(key) != key.size()) return false;
     keyFile.close();
-    localbackend::LocalBackend old;
+    localbackend::MemoryBackend old;
     old.autoConfirmSignUps = true;
     if (old.useDurableStore({programDir() + "/backend.sqlite3", key, localbackend::PasswordCost::Minimum})) return false;
     localbackend::stateSharedRowRules(old);
@@ -322,7 +322,7 @@ TEST_F(LocalBackendProgramTest, AnEarlierReleasesFolderIsCarriedOverWhole) {
 TEST_F(LocalBackendProgramTest, AFolderThatCannotBeCarriedOverChangesNothingAndSaysWhy) {
   EarlierFolder earlier;
   // A row whose id the database cannot take as its type.
-  ASSERT_TRUE(earlier.write([](localbackend::LocalBackend &old) {
+  ASSERT_TRUE(earlier.write([](localbackend::MemoryBackend &old) {
     old.tables().insert("habit_entries", QJsonObject{{"id", "H1"}, {"user_id", "x"}, {"day", "2026-12-28"}});
   }));
   QFile file(programDir() + "/backend.sqlite3");
