@@ -1,5 +1,6 @@
 #include "LocalCluster.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -58,7 +59,14 @@ LocalCluster::~LocalCluster() { stop(); }
 
 QString LocalCluster::sqlFolder() {
   const QByteArray configured = qgetenv("VANTRY_BACKEND_SQL");
-  return configured.isEmpty() ? QStringLiteral(VANTRY_BACKEND_SQL_FOLDER) : QString::fromLocal8Bit(configured);
+  if (!configured.isEmpty()) return QString::fromLocal8Bit(configured);
+  // Installed (share/vantry-local-backend beside bin/), copied beside the
+  // program, or the checkout it was built from.
+  const QString program = QCoreApplication::applicationDirPath();
+  for (const QString &folder : {program + QStringLiteral("/../share/vantry-local-backend/backend"),
+                                program + QStringLiteral("/backend")})
+    if (QFileInfo::exists(folder + QStringLiteral("/local/host.sql"))) return QDir(folder).absolutePath();
+  return QStringLiteral(VANTRY_BACKEND_SQL_FOLDER);
 }
 
 QString LocalCluster::connectionInfo() const {

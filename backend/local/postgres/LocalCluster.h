@@ -42,8 +42,10 @@ class LocalCluster {
   QString socketFolder() const { return socketFolder_; }
   static constexpr const char *kDatabase = "vantry";
 
-  // Where the host's layer, the migrations and the migration tool are found
-  // (VANTRY_BACKEND_SQL overrides the built-in folder).
+  // Where the host's layer, the migrations, the functions and the migration
+  // tool (its ../scripts/backend-migrate) are found: VANTRY_BACKEND_SQL, else
+  // share/vantry-local-backend/backend beside the program's bin/, a backend/
+  // folder beside the program, or the checkout it was built from.
   static QString sqlFolder();
   // Whether a process is a live PostgreSQL server (not gone, not a zombie).
   static bool isRunningServer(pid_t pid);
