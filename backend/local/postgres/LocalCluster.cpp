@@ -73,9 +73,9 @@ QString LocalCluster::connectionInfo() const {
   return QStringLiteral("host=%1 dbname=%2 user=postgres").arg(connText(socketFolder_), QLatin1String(kDatabase));
 }
 
-std::optional<QString> LocalCluster::run(const QStringList &command, QString *output, int timeoutMs) {
+std::optional<QString> LocalCluster::run(const QStringList &command, QString *output, int timeoutMs, bool asServer) {
   QStringList argv = command;
-  if (asNobody_)
+  if (asNobody_ && asServer)
     argv = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--")} +
            argv;
   QProcess p;
@@ -187,7 +187,7 @@ std::optional<QString> LocalCluster::migrate() {
   QString output;
   if (auto e = run({QStringLiteral("bash"), sqlFolder() + QStringLiteral("/../scripts/backend-migrate"),
                     QStringLiteral("--migrations"), sqlFolder() + QStringLiteral("/migrations"), connectionInfo()},
-                   &output, 600000))
+                   &output, 600000, false))
     return QStringLiteral("the migrations failed: ") + *e;
   return std::nullopt;
 }

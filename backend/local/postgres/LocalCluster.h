@@ -51,7 +51,10 @@ class LocalCluster {
   static bool isRunningServer(pid_t pid);
 
  private:
-  std::optional<QString> run(const QStringList &command, QString *output = nullptr, int timeoutMs = 120000);
+  // Runs a command, as the server's account when `asServer` (the migration
+  // tool is only a client: it runs as this program's own account).
+  std::optional<QString> run(const QStringList &command, QString *output = nullptr, int timeoutMs = 120000,
+                             bool asServer = true);
   std::optional<QString> initialise();
   std::optional<QString> stopOrphan();
   std::optional<QString> migrate();
