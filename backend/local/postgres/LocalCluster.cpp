@@ -124,7 +124,37 @@ std::optional<QString> LocalCluster::initialise() {
   return std::nullopt;
 }
 
+std::vector<pid_t> LocalCluster::serversOn(const QString &dataFolder) {
+  std::vector<pid_t> out;
+  const QByteArray wanted = QFile::encodeName(dataFolder);
+  for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const pid_t pid = pid_t(entry.toLongLong(&number));
+    if (!number) continue;
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    if (args.size() >= 3 && args[0].endsWith("/postgres") && args[1] == "-D" && args[2] == wanted &&
+        isRunningServer(pid))
+      out.push_back(pid);
+  }
+  return out;
+}
+
 std::optional<QString> LocalCluster::stopOrphan() {
+  if (auto e = stopByLockFile()) return e;
+  // A server may be on its way out with its lock file already gone (a killed
+  // start stopped it): it still removes its socket as it ends, which would
+  // take the new server's. The new one starts once it has ended.
+  QDeadlineTimer deadline(60000);
+  while (!serversOn(dataFolder_).empty()) {
+    if (deadline.hasExpired()) return QStringLiteral("a database server on %1 did not end").arg(dataFolder_);
+    QThread::msleep(10);
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> LocalCluster::stopByLockFile() {
   QFile pidFile(dataFolder_ + QStringLiteral("/postmaster.pid"));
   if (!pidFile.open(QIODevice::ReadOnly)) return std::nullopt;
   const pid_t pid = pid_t(pidFile.readLine().trimmed().toLongLong());

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -57,6 +58,9 @@ class LocalCluster {
                              bool asServer = true);
   std::optional<QString> initialise();
   std::optional<QString> stopOrphan();
+  std::optional<QString> stopByLockFile();
+  // The live servers (postmasters) started on a data folder.
+  static std::vector<pid_t> serversOn(const QString &dataFolder);
   std::optional<QString> migrate();
   QString logTail() const;
 

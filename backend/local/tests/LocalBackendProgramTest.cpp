@@ -50,8 +50,12 @@ struct Server {
     process.kill();
     process.waitForFinished();
   }
+  // Stopped as a person stops it, so it stops its database server too (a
+  // kill leaves that to the next start).
   ~Server() {
-    if (process.state() != QProcess::NotRunning) kill();
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(60000)) kill();
   }
 };
 
