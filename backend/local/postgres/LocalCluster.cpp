@@ -10,11 +10,15 @@
 #include <QThread>
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace localbackend {
 namespace {
@@ -35,6 +39,26 @@ QString connText(QString value) {
 
 bool handTo(const QString &path, const passwd *account) {
   return chown(QFile::encodeName(path).constData(), account->pw_uid, account->pw_gid) == 0;
+}
+
+// Waits for a process that is not our child to end: on its pidfd, which
+// reads ready once it has (or, without one, looking again every few ms).
+bool waitForExit(pid_t pid, const QDeadlineTimer &deadline) {
+  const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+  while (LocalCluster::isRunningServer(pid)) {
+    if (deadline.hasExpired()) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    if (fd >= 0) {
+      pollfd p{fd, POLLIN, 0};
+      ::poll(&p, 1, int(std::min<qint64>(deadline.remainingTime(), 1000)));
+    } else {
+      QThread::msleep(5);
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return true;
 }
 
 }  // namespace
@@ -142,16 +166,18 @@ std::vector<pid_t> LocalCluster::serversOn(const QString &dataFolder) {
 }
 
 std::optional<QString> LocalCluster::stopOrphan() {
-  if (auto e = stopByLockFile()) return e;
   // A server may be on its way out with its lock file already gone (a killed
   // start stopped it): it still removes its socket as it ends, which would
-  // take the new server's. The new one starts once it has ended.
-  QDeadlineTimer deadline(60000);
-  while (!serversOn(dataFolder_).empty()) {
+  // take the new server's. One a killed start was starting writes its lock
+  // file and is stopped by it. The new server starts once none is left.
+  const QDeadlineTimer deadline(60000);
+  while (true) {
+    if (auto e = stopByLockFile()) return e;
+    const std::vector<pid_t> left = serversOn(dataFolder_);
+    if (left.empty()) return std::nullopt;
     if (deadline.hasExpired()) return QStringLiteral("a database server on %1 did not end").arg(dataFolder_);
-    QThread::msleep(10);
+    waitForExit(left.front(), QDeadlineTimer(std::min<qint64>(deadline.remainingTime(), 1000)));
   }
-  return std::nullopt;
 }
 
 std::optional<QString> LocalCluster::stopByLockFile() {
@@ -170,11 +196,7 @@ std::optional<QString> LocalCluster::stopByLockFile() {
   // pg_ctl is done when the server's lock file goes, but the server still
   // removes its socket after that: a new server started before it has ended
   // would lose its own socket to it.
-  QDeadlineTimer deadline(60000);
-  while (isRunningServer(pid)) {
-    if (deadline.hasExpired()) return QStringLiteral("the server (pid %1) did not end").arg(pid);
-    QThread::msleep(10);
-  }
+  if (!waitForExit(pid, QDeadlineTimer(60000))) return QStringLiteral("the server (pid %1) did not end").arg(pid);
   return std::nullopt;
 }
 

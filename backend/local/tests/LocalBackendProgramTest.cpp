@@ -1,5 +1,6 @@
-// The local backend program as a person runs it: its options, one server per
-// database, and no answered write lost when it is killed at any moment.
+// The local backend program as a person runs it, on its own PostgreSQL: its
+// options, one server per folder, two people on it, an earlier release's
+// folder carried over, and no answered write lost when it is killed at any moment.
 #include "BackendHttp.h"
 
 #include "backend/local/MemoryBackend.h"
