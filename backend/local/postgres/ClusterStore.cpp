@@ -155,6 +155,7 @@ bool ClusterStore::storeAuth(const LocalBackend &backend, QString *error) {
   const auto fail = [&](const Result &r) {
     if (error) *error = r.error();
     exec(main_, "rollback");
+    hearBroadcastsSoon();
     return false;
   };
   if (const Result r = exec(main_, "begin"); !r.ok()) return fail(r);
@@ -162,6 +163,7 @@ bool ClusterStore::storeAuth(const LocalBackend &backend, QString *error) {
     if (const Result r = exec(main_, sql, params); !r.ok()) return fail(r);
   if (const Result r = exec(main_, "commit"); !r.ok()) return fail(r);
   stored_ = now;
+  hearBroadcastsSoon();
   return true;
 }
 
@@ -209,30 +211,41 @@ bool ClusterStore::mayJoin(const QString &userId, const QString &channel) {
     }
   }
   exec(main_, "rollback");
-  QMetaObject::invokeMethod(this, [this] { hearBroadcasts(); }, Qt::QueuedConnection);
+  hearBroadcastsSoon();
   return allowed;
 }
 
 std::optional<QString> ClusterStore::setDeveloper(const QString &userId, bool developer) {
   const Result r = exec(main_, "update public.profiles set is_dev = case when $2 = 'true' then true end where id = $1",
                         {userId, developer ? QStringLiteral("true") : QStringLiteral("false")});
+  hearBroadcastsSoon();
   if (!r.ok()) return r.error();
   return std::nullopt;
 }
 
 void ClusterStore::hearBroadcasts() {
-  PQconsumeInput(main_);
-  QStringList ids;
-  while (PGnotify *n = PQnotifies(main_)) {
-    ids << QString::fromUtf8(n->extra);
-    PQfreemem(n);
+  // Any statement on this connection reads what has come in, wake-ups too,
+  // leaving nothing on the socket to signal them: the queue is read until a
+  // look at it finds it empty.
+  while (true) {
+    PQconsumeInput(main_);
+    QStringList ids;
+    while (PGnotify *n = PQnotifies(main_)) {
+      ids << QString::fromUtf8(n->extra);
+      PQfreemem(n);
+    }
+    if (ids.isEmpty()) return;
+    for (const QString &id : ids) {
+      const Result sent =
+          exec(main_, "delete from realtime.messages where id = $1 returning topic, event, payload::text", {id});
+      if (!sent.ok() || sent.rows() != 1) continue;
+      backend_.broadcast(sent.text(0, 0), sent.text(0, 1), QJsonDocument::fromJson(sent.text(0, 2).toUtf8()).object());
+    }
   }
-  for (const QString &id : ids) {
-    const Result sent =
-        exec(main_, "delete from realtime.messages where id = $1 returning topic, event, payload::text", {id});
-    if (!sent.ok() || sent.rows() != 1) continue;
-    backend_.broadcast(sent.text(0, 0), sent.text(0, 1), QJsonDocument::fromJson(sent.text(0, 2).toUtf8()).object());
-  }
+}
+
+void ClusterStore::hearBroadcastsSoon() {
+  QMetaObject::invokeMethod(this, [this] { hearBroadcasts(); }, Qt::QueuedConnection);
 }
 
 }  // namespace localbackend

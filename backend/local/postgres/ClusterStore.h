@@ -36,6 +36,8 @@ class ClusterStore : public QObject, public BackendDatabase {
 
  private:
   void hearBroadcasts();
+  // After a statement of our own on the connection, which may have read wake-ups off it.
+  void hearBroadcastsSoon();
 
   LocalBackend &backend_;
   QString info_;

@@ -19,6 +19,9 @@
 #include <set>
 #include <tuple>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace {
 
 QString programDir() {
@@ -35,6 +38,8 @@ struct Server {
     process.setProgram(QStringLiteral(LOCAL_BACKEND_PROGRAM));
     process.setArguments(QStringList{"--port", "0", "--data", programDir()} + extra);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // A test stopped half-way stops the program too, which stops its database server.
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     QObject::connect(&process, &QProcess::readyRead, [this] { output += process.readAll(); });
     process.start();
     return vantry_test::runUntil([this] {
