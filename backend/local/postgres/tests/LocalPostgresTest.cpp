@@ -267,6 +267,8 @@ TEST_F(SqlTablesTest, HostileNamesAndValuesChangeNothing) {
       {"GET", "/rest/v1/pg_authid", "", 404, "PGRST205"},
       {"GET", "/rest/v1/../auth/users", "", 404, "PGRST205"},
       {"GET", "/rest/v1/habits?select=id,(select count(*) from auth.users)", "", 400, "42703"},
+      {"GET", "/rest/v1/habits?select=xmin,ctid", "", 400, "42703"},
+      {"GET", "/rest/v1/habits?limit=99999999999999999999999", "", 400, "PGRST100"},
       {"GET", "/rest/v1/habits?select=\"id\"\"; drop table public.habits; --\"", "", 400, "42703"},
       {"GET", "/rest/v1/habits?id)%20or%20(true=eq.1", "", 400, "42703"},
       {"GET", "/rest/v1/habits?order=id;delete from public.habits", "", 400, "42703"},
