@@ -1,4 +1,4 @@
-// The local backend on its durable store, over the loopback: a filtered read of
+// The tests' in-memory backend (the fake, MemoryBackend) on its durable store, over the loopback: a filtered read of
 // 100 rows from a 10,000-row table, a one-row insert (committed before its
 // answer) beside the disk's floor under it, and the database's size beside its
 // rows' JSON. The server runs on a

@@ -15,7 +15,7 @@ HttpReply invalidJwt() {
 }
 
 bool apiKeyOk(const LocalBackend &backend, const HttpRequest &r) {
-  return backend.isAnonKey(QString::fromUtf8(r.header("apikey")));
+  return backend.isApiKey(QString::fromUtf8(r.header("apikey")));
 }
 
 // The proof-key challenge of a request, when it names one the server accepts.

@@ -1,7 +1,5 @@
 #include "LocalBackend.h"
 
-#include "DurableStore.h"
-#include "GradingVerdicts.h"
 
 #include "platform/core/Date.h"
 
@@ -51,6 +49,20 @@ void noteRequest(const HttpRequest &request) {
 
 }  // namespace local_backend_detail
 
+std::optional<HttpReply> checkApiAccess(const LocalBackend &backend, const LoggedRequest &logged) {
+  const HttpRequest &r = logged.request;
+  if (!backend.isApiKey(QString::fromUtf8(r.header("apikey"))))
+    return HttpReply::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")},
+                                            {QStringLiteral("hint"), QStringLiteral("Double check your key")}});
+  const QString bearer = r.bearer();
+  if (bearer.isEmpty() || backend.isApiKey(bearer)) return std::nullopt;
+  bool expired = false;
+  if (!backend.userForToken(bearer, &expired))
+    return HttpReply::postgrestError(401, QStringLiteral("PGRST301"), QStringLiteral("JWSError JWSInvalidSignature"));
+  if (expired) return HttpReply::postgrestError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired"));
+  return std::nullopt;
+}
+
 void noteForSchemaCheck(QJsonObject line) {
   static const QByteArray folder = qgetenv("VANTRY_BACKEND_REQUEST_LOG_DIR");
   if (folder.isEmpty()) return;
@@ -73,7 +85,6 @@ LocalBackend::LocalBackend()
       }),
       tokens_(QByteArray()) {
   setSigningKey(local_backend_detail::randomSecret());
-  defineStandardSchema();
 }
 
 LocalBackend::~LocalBackend() = default;
@@ -91,33 +102,28 @@ void LocalBackend::setSigningKey(const QByteArray &key) {
   // person may have saved in their settings.
   anon.insert(QStringLiteral("iss"), QStringLiteral("fake-backend"));
   earlierAnonKey_ = tokens_.mint(anon);
+  anon.insert(QStringLiteral("iss"), QStringLiteral("vantry-local-backend"));
+  anon.insert(QStringLiteral("role"), QStringLiteral("service_role"));
+  serviceKey_ = tokens_.mint(anon);
 }
 
-std::optional<QString> LocalBackend::useDurableStore(const DurableSettings &settings, QString *setAside) {
-  DurableStore::Opened opened = DurableStore::open(settings.databasePath);
-  if (setAside) *setAside = opened.setAside;
-  if (!opened.store) return opened.error;
-  QString error;
-  if (!opened.store->load(*this, &error)) return QStringLiteral("%1: %2").arg(settings.databasePath, error);
-  durable_ = std::move(opened.store);
-  passwordCost_ = settings.passwordCost;
-  randomCodes_ = true;
-  setSigningKey(settings.signingKey.isEmpty() ? local_backend_detail::randomSecret() : settings.signingKey);
-  return std::nullopt;
+void LocalBackend::setAuthState(AuthState state) {
+  users_ = std::move(state.users);
+  refreshTokens_ = std::move(state.refreshTokens);
+  otpCodes_ = std::move(state.otpCodes);
+  tokenHashes_ = std::move(state.tokenHashes);
+  authCodes_ = std::move(state.authCodes);
 }
 
 bool LocalBackend::commit(QString *error) {
-  if (!durable_) return true;
-  QString why;
-  if (durable_->commit(*this, &why)) return true;
-  // Nothing of it was written: the memory goes back to what is stored, so
-  // what the next request sees is what a restart would.
-  qWarning().noquote() << "vantry-local-backend: a change could not be stored:" << why;
-  QString reloadError;
-  if (!durable_->load(*this, &reloadError))
-    qWarning().noquote() << "vantry-local-backend: and the stored state could not be read back:" << reloadError;
-  if (error) *error = why;
-  return false;
+  if (database_) {
+    QString why;
+    if (database_->storeAuth(*this, &why)) return true;
+    qWarning().noquote() << "vantry-local-backend: a change could not be stored:" << why;
+    if (error) *error = why;
+    return false;
+  }
+  return engine_ ? engine_->commit(*this, error) : true;
 }
 
 void LocalBackend::commitOrFail(HttpReply &reply) {
@@ -209,7 +215,15 @@ void LocalBackend::dispatch(QPointer<QTcpSocket> socket, HttpRequest request) {
         });
         return;
       }
-    if (durable_ && (p.startsWith(QLatin1String("/auth/")))) durable_->markAuthChanged();
+    if (database_ && p.startsWith(QLatin1String("/rest/v1/"))) {
+      if (auto refused = checkApiAccess(*this, logged)) return answer(socket, logged, *refused, keepAlive);
+      QPointer<LocalBackend> self(this);
+      database_->serveRest(logged, [self, socket, logged, keepAlive, loseReply](HttpReply reply) {
+        if (self) self->answer(socket, logged, loseReply ? HttpReply::dropped() : reply, keepAlive);
+      });
+      return;
+    }
+    if (p.startsWith(QLatin1String("/auth/"))) authChanged();
     HttpReply routed = routeGuarded(logged);
     answer(socket, logged, loseReply ? HttpReply::dropped() : routed, keepAlive);
   };
@@ -262,9 +276,8 @@ HttpReply LocalBackend::routeGuarded(const LoggedRequest &request) {
 HttpReply LocalBackend::route(const LoggedRequest &request) {
   const QString &path = request.request.path;
   if (path.startsWith(QLatin1String("/auth/v1/"))) return handleAuth(*this, request);
-  if (path.startsWith(QLatin1String("/rest/v1/rpc/"))) return handleRpc(*this, request);
-  if (path.startsWith(QLatin1String("/rest/v1/"))) return handleTables(*this, request);
-  if (path.startsWith(QLatin1String("/functions/v1/"))) return handleFunctions(*this, request);
+  if (engine_ && (path.startsWith(QLatin1String("/rest/v1/")) || path.startsWith(QLatin1String("/functions/v1/"))))
+    return engine_->route(*this, request);
   return HttpReply::text(404, "not found");
 }
 
@@ -287,24 +300,14 @@ LocalUser &LocalBackend::addUser(const QString &email, const QString &password, 
   u.passwordHash = hashPassword(password, passwordCost_);
   u.confirmed = confirmed;
   users_.push_back(u);
-  if (durable_) durable_->markAuthChanged();
-  QJsonObject profile;
-  profile.insert(QStringLiteral("id"), u.id);
-  profile.insert(QStringLiteral("username"), email);
-  profile.insert(QStringLiteral("is_dev"), QJsonValue::Null);
-  tables_.insert(QStringLiteral("profiles"), profile);
+  authChanged();
+  if (engine_) engine_->userAdded(*this, users_.back());
   return users_.back();
-}
-
-void LocalBackend::setDeveloper(const QString &userId, bool developer) {
-  for (QJsonObject &row : tables_.rows(QStringLiteral("profiles")))
-    if (row.value(QStringLiteral("id")).toString() == userId)
-      row.insert(QStringLiteral("is_dev"), developer ? QJsonValue(true) : QJsonValue(QJsonValue::Null));
 }
 
 void LocalBackend::setPassword(LocalUser &user, const QString &password) {
   user.passwordHash = hashPassword(password, passwordCost_);
-  if (durable_) durable_->markAuthChanged();
+  authChanged();
 }
 
 bool LocalBackend::passwordMatches(const LocalUser &user, const QString &password) const {
@@ -341,7 +344,7 @@ QString LocalBackend::accessTokenFor(const QString &userId, int lifetime) const 
 QString LocalBackend::issueRefreshToken(const QString &userId) {
   const QString token = randomToken();
   refreshTokens_[token] = userId;
-  if (durable_) durable_->markAuthChanged();
+  authChanged();
   return token;
 }
 
@@ -419,122 +422,5 @@ int LocalBackend::answered(const QByteArray &method, const QString &path) const 
 }
 
 int LocalBackend::waiting() const { return waiting_; }
-
-void LocalBackend::defineStandardSchema() {
-  const auto cols = [](const char *list) { return QString::fromLatin1(list).split(u','); };
-  tables_.define(QStringLiteral("profiles"), cols("id,username,is_dev,created_at"));
-  tables_.define(QStringLiteral("friends"),
-                 cols("id,user_id,friend_id,user_username,friend_username,user_nickname,friend_nickname,created_at"));
-  tables_.define(QStringLiteral("friend_requests"),
-                 cols("id,from_user,to_user,from_username,to_username,created_at,seen_at"));
-  tables_.define(QStringLiteral("habits"),
-                 cols("id,user_id,template_name,icon,color,config_value,verification_method_name,"
-                      "verification_method_icon,verification_method_type,step_goal,location_latitude,"
-                      "location_longitude,location_name,location_radius,places,is_completed_today,streak,"
-                      "last_completed_date,created_at,today_water_ml,today_water_at,supplements_taken,"
-                      "supplements_taken_day"));
-  tables_.define(QStringLiteral("verification_records"), cols("id,user_id,habit_id,timestamp,is_verified"));
-  tables_.define(QStringLiteral("day_reports"),
-                 cols("id,user_id,day,recordings,sleep_start,wake_at,naps,water_oz"));
-  tables_.define(QStringLiteral("habit_entries"),
-                 cols("id,user_id,habit_id,day,amount,target,device_id,created_at"));
-  // Rows behind the two filter-status procedures, one per user and device or event.
-  tables_.define(QStringLiteral("filter_status_history"), cols("user_id,device_id,platform,at,is_on,reason"),
-                 {});
-  tables_.define(QStringLiteral("filter_device_statuses"),
-                 cols("user_id,device_id,platform,is_on,signed_out,last_off_at,last_event_at,enrolled_at,"
-                      "retired_at,name"),
-                 {});
-  // A change to a friendship or a request is announced to both parties, as
-  // the backend's triggers do; their apps then load friends and requests again.
-  const auto announce = [this](const char *table, const char *first, const char *second) {
-    tables_.find(QLatin1String(table))->afterChange = [this, table, first, second](const QJsonObject &row) {
-      for (const char *column : {first, second}) {
-        const QString userId = row.value(QLatin1String(column)).toString();
-        if (!userId.isEmpty())
-          broadcast(QStringLiteral("friends:") + userId, QStringLiteral("changed"),
-                    QJsonObject{{QStringLiteral("table"), QLatin1String(table)}});
-      }
-    };
-  };
-  announce("friend_requests", "from_user", "to_user");
-  announce("friends", "user_id", "friend_id");
-  installStandardProcedures(*this);
-  defineDelayWaivers(*this);
-  installFilterTables(*this);
-  installSocialTables(*this);
-  installWalletTables(*this);
-  installContractTables(*this);
-  installPokeTables(*this);
-  installFeedbackTables(*this);
-  installUserHabitTables(*this);
-  installGradingVerdicts(*this);
-  installTableLimits(*this);
-  announceFriendsData();
-}
-
-// What friends do together reaches both parties the same way (0007's triggers):
-// a contract and its lines, signatures and exceptions, a delay waiver, and a
-// habit's completion or deletion to its owner's friends.
-void LocalBackend::announceFriendsData() {
-  const auto announce = [this](const QString &table, const QStringList &parties) {
-    for (const QString &userId : parties)
-      if (!userId.isEmpty())
-        broadcast(QStringLiteral("friends:") + userId, QStringLiteral("changed"), QJsonObject{{QStringLiteral("table"), table}});
-  };
-  const auto text = [](const QJsonObject &row, const char *column) { return row.value(QLatin1String(column)).toString(); };
-  // Added after what a table already does on a change (a line's change takes
-  // back the signer's hold), never instead of it.
-  const auto also = [this](const QString &table, std::function<void(const QJsonObject &)> then) {
-    LocalTable *t = tables_.find(table);
-    t->afterChange = [before = std::move(t->afterChange), then = std::move(then)](const QJsonObject &row) {
-      if (before) before(row);
-      then(row);
-    };
-  };
-  const auto contractParties = [this, text](const QString &contractId) -> QStringList {
-    for (const QJsonObject &c : tables_.rows(QStringLiteral("friend_contracts")))
-      if (text(c, "id") == contractId) return {text(c, "proposer_id"), text(c, "signer_id")};
-    return {};
-  };
-  also(QStringLiteral("friend_contracts"), [announce, text](const QJsonObject &row) {
-    announce(QStringLiteral("friend_contracts"), {text(row, "proposer_id"), text(row, "signer_id")});
-  });
-  for (const char *table : {"friend_contract_lines", "friend_contract_signatures", "friend_contract_exceptions"})
-    also(QLatin1String(table), [announce, text, contractParties, table](const QJsonObject &row) {
-      announce(QLatin1String(table), contractParties(text(row, "contract_id")));
-    });
-  also(QStringLiteral("delay_waivers"), [announce, text](const QJsonObject &row) {
-    announce(QStringLiteral("delay_waivers"), {text(row, "from_user_id"), text(row, "to_user_id")});
-  });
-  const auto friendsOf = [this, text](const QString &owner) {
-    QStringList friends;
-    for (const QJsonObject &f : tables_.rows(QStringLiteral("friends"))) {
-      if (text(f, "user_id") == owner) friends << text(f, "friend_id");
-      else if (text(f, "friend_id") == owner) friends << text(f, "user_id");
-    }
-    return friends;
-  };
-  // Water, supplements and settings change habits all day: only a completion
-  // (a change of its done flag or day, as last seen here) is announced.
-  auto completions = std::make_shared<std::map<QString, QString>>();
-  also(QStringLiteral("habits"), [announce, text, completions, friendsOf](const QJsonObject &row) {
-    const QString completion = row.value(QStringLiteral("is_completed_today")).toBool()
-                                   ? QStringLiteral("done ") + text(row, "last_completed_date")
-                                   : QStringLiteral("open ") + text(row, "last_completed_date");
-    const auto seen = completions->find(text(row, "id"));
-    const bool changed = seen == completions->end() ? completion.startsWith(u"done") : seen->second != completion;
-    (*completions)[text(row, "id")] = completion;
-    if (changed) announce(QStringLiteral("habits"), friendsOf(text(row, "user_id")));
-  });
-  // A deleted habit leaves its owner's friends' pages as a completion reaches them.
-  LocalTable *habits = tables_.find(QStringLiteral("habits"));
-  habits->afterRemove = [before = std::move(habits->afterRemove), announce, text, completions, friendsOf](
-                            const QJsonObject &row, const QString &userId) {
-    if (before) before(row, userId);
-    completions->erase(text(row, "id"));
-    announce(QStringLiteral("habits"), friendsOf(text(row, "user_id")));
-  };
-}
 
 }  // namespace localbackend

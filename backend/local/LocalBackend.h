@@ -70,6 +70,20 @@ struct LoggedRequest {
 };
 
 class DurableStore;
+class LocalBackend;
+
+// A database behind the backend (the local backend program's PostgreSQL):
+// the auth API's state is stored there at each commit, and it answers the
+// table API and procedures itself, under each caller's role.
+class BackendDatabase {
+ public:
+  virtual ~BackendDatabase() = default;
+  // Stores the users, refresh tokens and one-use codes as they are now.
+  virtual bool storeAuth(const LocalBackend &backend, QString *error) = 0;
+  // Answers a "/rest/v1/" request whose key and token were checked; `answer`
+  // is called once, from the event loop.
+  virtual void serveRest(const LoggedRequest &request, std::function<void(HttpReply)> answer) = 0;
+};
 
 // Where and how a durable store keeps its data.
 struct DurableSettings {
@@ -77,6 +91,16 @@ struct DurableSettings {
   // The server's own token-signing key (not a user's secret); empty: a random one.
   QByteArray signingKey;
   PasswordCost passwordCost = PasswordCost::Interactive;
+};
+
+// The in-memory engine (MemoryBackend: the tests' fake and its tables,
+// rules, procedures and functions in C++), when a backend has one.
+struct MemoryEngine {
+  bool (*commit)(LocalBackend &backend, QString *error);
+  HttpReply (*route)(LocalBackend &backend, const LoggedRequest &request);  // tables, procedures, functions
+  void (*userAdded)(LocalBackend &backend, const LocalUser &user);
+  void (*authChanged)(LocalBackend &backend);
+  bool (*mayJoin)(LocalBackend &backend, const QString &userId, const QString &channel);
 };
 
 class LocalBackend : public QObject {
@@ -88,8 +112,31 @@ class LocalBackend : public QObject {
   // loading what it holds (users and rows made before are replaced). An error
   // text when it cannot be opened; `setAside` names an unreadable file moved aside.
   std::optional<QString> useDurableStore(const DurableSettings &settings, QString *setAside = nullptr);
-  bool isDurable() const { return durable_ != nullptr; }
+  // Keeps the auth state in `database` and hands it the table API from now
+  // on (not owned; it outlives the backend's serving). Its state replaces
+  // what was held: `users`, `refreshTokens` and the codes as it read them.
+  void useDatabase(BackendDatabase *database) {
+    database_ = database;
+    passwordCost_ = PasswordCost::Interactive;
+    randomCodes_ = true;
+  }
+  struct AuthState {
+    std::deque<LocalUser> users;
+    std::map<QString, QString> refreshTokens;                      // token → user id
+    std::map<QString, QString> otpCodes;                           // email (lower-case) → code
+    std::map<QString, std::pair<QString, QString>> tokenHashes;    // hash → (email, type)
+    std::map<QString, std::pair<QString, QString>> authCodes;      // code → (user id, challenge)
+  };
+  AuthState authState() const { return {users_, refreshTokens_, otpCodes_, tokenHashes_, authCodes_}; }
+  void setAuthState(AuthState state);
+  // The service key (the role service_role): what the functions the backend
+  // runs use to write past row security, as a host gives them.
+  QString serviceKey() const { return serviceKey_; }
+  // Signs the server's tokens with `key` (the local backend's own key file).
+  void useSigningKey(const QByteArray &key) { setSigningKey(key); }
+  bool isDurable() const { return durable_ != nullptr || database_ != nullptr; }
   DurableStore *durableStore() const { return durable_.get(); }
+  const MemoryEngine *engine() const { return engine_; }
   // Writes what changed to the durable store (a no-op in memory); the backend
   // calls it after each request, before answering.
   bool commit(QString *error = nullptr);
@@ -109,6 +156,8 @@ class LocalBackend : public QObject {
   QString anonKey() const { return anonKey_; }
   // The anonymous key, or the one an earlier release gave for the same signing key.
   bool isAnonKey(const QString &key) const { return key == anonKey_ || key == earlierAnonKey_; }
+  // A key the API takes: the anonymous one, or the service key.
+  bool isApiKey(const QString &key) const { return isAnonKey(key) || (!key.isEmpty() && key == serviceKey_); }
 
   // --- auth state ---
   LocalUser &addUser(const QString &email, const QString &password, bool confirmed = true);
@@ -221,7 +270,13 @@ class LocalBackend : public QObject {
   // Tables the app uses, with their columns, and the built-in procedures.
   void defineStandardSchema();
 
+ protected:
+  void useEngine(const MemoryEngine *engine) { engine_ = engine; }
+
  private:
+  void authChanged() {
+    if (engine_) engine_->authChanged(*this);
+  }
   void announceFriendsData();
   struct Scripted {
     QByteArray method;
@@ -244,12 +299,17 @@ class LocalBackend : public QObject {
 
   HttpListener listener_;
   LocalTokens tokens_;
-  std::unique_ptr<DurableStore> durable_;
+  // Deleted by the engine that made it (the backend's own code never names the store's).
+  using DurableHandle = std::unique_ptr<DurableStore, void (*)(DurableStore *)>;
+  DurableHandle durable_{nullptr, nullptr};
+  const MemoryEngine *engine_ = nullptr;
   PasswordCost passwordCost_ = PasswordCost::Minimum;
   bool randomCodes_ = false;  // a person's store mails codes nobody can guess
   std::map<QString, AsyncFunction> asyncFunctions_;
   QString anonKey_;
   QString earlierAnonKey_;
+  QString serviceKey_;
+  BackendDatabase *database_ = nullptr;
   std::deque<LocalUser> users_;
   std::vector<LocalMail> outbox_;
   std::map<QString, QString> refreshTokens_;  // token → user id
@@ -271,6 +331,7 @@ class LocalBackend : public QObject {
   qint64 nextCode_ = 123456;  // codes are multiples of it: keep them clear of int overflow
 
   friend class DurableStore;
+  friend class MemoryBackend;
   friend HttpReply handleRpc(LocalBackend &backend, const LoggedRequest &request);
   friend HttpReply handleFunctions(LocalBackend &backend, const LoggedRequest &request);
   friend void sendMail(LocalBackend &backend, const QString &to, const QString &kind, const QString &redirectTo,

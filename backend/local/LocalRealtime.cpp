@@ -1,6 +1,5 @@
 #include "LocalRealtime.h"
 
-#include "backend/local/RowRules.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -94,13 +93,8 @@ std::vector<LocalRealtime::Frame> LocalRealtime::received(const QString &event, 
 bool LocalRealtime::authorised(const QString &userId, const QString &topic) const {
   if (userId.isEmpty() || !topic.startsWith(u"realtime:")) return false;
   const QString channel = topic.mid(int(qstrlen("realtime:")));
-  if (channel == u"catalog") return true;
-  if (channel.startsWith(u"friends:")) return channel.mid(8).compare(userId, Qt::CaseInsensitive) == 0;
-  if (channel.startsWith(u"filter:")) {
-    const RowRules::Check ownerOrFriend = RowRules::ownerOrFriend(backend_, QStringLiteral("user_id"));
-    return ownerOrFriend(QJsonObject{{"user_id", channel.mid(7)}}, userId);
-  }
-  return false;
+  if (joinRule) return joinRule(userId, channel);
+  return backend_.engine() && backend_.engine()->mayJoin(backend_, userId, channel);
 }
 
 void LocalRealtime::reply(Client *client, const QJsonObject &frame, bool ok, const QJsonObject &response) {

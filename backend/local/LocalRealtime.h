@@ -55,6 +55,9 @@ class LocalRealtime : public QObject {
   bool silent = false;
   // A server left running records no frames.
   bool keepFrames = true;
+  // Who may join a channel ("friends:<id>", without "realtime:") when a
+  // database decides it; unset, the in-memory engine's rules above (none: nobody).
+  std::function<bool(const QString &userId, const QString &channel)> joinRule;
 
   int connectionCount() const;
   int connectionsOpened() const { return opened_; }

@@ -88,20 +88,6 @@ QJsonObject merged(QJsonObject row, const QJsonObject &changes) {
 
 }  // namespace local_table_detail
 
-std::optional<HttpReply> checkApiAccess(const LocalBackend &backend, const LoggedRequest &logged) {
-  const HttpRequest &r = logged.request;
-  if (!backend.isAnonKey(QString::fromUtf8(r.header("apikey"))))
-    return HttpReply::json(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")},
-                                            {QStringLiteral("hint"), QStringLiteral("Double check your key")}});
-  const QString bearer = r.bearer();
-  if (bearer.isEmpty() || backend.isAnonKey(bearer)) return std::nullopt;
-  bool expired = false;
-  if (!backend.userForToken(bearer, &expired))
-    return HttpReply::postgrestError(401, QStringLiteral("PGRST301"), QStringLiteral("JWSError JWSInvalidSignature"));
-  if (expired) return HttpReply::postgrestError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired"));
-  return std::nullopt;
-}
-
 HttpReply handleTables(LocalBackend &backend, const LoggedRequest &logged) {
   namespace d = local_table_detail;
   const HttpRequest &r = logged.request;

@@ -148,7 +148,7 @@ std::optional<QString> PostgresCluster::createDatabase(const QString &name) {
   if (auto e = admin->exec(QStringLiteral("create database \"%1\"").arg(name))) return e;
   auto db = connect(name);
   if (!db->ok()) return connError(db->raw());
-  return db->execFile(backendFolder() + QStringLiteral("/tests/prelude.sql"));
+  return db->execFile(backendFolder() + QStringLiteral("/local/host.sql"));
 }
 
 QString PostgresCluster::backendFolder() { return QStringLiteral(VANTRY_BACKEND_FOLDER); }

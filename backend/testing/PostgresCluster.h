@@ -51,7 +51,7 @@ class PostgresCluster {
   QString socketFolder() const { return socketFolder_; }
 
   std::unique_ptr<PgConnection> connect(const QString &database = QStringLiteral("postgres"));
-  // A new empty database with the host's prelude applied (roles, auth, realtime).
+  // A new empty database with the host's layer applied (backend/local/host.sql: roles, auth, realtime).
   std::optional<QString> createDatabase(const QString &name);
 
   // backend/migrations/*.sql in the order of their numbers.

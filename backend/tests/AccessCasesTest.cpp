@@ -1,6 +1,8 @@
 // One table of access cases (backend/tests/access-cases.tsv) run against both
-// backends: PostgreSQL with the migrations, as each caller under row-level
-// security, and the local backend over HTTP with the caller's token. Each
+// implementations: PostgreSQL with the migrations (what the hosted backend
+// and the local backend program run), as each caller under row-level
+// security, and the app's tests' in-memory fake (MemoryBackend, the rules
+// written again in C++) over HTTP with the caller's token. Each
 // case starts from the same seed; a case on which either backend answers
 // otherwise than the table says fails, and so does a missing cell of
 // (caller × table × operation).

@@ -40,7 +40,7 @@ inline QString sqlLiteral(const QString &s) {
   return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
 
-// A fresh database with the prelude and every migration applied.
+// A fresh database with the host's layer and every migration applied.
 inline std::unique_ptr<PgConnection> migratedDatabase(const QString &name, QString *error) {
   PostgresCluster &cluster = sharedCluster();
   if (!cluster.running()) {

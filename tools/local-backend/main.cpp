@@ -1,10 +1,14 @@
 // vantry-local-backend: the backend a person runs beside the app on one
 // machine. It speaks the hosted backend's HTTP APIs and its realtime socket on
-// one port of 127.0.0.1 and keeps everything in a SQLite database under
-// $XDG_DATA_HOME/vantry-local-backend/ (see --help).
+// one port of 127.0.0.1 and keeps everything in a PostgreSQL cluster of its
+// own under $XDG_DATA_HOME/vantry-local-backend/ (see --help), carrying the
+// project's migrations.
 #include "backend/local/LocalBackend.h"
 #include "backend/local/LocalRealtime.h"
-#include "backend/local/VisionGrading.h"
+#include "backend/local/postgres/Carryover.h"
+#include "backend/local/postgres/ClusterStore.h"
+#include "backend/local/postgres/FunctionHost.h"
+#include "backend/local/postgres/LocalCluster.h"
 
 #include "platform/core/Keychain.h"
 #include "platform/core/UserDefaults.h"
@@ -32,7 +36,8 @@ const char *const kUsage =
     "Usage: vantry-local-backend [--port N] [--data DIR] [--developer]\n"
     "\n"
     "Serves Vantry's backend (sign-in, tables, functions and realtime) on 127.0.0.1\n"
-    "for the app on this machine, and keeps what it is sent in a SQLite database.\n"
+    "for the app on this machine, and keeps what it is sent in a PostgreSQL database\n"
+    "of its own (Debian's postgresql-15), made in DIR at the first start.\n"
     "\n"
     "  --port N      listen on 127.0.0.1:N (default 54380)\n"
     "  --data DIR    keep the data in DIR (default $XDG_DATA_HOME/vantry-local-backend,\n"
@@ -41,14 +46,18 @@ const char *const kUsage =
     "                developer tools); without it, it is an ordinary account\n"
     "  --help        print this and exit\n"
     "\n"
-    "In DIR: backend.sqlite3 (the data), demo-password (the demo account's password,\n"
+    "In DIR: postgres/ (the database; its server listens only on a socket in\n"
+    "postgres-socket/ and stops with this program), postgres.log (the server's log),\n"
+    "backend.sqlite3.carried-over (an earlier release's data, once carried into the\n"
+    "database at the first start), demo-password (the demo account's password,\n"
     "made at the first start), mail.txt (the codes and sign-in links it would have\n"
     "mailed), running.env (the two settings for the app, while it runs).\n"
     "Point the app at it with the settings it prints, or start the app with\n"
     "`bash scripts/run`, which does it for you.\n"
-    "Grading of recordings asks a vision model through the chat-completions service\n"
-    "(VANTRY_OPENROUTER_URL, key openrouter_api_key in the keyring); without a key\n"
-    "it refuses to grade.\n";
+    "The functions (grading of recordings, pokes) are the project's own, run under\n"
+    "Deno (scripts/setup installs it); grading asks a vision model through the\n"
+    "chat-completions service (VANTRY_OPENROUTER_URL, key openrouter_api_key in the\n"
+    "keyring, read at the start); without a key it refuses to grade.\n";
 
 int signalPipe[2] = {-1, -1};
 void onSignal(int) {
@@ -150,7 +159,9 @@ int main(int argc, char **argv) {
     err << "vantry-local-backend: cannot make " << dir << Qt::endl;
     return 1;
   }
-  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // Under root the database runs as "nobody", which must pass through (never list) the folder.
+  QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                 (geteuid() == 0 ? QFile::ExeOther : QFile::Permissions()));
 
   // One server per database: the lock is held for the process's life.
   const QString runningPath = dir + QStringLiteral("/running.env");
@@ -178,17 +189,28 @@ int main(int argc, char **argv) {
     err << "vantry-local-backend: " << error << Qt::endl;
     return 1;
   }
-  localbackend::LocalBackend backend;
-  QString setAside;
-  if (const auto failed =
-          backend.useDurableStore({dir + QStringLiteral("/backend.sqlite3"), key}, &setAside)) {
+  // The data lives in a PostgreSQL cluster of the backend's own, inside DIR.
+  localbackend::LocalCluster cluster(dir);
+  if (const auto failed = cluster.start([&out](const QString &step) { out << step << "…" << Qt::endl; })) {
     err << "vantry-local-backend: " << *failed << Qt::endl;
     return 1;
   }
-  if (!setAside.isEmpty())
-    err << "vantry-local-backend: the database could not be read; it was moved to " << setAside
-        << " and a new one started" << Qt::endl;
-  localbackend::stateSharedRowRules(backend);
+  // An earlier release's store is carried over whole at the first start, or nothing changes.
+  localbackend::CarriedOver carried;
+  if (const auto failed = localbackend::carryOverEarlierStore(dir, cluster.connectionInfo(), &carried)) {
+    err << "vantry-local-backend: " << *failed << Qt::endl;
+    return 1;
+  }
+  if (!carried.keptAs.isEmpty())
+    out << "Carried " << carried.users << " accounts and " << carried.rows
+        << " rows of the earlier store into the database; the old file is kept as " << carried.keptAs << Qt::endl;
+  localbackend::LocalBackend backend;
+  backend.useSigningKey(key);
+  localbackend::ClusterStore store(backend, cluster.connectionInfo());
+  if (const auto failed = store.open()) {
+    err << "vantry-local-backend: cannot open the database: " << *failed << Qt::endl;
+    return 1;
+  }
   backend.requireLocalHost = true;
   backend.keepLog = false;
   backend.autoConfirmSignUps = true;
@@ -208,9 +230,12 @@ int main(int argc, char **argv) {
   } else {
     out << "Demo account " << kDemoEmail << ", its password in " << passwordPath << Qt::endl;
   }
-  backend.setDeveloper(demo->id, developer);
   if (!backend.commit(&error)) {
     err << "vantry-local-backend: cannot store the demo account: " << error << Qt::endl;
+    return 1;
+  }
+  if (const auto failed = store.setDeveloper(demo->id, developer)) {
+    err << "vantry-local-backend: cannot mark the demo account: " << *failed << Qt::endl;
     return 1;
   }
 
@@ -228,25 +253,30 @@ int main(int argc, char **argv) {
       out << "Mail for " << mail.to << " could not be written to " << mailPath << Qt::endl;
   };
 
-  platform::installSecretServiceKeychain();
-  localbackend::installVisionGrading(backend, [] {
-    localbackend::GradingService s;
-    s.baseUrl = setting("VANTRY_OPENROUTER_URL", "https://openrouter.ai");
-    s.referer = setting("VANTRY_REFERER_URL", "https://vantry.app");
-    s.model = setting("VANTRY_GRADING_MODEL", "google/gemini-3.5-flash");
-    if (const auto key = platform::Keychain::read(QStringLiteral("com.vantry.openrouter"),
-                                                  QStringLiteral("openrouter_api_key")))
-      s.apiKey = QString::fromUtf8(*key).trimmed();
-    return s;
-  });
-
   localbackend::LocalRealtime realtime(backend);
   realtime.keepFrames = false;
+  realtime.joinRule = [&store](const QString &userId, const QString &channel) { return store.mayJoin(userId, channel); };
   realtime.serveOnBackendPort();
   if (!backend.listen(port)) {
     err << "vantry-local-backend: cannot listen on 127.0.0.1:" << port
         << " (is something else using it? choose another with --port)" << Qt::endl;
     return 1;
+  }
+
+  // The project's functions under Deno, with the chat-completions service's
+  // address and the key from the keyring (read at the start).
+  platform::installSecretServiceKeychain();
+  localbackend::FunctionHost functions(backend);
+  {
+    localbackend::FunctionHost::Settings s;
+    s.modelUrl = setting("VANTRY_OPENROUTER_URL", "https://openrouter.ai");
+    s.referer = setting("VANTRY_REFERER_URL", "https://vantry.app");
+    s.model = setting("VANTRY_GRADING_MODEL", "google/gemini-3.5-flash");
+    if (const auto key = platform::Keychain::read(QStringLiteral("com.vantry.openrouter"),
+                                                  QStringLiteral("openrouter_api_key")))
+      s.modelKey = QString::fromUtf8(*key).trimmed();
+    s.cacheFolder = dir + QStringLiteral("/deno-cache");
+    functions.start(s);
   }
 
   const QByteArray settings =

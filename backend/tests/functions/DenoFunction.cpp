@@ -38,7 +38,7 @@ DenoFunction::DenoFunction(const QString &function, const Environment &e)
   // The folder is named from the working directory: deno splits a flag's
   // list at commas, and a checkout's path may hold one.
   process_->setArguments({"run", "--quiet", "--no-prompt", "--cached-only", "--allow-net=127.0.0.1", "--allow-read=../..",
-                          "--allow-env", "serve.ts", "../../functions/" + function + "/handler.ts"});
+                          "--allow-env", "../../local/serve-function.ts", "../../functions/" + function + "/handler.ts"});
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process_->setChildProcessModifier([limit = e.openFileLimit] {
     prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -1,6 +1,8 @@
 // The functions' case table (backend/tests/function-cases.tsv) on both
-// backends: the Deno functions under deno on 127.0.0.1 in front of the tests'
-// PostgreSQL (HostFront), and the local backend's routes. Both ask one
+// implementations: the project's Deno functions under deno on 127.0.0.1 in
+// front of the tests' PostgreSQL (HostFront; the local backend program runs
+// these same functions), and the app's tests' in-memory fake's C++ routes
+// (MemoryBackend). Both ask one
 // chat-completions server of the test's own, which answers as each case says,
 // and must ask it alike.
 #include "DenoFunction.h"

@@ -4,6 +4,7 @@
 
 #include "backend/local/LocalBackend.h"
 #include "backend/local/LocalRealtime.h"
+#include "backend/local/MemoryBackend.h"
 #include "fakes/backend/LocalNames.h"
 #include "support/Waits.h"
 
@@ -16,9 +17,8 @@ using FakeMail = localbackend::LocalMail;
 using FakeRealtime = localbackend::LocalRealtime;
 using FakeTable = localbackend::LocalTable;
 
-class FakeBackend : public localbackend::LocalBackend {
+class FakeBackend : public localbackend::MemoryBackend {
  public:
-  using LocalBackend::LocalBackend;
 
   // Runs the event loop until `predicate` holds; false if the time-out came first.
   bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = vantry_test::kWaitTimeoutMs) const {
