@@ -156,8 +156,9 @@ TEST_F(LocalBackendProgramTest, HelpSecondInstanceAndTheDemoAccount) {
 
 // Two people on the program as they would use it: sign-up, a friend request
 // and its acceptance, a poke pushed by the project's own function under Deno,
-// heard on the recipient's channel and on no one else's.
-TEST_F(LocalBackendProgramTest, TwoPeopleBefriendAndPokeAndOnlyTheRecipientHearsIt) {
+// heard on the recipient's channel and on no one else's, a habit completed and
+// a contract on it signed by both; a third account sees none of it.
+TEST_F(LocalBackendProgramTest, TwoPeopleBefriendPokeCompleteAndSignAndOnlyTheyHearIt) {
   Server server;
   ASSERT_TRUE(server.start()) << server.output.toStdString() << serverLog().toStdString();
   struct Person {
@@ -247,6 +248,61 @@ TEST_F(LocalBackendProgramTest, TwoPeopleBefriendAndPokeAndOnlyTheRecipientHears
   ASSERT_EQ(seen->json().array().size(), 1);
   EXPECT_FALSE(seen->json().array().first()["pushed_at"].isNull());
   EXPECT_EQ(heard(cysFrames, "pokes"), 0);
+
+  // A habit completed, and a contract on it signed by both, as the migrations' rules take them.
+  const QString habitId = "a0000000-0000-4000-8000-0000000000b1";
+  ASSERT_EQ(ann.http
+                ->call("POST", "/rest/v1/habits",
+                       QJsonDocument(QJsonObject{{"id", habitId}, {"user_id", ann.id}, {"template_name", "Reading"},
+                                                 {"verification_method_type", "manual"}})
+                           .toJson())
+                ->status,
+            201);
+  ASSERT_EQ(ann.http
+                ->call("POST", "/rest/v1/habit_entries",
+                       QJsonDocument(QJsonObject{{"user_id", ann.id}, {"habit_id", habitId}, {"day", "2026-12-30"}, {"amount", 1}})
+                           .toJson())
+                ->status,
+            201);
+  const auto completed = ann.http->call("PATCH", "/rest/v1/habits?id=eq." + habitId,
+                                        R"({"is_completed_today": true, "streak": 1})", "return=representation");
+  ASSERT_EQ(completed->status, 200) << completed->body.toStdString();
+  const auto friendsHabit = bo.http->call("GET", "/rest/v1/habits?select=is_completed_today,streak&id=eq." + habitId);
+  EXPECT_EQ(friendsHabit->body, R"([{"is_completed_today":true,"streak":1}])");
+  EXPECT_EQ(cy.http->call("GET", "/rest/v1/habits?select=id&id=eq." + habitId)->body, "[]");
+
+  const auto contract = ann.http->call("POST", "/rest/v1/friend_contracts",
+                                       QJsonDocument(QJsonObject{{"proposer_id", ann.id}, {"signer_id", bo.id}}).toJson(),
+                                       "return=representation");
+  ASSERT_EQ(contract->status, 201) << contract->body.toStdString();
+  const QString contractId = contract->json().array().first()["id"].toString();
+  EXPECT_EQ(contract->json().array().first()["proposer_username"], "ann@vantry.test");
+  const auto line = ann.http->call(
+      "POST", "/rest/v1/friend_contract_lines",
+      QJsonDocument(QJsonObject{{"contract_id", contractId}, {"user_id", ann.id}, {"habit_id", habitId},
+                                {"habit_name", "Reading"}, {"rate_cents", 100}})
+          .toJson());
+  ASSERT_EQ(line->status, 201) << line->body.toStdString();
+  for (Person *who : {&ann, &bo}) {
+    const auto signature = who->http->call(
+        "POST", "/rest/v1/friend_contract_signatures",
+        QJsonDocument(QJsonObject{{"contract_id", contractId}, {"user_id", who->id},
+                                  {"signed_at", "2026-12-30T10:00:00Z"}, {"held_at", "2026-12-30T10:00:00Z"}})
+            .toJson());
+    ASSERT_EQ(signature->status, 201) << signature->body.toStdString();
+  }
+  EXPECT_EQ(bo.http->call("GET", "/rest/v1/friend_contract_signatures?select=user_id&contract_id=eq." + contractId)
+                ->json()
+                .array()
+                .size(),
+            2);
+  // Held by both, it is withdrawn no more: the proposer's change meets no row.
+  const auto withdrawn = ann.http->call("PATCH", "/rest/v1/friend_contracts?id=eq." + contractId,
+                                        R"({"withdrawn_at": "2026-12-30T11:00:00Z"})", "return=representation");
+  EXPECT_EQ(withdrawn->body, "[]") << withdrawn->status;
+  EXPECT_EQ(bo.http->call("GET", "/rest/v1/friend_contracts?select=withdrawn_at&id=eq." + contractId)->body,
+            R"([{"withdrawn_at":null}])");
+  EXPECT_EQ(heard(cysFrames, "friend_contracts"), 0);
 }
 
 // A data folder an earlier release wrote (its SQLite store and signing key).
