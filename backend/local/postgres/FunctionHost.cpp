@@ -2,6 +2,9 @@
 
 #include "LocalCluster.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QPointer>
@@ -38,7 +41,28 @@ QString FunctionHost::deno() {
   return QStandardPaths::findExecutable(QStringLiteral("deno"));
 }
 
+// The npm packages the functions import, copied once from the cache
+// scripts/setup filled: a data folder's first start then needs no registry.
+static void seedPackages(const QString &cacheFolder) {
+  const QString installed = QStringLiteral("/opt/vantry/deno-cache/npm");
+  const QString own = cacheFolder + QStringLiteral("/npm");
+  if (cacheFolder.isEmpty() || QFileInfo::exists(own) || !QFileInfo(installed).isDir()) return;
+  QDirIterator it(installed, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  const QString partial = own + QStringLiteral(".partial");
+  QDir(partial).removeRecursively();
+  QDir().mkpath(partial);
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString to = partial + from.mid(installed.size());
+    if (it.fileInfo().isDir()) QDir().mkpath(to);
+    else QFile::copy(from, to);
+  }
+  // Whole or not at all: deno fetches what a half copy would lack.
+  QDir().rename(partial, own);
+}
+
 void FunctionHost::start(const Settings &s) {
+  seedPackages(s.cacheFolder);
   const QString program = deno();
   const QString folder = LocalCluster::sqlFolder();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
