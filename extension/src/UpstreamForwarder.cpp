@@ -117,6 +117,9 @@ struct UpstreamForwarder::Request {
   std::function<std::string()> askOwner;  // the owner as a source, when source is an address and port
   std::vector<std::string> zones;  // new domains: the zone above and the top-level zone
   bool ownerKnown() const { return source.starts_with(kOwnerSource); }
+  // Who it waits as: its sender, and within an owner its socket (one
+  // program's queries waiting never hold up another's of the same owner).
+  std::string waitsAs() const { return socket.empty() ? source : source + '@' + socket; }
   std::size_t shareClass = newDomains;
   int fd = -1;  // the socket it left on, once sent
   std::string address;
@@ -580,8 +583,8 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
       deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
       return;
     }
-    // Past its share, or behind its sender's queries waiting: it waits too.
-    if (waitingBySource_.count(r->source) || !admit(*r)) {
+    // Past its share, or behind its socket's queries waiting: it waits too.
+    if ((!waiting_.empty() && waitingBySource_.count(r->waitsAs())) || !admit(*r)) {
       wait(std::move(r));
       return;
     }
@@ -594,7 +597,7 @@ void UpstreamForwarder::wait(std::unique_ptr<Request> r) {
   if (waiting_.size() >= options_.waitingRoom) {
     // The room is full: a sender with fewer waiting takes the place of the
     // latest of the sender with the most; anyone else is turned away.
-    const auto mine = waitingBySource_.find(r->source);
+    const auto mine = waitingBySource_.find(r->waitsAs());
     const std::size_t holds = mine == waitingBySource_.end() ? 0 : mine->second.size();
     if (waitingRank_.empty() || waitingRank_.rbegin()->first <= holds) {
       deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
@@ -604,7 +607,7 @@ void UpstreamForwarder::wait(std::unique_ptr<Request> r) {
     deliver(std::move(latest), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
   }
   nextDeadline_ = std::min(nextDeadline_, r->deadline);
-  const std::string source = r->source;
+  const std::string source = r->waitsAs();
   waiting_.push_back(std::move(r));
   auto &queue = waitingBySource_[source];
   if (!queue.empty()) waitingRank_.erase({queue.size(), source});
@@ -616,15 +619,16 @@ std::unique_ptr<UpstreamForwarder::Request> UpstreamForwarder::leaveWaiting(
     std::list<std::unique_ptr<Request>>::iterator it) {
   std::unique_ptr<Request> r = std::move(*it);
   waiting_.erase(it);
-  const auto entry = waitingBySource_.find(r->source);
+  const std::string source = r->waitsAs();
+  const auto entry = waitingBySource_.find(source);
   auto &queue = entry->second;
-  waitingRank_.erase({queue.size(), r->source});
+  waitingRank_.erase({queue.size(), source});
   // Its sender's oldest (let in, timed out) or latest (given up for another).
   if (queue.front() == it) queue.pop_front();
   else if (queue.back() == it) queue.pop_back();
   else queue.erase(std::find(queue.begin(), queue.end(), it));
   if (queue.empty()) waitingBySource_.erase(entry);
-  else waitingRank_.emplace(queue.size(), r->source);
+  else waitingRank_.emplace(queue.size(), source);
   return r;
 }
 
@@ -634,12 +638,12 @@ void UpstreamForwarder::letWaitingIn() {
   for (std::size_t c = 0; c < kShareClasses; ++c) room = room || freeIn(c) > 0;
   if (!room) return;
   const auto now = ufd::SteadyClock::now();
-  // In order: a sender's later queries never go past its earlier one.
+  // In order: a socket's later queries never go past its earlier one.
   std::unordered_set<std::string> behind;
   for (auto it = waiting_.begin(); it != waiting_.end();) {
     const Request &r = **it;
-    if (behind.count(r.source) || !admit(r)) {
-      behind.insert(r.source);
+    if (behind.count(r.waitsAs()) || !admit(r)) {
+      behind.insert(r.waitsAs());
       ++it;
       continue;
     }

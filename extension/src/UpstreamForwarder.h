@@ -12,9 +12,9 @@
 // One the door does not let in waits in a bounded room, in order, and goes
 // in once the door lets it (as slots come free); it is given up only when
 // its own time-out passes, or when another sender's query needs its place
-// there (the sender with the most waiting gives up its latest): one
+// there (the socket with the most waiting gives up its latest): one
 // account's burst, with nobody else asking, is answered, not refused. Its
-// sender's later queries wait behind it. The door shares the slots out, so that
+// socket's later queries wait behind it. The door shares the slots out, so that
 // names in slow zones or nobody answers cannot crowd out the names that are
 // answered, however many domains and ports they come from:
 //  - three classes: queries for domains the upstream answered (NOERROR or
@@ -231,8 +231,8 @@ class UpstreamForwarder {
   std::map<int, std::unique_ptr<Request>> streams_;       // TCP queries, by descriptor
   // Clients' queries waiting, per class.
   Share shares_[kShareClasses];
-  // Queries waiting for the door, oldest first; each sender's, oldest first,
-  // and the senders by how many they have waiting.
+  // Queries waiting for the door, oldest first; each socket's (or sender's,
+  // see Request::waitsAs), oldest first, and those by how many they have waiting.
   std::list<std::unique_ptr<Request>> waiting_;
   std::unordered_map<std::string, std::deque<std::list<std::unique_ptr<Request>>::iterator>> waitingBySource_;
   std::set<std::pair<std::size_t, std::string>> waitingRank_;

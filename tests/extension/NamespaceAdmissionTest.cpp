@@ -80,6 +80,62 @@ TEST_F(NamespaceDaemon, AFloodFromManyPortsOfOneProgramNeverTurnsOthersAway) {
   stopCleanly(*daemon);
 }
 
+// One account's burst with nobody else asking: new names under 97 domains,
+// 500 outstanding from 16 sockets (as a load tester keeps them), 20,000 in
+// all. What is past its share waits for a slot: the daemon turns none away.
+TEST_F(NamespaceDaemon, ABurstFromOneAccountAloneIsNeverTurnedAway) {
+  writeBlockSet({QStringLiteral("blocked.example")});
+  auto daemon = startDaemon();
+  ASSERT_TRUE(daemon->started());
+  ASSERT_EQ(rcodeFor("good.example"), 0);
+  std::vector<pollfd> sockets;
+  for (int i = 0; i < 16; ++i) sockets.push_back({clientSocket(), POLLIN, 0});
+  constexpr long kTotal = 20000, kOutstanding = 500;
+  // Each socket's lookups out, by ID: when sent (one no reply came for in 10 s is given up as lost).
+  std::vector<std::map<std::uint16_t, std::chrono::steady_clock::time_point>> out(sockets.size());
+  long sent = 0, outstanding = 0, lost = 0, mostOutstanding = 0;
+  std::map<int, long> rcodes;
+  const Refusals before = admissionRefusals();
+  while (sent < kTotal || outstanding > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t k = 0; sent < kTotal && outstanding < kOutstanding; ++k) {
+      const std::size_t at = std::size_t(sent) % sockets.size();
+      const std::uint16_t id = std::uint16_t(sent / long(sockets.size()));
+      const std::string n = std::to_string(sent);
+      const Bytes q = dnsQuery("n" + n + ".d" + std::to_string(sent % 97) + ".example", {.id = id});
+      if (::send(sockets[at].fd, q.data(), q.size(), 0) != ssize_t(q.size())) break;
+      out[at][id] = now;
+      ++sent;
+      ++outstanding;
+    }
+    mostOutstanding = std::max(mostOutstanding, outstanding);
+    if (::poll(sockets.data(), sockets.size(), 1000) < 0) break;
+    for (std::size_t at = 0; at < sockets.size(); ++at) {
+      std::uint8_t reply[512];
+      for (ssize_t n; (n = ::recv(sockets[at].fd, reply, sizeof reply, MSG_DONTWAIT)) >= 12;)
+        if (out[at].erase(std::uint16_t(reply[0] << 8 | reply[1]))) {
+          --outstanding;
+          ++rcodes[reply[3] & 0x0F];
+        }
+      for (auto it = out[at].begin(); it != out[at].end();)
+        if (now - it->second > std::chrono::seconds(10)) {
+          it = out[at].erase(it);
+          --outstanding;
+          ++lost;
+        } else {
+          ++it;
+        }
+    }
+  }
+  const Refusals after = admissionRefusals();
+  for (const pollfd &p : sockets) ::close(p.fd);
+  EXPECT_EQ(mostOutstanding, kOutstanding);
+  EXPECT_EQ(after, before) << "the daemon turned lookups of the burst away";
+  // SERVFAILs beside refusals would be the upstream's time-outs on a busy machine.
+  EXPECT_GT(rcodes[0], kTotal / 2) << "NOERROR answers; " << rcodes[2] << " SERVFAIL, " << lost << " lost";
+  stopCleanly(*daemon);
+}
+
 // An unprivileged account with at least `count` subordinate uids and gids,
 // as Debian gives each account it makes; empty when there is none.
 QString accountWithSubordinateIds(long count) {
@@ -323,6 +379,46 @@ TEST_F(NamespaceFlood, AThousandSubordinateUidsOfOneAccountTakeOneSendersShare) 
                         QStringLiteral("1")},
                        f.before, QLatin1String(rate), "a flood from 1,000 subordinate uids of one account");
   }
+}
+
+// 1,000 subordinate uids of one account each hold a TCP connection with
+// part of a query on it (the rest comes 2 s later, with part of the next):
+// they are one owner, at its quarter of the places, and another account's
+// TCP lookups find a place at once, as fast as with nobody else connected.
+TEST_F(NamespaceFlood, AThousandSubordinateUidsHoldingSlowTcpConnectionsLeaveOthersTheirTcpLookups) {
+  if (QStandardPaths::findExecutable(QStringLiteral("newuidmap")).isEmpty()) GTEST_SKIP() << "needs uidmap";
+  const SubordinateFlood f = asSubordinateUids(1001);
+  startForFloods(f.daemonEtc);
+  // The middle of lookups' times, one after the other, each on a connection
+  // of its own: 21, and for `over` at least (past the 5 s a part of a query
+  // holds its place, 10 of the flood's rounds).
+  int asked = 0, unanswered = 0;
+  auto middleTime = [&](std::chrono::seconds over) {
+    std::vector<double> ms;
+    for (const auto end = std::chrono::steady_clock::now() + over;
+         ms.size() < 21 || std::chrono::steady_clock::now() < end;) {
+      const auto start = std::chrono::steady_clock::now();
+      const Bytes reply = askOverTcp(dnsQuery("good.example", {.id = std::uint16_t(0x4800 + asked++)}));
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      if (reply.size() < 12) ++unanswered;
+    }
+    std::nth_element(ms.begin(), ms.begin() + std::ptrdiff_t(ms.size() / 2), ms.end());
+    return ms[ms.size() / 2];
+  };
+  const double idle = middleTime(std::chrono::seconds(0));
+  auto flood = startFlood({QStringLiteral("tcp"), QStringLiteral("--connections"), QStringLiteral("1"),
+                           QStringLiteral("--socket-uids"), QStringLiteral("1000"), QStringLiteral("--first-uid"),
+                           QStringLiteral("1"), QStringLiteral("--slow"), QStringLiteral("1"), QStringLiteral("--suffix"),
+                           QStringLiteral(".answered")},
+                          f.before);
+  const double during = middleTime(std::chrono::seconds(20));
+  EXPECT_GT(finishFlood(*flood), 0);
+  EXPECT_EQ(unanswered, 0) << "of " << asked << " TCP lookups of another account";
+  RecordProperty("idle_ms", std::to_string(idle));
+  RecordProperty("during_ms", std::to_string(during));
+  // (A millisecond at least: below that, what the machine does beside the test.)
+  EXPECT_LE(during, 2 * std::max(idle, 1.0))
+      << "another account's TCP lookups took " << during << " ms (" << idle << " ms with nobody else connected)";
 }
 
 }  // namespace namespace_admission_test
