@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace sievegate_test {
@@ -235,6 +236,42 @@ class NamespaceFlood : public NamespaceDaemon {
              << QStringLiteral("--");
     return f;
   }
+  // Keeps one lookup nobody answers waiting on `fd` (the next sent once the
+  // last got its SERVFAIL; one a starved machine lost asked again once well
+  // past the daemon's time-out) while `flood` runs, `inFront` in front of it,
+  // at `rate` q/s; then none of them may have been turned away by the
+  // daemon, and one at least must have waited out its time-out.
+  void expectOneLookupWaitingDuring(int fd, unsigned uid, const QStringList &flood, const QStringList &inFront,
+                                    const QString &rate, const std::string &what) {
+    const std::string sender = senderOf(fd);
+    ASSERT_FALSE(sender.empty());
+    int asked = 0, ended = 0;
+    bool out = false;
+    std::chrono::steady_clock::time_point sentAt{};
+    auto ends = [&](int timeoutMs) {
+      pollfd ready{fd, POLLIN, 0};
+      std::uint8_t reply[512];
+      if (::poll(&ready, 1, timeoutMs) != 1 || ::recv(fd, reply, sizeof reply, MSG_DONTWAIT) <= 0) return false;
+      ++ended;
+      return true;
+    };
+    const Refusals before = admissionRefusals();
+    expectServedDuring(flood, inFront, rate, what + ", a lookup of ours waiting", [&] {
+      if (out && !ends(0) && std::chrono::steady_clock::now() - sentAt < std::chrono::seconds(12)) return;
+      const Bytes q = dnsQuery("w.gone" + std::to_string(asked++) + ".silent");
+      out = ::send(fd, q.data(), q.size(), MSG_DONTWAIT) > 0;
+      sentAt = std::chrono::steady_clock::now();
+    });
+    // One at least reached the daemon and waited out its time-out (none was
+    // turned away: each waited so, the next sent once it ended).
+    while (out && ended == 0 && ends(30000)) {
+    }
+    EXPECT_GT(ended, 0) << what << ": no lookup nobody answers got its SERVFAIL";
+    const Refusals after = admissionRefusals();
+    const std::string key = "uid " + std::to_string(uid) + " " + sender;
+    EXPECT_EQ(after.count(key) ? after.at(key) : 0, before.count(key) ? before.at(key) : 0)
+        << what << ": the lookup nobody answers was turned away";
+  }
   std::unique_ptr<DaemonProcess> daemon_;
 };
 
@@ -319,39 +356,8 @@ TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsAmongHundredsO
                              "a flood from 300 accounts, 10 of them at 30 times the others' rate"}}) {
     startForFloods({QStringLiteral("passwd")});
     const int waiting = clientSocket();
-    const std::string waitingSender = senderOf(waiting);
-    ASSERT_FALSE(waitingSender.empty());
-    // A datagram a starved machine lost is asked again once it is well past
-    // the daemon's time-out.
-    int asked = 0, ended = 0;
-    bool out = false;
-    std::chrono::steady_clock::time_point sentAt{};
-    auto ends = [&](int timeoutMs) {
-      pollfd ready{waiting, POLLIN, 0};
-      std::uint8_t reply[512];
-      if (::poll(&ready, 1, timeoutMs) != 1 || ::recv(waiting, reply, sizeof reply, MSG_DONTWAIT) <= 0) return false;
-      ++ended;
-      return true;
-    };
-    const Refusals before = admissionRefusals();
-    expectServedDuring(spread + row.uneven, {}, QStringLiteral("20000"), std::string(row.what) + ", a lookup of ours waiting",
-                       [&] {
-                         if (out && !ends(0) && std::chrono::steady_clock::now() - sentAt < std::chrono::seconds(12))
-                           return;
-                         const Bytes q = dnsQuery("w.gone" + std::to_string(asked++) + ".silent");
-                         out = ::send(waiting, q.data(), q.size(), MSG_DONTWAIT) > 0;
-                         sentAt = std::chrono::steady_clock::now();
-                       });
-    // One at least reached the daemon and waited out its time-out (none was
-    // turned away: each waited so, the next sent once it ended).
-    while (out && ended == 0 && ends(30000)) {
-    }
-    EXPECT_GT(ended, 0) << row.what << ": no lookup nobody answers got its SERVFAIL";
+    expectOneLookupWaitingDuring(waiting, ::geteuid(), spread + row.uneven, {}, QStringLiteral("20000"), row.what);
     ::close(waiting);
-    const Refusals after = admissionRefusals();
-    const std::string key = "uid " + std::to_string(::geteuid()) + " " + waitingSender;
-    EXPECT_EQ(after.count(key) ? after.at(key) : 0, before.count(key) ? before.at(key) : 0)
-        << row.what << ": the lookup nobody answers was turned away";
   }
 }
 
@@ -368,7 +374,10 @@ TEST_F(NamespaceFlood, OneAccountsSubordinateUidsTurnNobodyAway) {
 
 // One process of one account makes a socket for each of 1,000 of its
 // subordinate uids and floods from them, slowly and fast: they are that
-// account, one sender, and another account's lookups are never turned away.
+// account, one sender (its refusals all counted under that account), and
+// another account's lookups are never turned away. (Another account's
+// lookups alone would not tell: answered lately, they go past the line a
+// thousand senders would hold, and what is past it waits for a slot.)
 TEST_F(NamespaceFlood, AThousandSubordinateUidsOfOneAccountTakeOneSendersShare) {
   if (QStandardPaths::findExecutable(QStringLiteral("newuidmap")).isEmpty()) GTEST_SKIP() << "needs uidmap";
   const SubordinateFlood f = asSubordinateUids(1001);
@@ -378,6 +387,13 @@ TEST_F(NamespaceFlood, AThousandSubordinateUidsOfOneAccountTakeOneSendersShare) 
                         QStringLiteral("--socket-uids"), QStringLiteral("1000"), QStringLiteral("--first-uid"),
                         QStringLiteral("1")},
                        f.before, QLatin1String(rate), "a flood from 1,000 subordinate uids of one account");
+    // The senders the door counted refusals under ("uid N", or "uid N" and a socket), this test's own apart.
+    std::set<std::string> owners;
+    for (const auto &[sender, count] : admissionRefusals())
+      if (sender.starts_with("uid ") && !sender.starts_with("uid 0"))
+        owners.insert(sender.substr(0, sender.find(' ', 4)));
+    EXPECT_EQ(owners.size(), 1u) << rate << " q/s: the flood counted as " << owners.size() << " senders, "
+                                 << (owners.empty() ? std::string() : *owners.begin()) << " first";
   }
 }
 
