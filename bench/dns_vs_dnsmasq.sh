@@ -255,5 +255,10 @@ for row in "blocked names|$sg_blocked|$dm_blocked" "forwarded names|$sg_forwarde
   [ -n "$sg_codes" ] && printf '  %-26s Sievegate: %s\n' "$label" "$sg_codes"
   printf '  %-26s dnsmasq:   %s\n' "$label" "$dm_codes"
 done
+# dnsperf is one account: its burst, with nobody else asking, must find
+# what is past its share waiting for a slot, never a SERVFAIL.
+sg_servfail="$(printf '%s' "${sg_forwarded#*|}" |
+  awk -F', ' '{ for (i = 1; i <= NF; i++) { split($i, f, " "); if (f[1] == "SERVFAIL") n = f[2] } } END { print n + 0 }')"
+echo "forwarded names from one account alone, 500 outstanding: Sievegate $sg_servfail SERVFAIL"
 echo
 latency_report

@@ -3,11 +3,15 @@
 // ports, and names each in a domain and top-level zone of their own.
 #include "NamespaceDaemon.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -181,7 +186,7 @@ class NamespaceFlood : public NamespaceDaemon {
     daemon_.reset();
     writeBlockSet({QStringLiteral("blocked.example")});
     upstream_->setSilentSuffix("silent");
-    daemon_ = startDaemon({}, etc.isEmpty() ? QStringList{} : bindingOverEtc(etc));
+    daemon_ = startDaemon({}, etc.isEmpty() ? QStringList{} : viewOfEtc(etc));
     ASSERT_TRUE(daemon_->started());
     ASSERT_EQ(rcodeFor("good.example"), 0);
   }
@@ -201,14 +206,25 @@ class NamespaceFlood : public NamespaceDaemon {
     if (daemon_) stopCleanly(*daemon_);
     NamespaceDaemon::TearDown();
   }
-  // Commands to run a program with the files of the test's folder named
-  // `etc` bound over /etc's, in a mount namespace of its own.
-  QStringList bindingOverEtc(const QStringList &etc) const {
-    QString mounts;
-    for (const QString &file : etc) mounts += QStringLiteral("mount --bind \"$0/%1\" /etc/%1 && ").arg(file);
+  // Commands to run a program seeing the files of the test's folder named
+  // `etc` (as they are now) in place of /etc's, in a mount namespace of its
+  // own: an overlay over the whole of /etc, which another program's new
+  // account files (written aside and renamed in, as useradd does) cannot
+  // undo, as they undid a file bound over one of them.
+  QStringList viewOfEtc(const QStringList &etc) {
+    const QString view = dir_.filePath(QStringLiteral("etc-view-%1").arg(++views_));
+    QDir().mkpath(view + QStringLiteral("/upper"));
+    QDir().mkpath(view + QStringLiteral("/work"));
+    for (const QString &file : etc) QFile::copy(dir_.filePath(file), view + QStringLiteral("/upper/") + file);
+    // Overlay options are split at commas (and its folder lists at colons).
+    QString escaped = view;
+    for (const char *c : {"\\", ",", ":"}) escaped.replace(QLatin1String(c), QLatin1String("\\") + QLatin1String(c));
     return {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-            QStringLiteral("sh"), QStringLiteral("-c"), mounts + QStringLiteral("exec \"$@\""), dir_.path()};
+            QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount -t overlay overlay -o \"lowerdir=/etc,upperdir=$0/upper,workdir=$0/work\" /etc && exec \"$@\""),
+            escaped};
   }
+  int views_ = 0;
   // This machine's password file with an account for each uid from `first` on.
   void writeAccounts(unsigned first, int count) {
     QByteArray passwd = readFile(QStringLiteral("/etc/passwd"));
@@ -223,7 +239,7 @@ class NamespaceFlood : public NamespaceDaemon {
       account = QStringLiteral("nobody");
       for (const char *file : {"subuid", "subgid"})
         writeFile(dir_.filePath(QLatin1String(file)), "nobody:300000:65536\n");
-      f.before = bindingOverEtc({QStringLiteral("subuid"), QStringLiteral("subgid")});
+      f.before = viewOfEtc({QStringLiteral("subuid"), QStringLiteral("subgid")});
       f.daemonEtc = {QStringLiteral("subuid")};
     }
     const passwd *pw = ::getpwnam(account.toLocal8Bit().constData());
@@ -359,6 +375,50 @@ TEST_F(NamespaceFlood, AUidWithALookupNobodyAnswersKeepsItsLookupsAmongHundredsO
     expectOneLookupWaitingDuring(waiting, ::geteuid(), spread + row.uneven, {}, QStringLiteral("20000"), row.what);
     ::close(waiting);
   }
+}
+
+// Another program adds and removes accounts while the daemon runs with
+// accounts of the test's own: as useradd and userdel do, it writes each new
+// file beside the old and renames it over /etc/passwd and /etc/subuid (here
+// in a mount namespace of this thread's own, over an overlay of the test's:
+// this machine's files are untouched). The daemon still sees the test's
+// accounts, and the spread flood's row still holds.
+TEST_F(NamespaceFlood, TheDaemonsAccountsHoldWhileAnotherProgramAddsAndRemovesAccounts) {
+  struct BackHome {
+    int original = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    ~BackHome() {
+      if (original >= 0) ::setns(original, CLONE_NEWNS);
+      if (original >= 0) ::close(original);
+    }
+  } home;
+  ASSERT_GE(home.original, 0);
+  const QString machine = dir_.filePath(QStringLiteral("machine"));
+  ASSERT_TRUE(QDir().mkpath(machine + QStringLiteral("/upper")) && QDir().mkpath(machine + QStringLiteral("/work")));
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+  const QByteArray options = QFile::encodeName(QStringLiteral("lowerdir=/etc,upperdir=%1/upper,workdir=%1/work").arg(machine));
+  ASSERT_EQ(::mount("overlay", "/etc", "overlay", 0, options.constData()), 0) << std::strerror(errno);
+
+  writeAccounts(6000, 64);
+  startForFloods({QStringLiteral("passwd")});
+  const QString seen = QStringLiteral("/proc/%1/root/etc/passwd").arg(daemon_->pid());
+  ASSERT_TRUE(readFile(seen).contains("flood6000:"));
+  for (int round = 0; round < 4; ++round)
+    for (const char *file : {"passwd", "subuid"}) {
+      const QString path = QStringLiteral("/etc/") + QLatin1String(file);
+      QByteArray bytes = readFile(path);
+      if (round % 2 == 0) bytes += "sgadded:x:61999:61999::/nonexistent:/usr/sbin/nologin\n";
+      else bytes.replace("sgadded:x:61999:61999::/nonexistent:/usr/sbin/nologin\n", "");
+      writeFile(path + QStringLiteral("+"), bytes);
+      ASSERT_EQ(::rename(QFile::encodeName(path + QStringLiteral("+")).constData(), QFile::encodeName(path).constData()), 0);
+    }
+  EXPECT_TRUE(readFile(seen).contains("flood6000:")) << "the daemon reads this machine's accounts again";
+  EXPECT_FALSE(readFile(seen).contains("sgadded:"));
+  expectServedDuring({QStringLiteral("ports"), QStringLiteral("--ports"), QStringLiteral("16"), QStringLiteral("--uids"),
+                      QStringLiteral("64"), QStringLiteral("--first-uid"), QStringLiteral("6000")},
+                     {}, QStringLiteral("20000"), "a flood from 64 uids × 16 ports, accounts added and removed");
+  stopCleanly(*daemon_);
+  daemon_.reset();
 }
 
 // One unprivileged account alone spreads the flood over 64 of its
