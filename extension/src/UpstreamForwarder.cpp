@@ -404,7 +404,8 @@ void UpstreamForwarder::updateCounts() {
     if (share.domainRank.empty()) continue;
     const auto &[count, domain] = *share.domainRank.rbegin();
     if (waitingFor(domain) >= domainLimit()) atLimit = domain;
-    if (count >= std::max<std::size_t>(1, free) && classOf(domain) == c) turnedAway[c] = domain;
+    // (With none free the door lets it wait: no domain is past its share then.)
+    if (free > 0 && count >= free && classOf(domain) == c) turnedAway[c] = domain;
   }
   if (pressed) lastPressed_ = ufd::SteadyClock::now();
   std::lock_guard lock(mutex_);

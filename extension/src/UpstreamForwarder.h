@@ -126,7 +126,7 @@ class UpstreamForwarder {
 
   // Whether a client's query counted against `domain` would be turned away
   // if asked now: the domain, holding the most of its class, holds as many
-  // as the class has free, or its quarter of the slots. Lets a flood of one domain be answered on the caller's
+  // as the class has free (some), or its quarter of the slots. Lets a flood of one domain be answered on the caller's
   // thread without a hand-over per query; the thread still decides the rest.
   bool turnsAway(const std::string &domain) const;
 
