@@ -973,6 +973,8 @@ void UpstreamForwarder::run() {
           if (stopping_) return;
           incoming.swap(incoming_);
         }
+        // Slots the answers above freed go to those waiting first, in order.
+        if (slotFreed_ && !waiting_.empty()) letWaitingIn();
         for (auto &request : incoming) begin(std::move(request));
         continue;
       }
