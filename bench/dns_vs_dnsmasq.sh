@@ -258,10 +258,10 @@ for row in "blocked names|$sg_blocked|$dm_blocked" "forwarded names|$sg_forwarde
   printf '  %-26s dnsmasq:   %s\n' "$label" "$dm_codes"
 done
 # dnsperf is one account: its burst, with nobody else asking, must find
-# what is past its share waiting for a slot, never turned away (a SERVFAIL
-# beside those is the upstream's: its time-out, on a busy machine).
+# what is past its share waiting for a slot, never turned away (SERVFAILs
+# beside those are no refusal: failures and time-outs once it was let in).
 sg_servfail="$(printf '%s' "${sg_forwarded#*|}" |
   awk -F', ' '{ for (i = 1; i <= NF; i++) { split($i, f, " "); if (f[1] == "SERVFAIL") n = f[2] } } END { print n + 0 }')"
-echo "forwarded names from one account alone, 500 outstanding: Sievegate turned away $sg_refused ($sg_servfail SERVFAIL, the rest upstream failures)"
+echo "forwarded names from one account alone, 500 outstanding: Sievegate turned away $sg_refused ($sg_servfail SERVFAIL in all)"
 echo
 latency_report
