@@ -104,7 +104,7 @@ TEST_F(NamespaceDaemon, ABurstFromOneAccountAloneIsNeverTurnedAway) {
   const Refusals before = admissionRefusals();
   while (sent < kTotal || outstanding > 0) {
     const auto now = std::chrono::steady_clock::now();
-    for (std::size_t k = 0; sent < kTotal && outstanding < kOutstanding; ++k) {
+    while (sent < kTotal && outstanding < kOutstanding) {
       const std::size_t at = std::size_t(sent) % sockets.size();
       const std::uint16_t id = std::uint16_t(sent / long(sockets.size()));
       const std::string n = std::to_string(sent);
