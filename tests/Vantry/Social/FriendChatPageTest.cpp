@@ -320,6 +320,55 @@ TEST_F(FriendChatTest, ALongChatKeepsItsNewestEntryAboveTheBottomBar) {
   server.setOverride({});
 }
 
+// What the short chat lacks: bubbles of two lines, one of 3,026 characters, day
+// headers and contract cards, and a newest entry of 4,000 characters. It opens at
+// its newest entry, every time, and the wheel moves it.
+TEST_F(FriendChatTest, AChatWithLongBubblesAndCardsOpensAtItsEndAndScrolls) {
+  for (int i = 0; i < 64; ++i) {
+    const bool mine = i % 3 != 0;
+    QString text = QStringLiteral("Hello Ada, message %1").arg(i);
+    if (i % 7 == 0) text += QStringLiteral("\nand a second line");
+    if (i == 20) text = QStringLiteral("pasted ").repeated(432) + u'.';
+    seedPoke(mine ? me : ada, mine ? ada : me, -60 * 30 + i * 20, text);
+  }
+  for (int i = 0; i < 4; ++i) seedContract(i % 2 ? ada : me, i % 2 ? me : ada, -30 + i, false, 100 * (i + 1));
+  seedPoke(me, ada, -5, QStringLiteral("x").repeated(3990) + QStringLiteral(" the end"));
+  // A bubble in the tree a reader walks, by the start of its text.
+  const auto onScreen = [this](const QString &start) -> std::optional<QRectF> {
+    std::optional<QRectF> found;
+    std::function<void(const ui::AccessibilityTreeNode &)> walk = [&](const ui::AccessibilityTreeNode &n) {
+      const bool bubble = n.element.identifier == u"friend-chat-mine" || n.element.identifier == u"friend-chat-theirs";
+      if (!found && bubble && n.element.label.startsWith(start)) found = n.frame;
+      for (const auto &c : n.children) walk(c);
+    };
+    harness->update();
+    walk(ui::accessibilityTree(harness->host()));
+    return found;
+  };
+  const auto barTop = [&] { return harness->find(QStringLiteral("friend-chat-poke")).frame().top(); };
+  for (const char *opening : {"opened", "opened again"}) {
+    SCOPED_TRACE(opening);
+    show(FriendChatPage{{}, friendship, {}, std::nullopt});
+    const std::optional<QRectF> newest = onScreen(QStringLiteral("xxxxxxxx"));
+    ASSERT_TRUE(newest.has_value()) << "the newest entry is not in sight";
+    EXPECT_LE(newest->bottom(), barTop() + 0.5) << "under the bottom bar";
+    EXPECT_GT(newest->bottom(), barTop() - 80) << "not at the bottom edge";
+    EXPECT_FALSE(onScreen(QStringLiteral("Hello Ada, message 0"))) << "the oldest in sight";
+    // The wheel scrolls back through the whole thread, then forth to the end.
+    const QPointF over(210, 300);
+    for (int i = 0; i < 400 && !onScreen(QStringLiteral("Hello Ada, message 0")); ++i) {
+      harness->scroll(over, {0, 120});
+      harness->advance(0.02);
+    }
+    EXPECT_TRUE(onScreen(QStringLiteral("Hello Ada, message 0"))) << "the wheel never reached the oldest entry";
+    for (int i = 0; i < 400 && !onScreen(QStringLiteral("xxxxxxxx")); ++i) {
+      harness->scroll(over, {0, -120});
+      harness->advance(0.02);
+    }
+    EXPECT_TRUE(onScreen(QStringLiteral("xxxxxxxx"))) << "the wheel never came back to the newest entry";
+  }
+}
+
 // A backend that gives no answer: the thread already shown stays, with one line
 // above it saying it may be out of date, and the line goes once answers come.
 TEST_F(FriendChatTest, AnUnreachableServerKeepsTheThreadAndSaysSo) {
