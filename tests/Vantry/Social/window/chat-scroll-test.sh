@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # A chat longer than the window in a freshly started app: the real app runs
 # under Xvfb in a temporary home with its own session and accessibility buses,
-# against the fake backend holding a friend and a long thread. An AT-SPI client
+# against vantry-local-backend holding a friend and a long thread of long and
+# two-line messages, nudges and a 4,000-character last one. An AT-SPI client
 # (chat-scroll.py) signs in, quits with Ctrl+Q, starts the app again and opens
 # the chat, then ends that app with kill -9 and opens the chat in a third start.
 # Each opening must show the newest message above the composer, and the wheel
 # must scroll the thread. Exits 77 (skipped) when Xvfb or a bus cannot start.
-#   chat-scroll-test.sh <vantry> <fake-backend>
+#   chat-scroll-test.sh <vantry> <vantry-local-backend>
 set -u
 app=$1
 backend=$2

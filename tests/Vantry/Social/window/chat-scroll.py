@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Starts the app three times in one home, as a person does: signs in and quits
+"""Starts the app three times in one home, as a person does, on the local
+backend that chat-seed.py wrote a long thread to: signs in and quits
 with Ctrl+Q; starts it again and opens the long chat with Bea, goes back and
 opens it again; ends that app
 with kill -9 and opens the chat in a third start. Each opening must show the
@@ -23,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import a11y_tree  # noqa: E402
 
 HANG_SECONDS = 120
-NEWEST = "Message number 39"
+NEWEST = 67  # chat-seed.py's last entry, of 4,000 characters
 
 
 class Failed(Exception):
@@ -35,9 +36,9 @@ def extents(node):
     return e.x, e.y, e.width, e.height
 
 
-def wait_for(proc, what, found):
+def wait_for(proc, what, found, seconds=HANG_SECONDS):
     """Reads the app's tree until found(items) gives something, and returns it."""
-    deadline = time.monotonic() + HANG_SECONDS
+    deadline = time.monotonic() + seconds
     seen = []
     while time.monotonic() < deadline:
         if proc.poll() is not None:
@@ -68,7 +69,7 @@ def messages(items):
     """The thread's messages on screen, by number, with their extents."""
     out = {}
     for r, n, node in items:
-        m = re.fullmatch(r"Message number (\d+)", n)
+        m = re.match(r"Message number (\d+)\b", n)
         if m and r == "label":
             out[int(m.group(1))] = extents(node)
     return out
@@ -113,21 +114,27 @@ def open_chat(proc, run, again=False):
     poke = wait_for(proc, "the chat's Poke chip", lambda items: pressable(items, "Poke"))
     bar_top = extents(poke)[1]
     shown = wait_for(proc, "the chat's messages", lambda items: messages(items) or None)
-    if NEWEST not in ["Message number %d" % k for k in shown]:
+    if NEWEST not in shown:
         raise Failed("%s: the chat opened without its newest message; it shows %s" % (run, sorted(shown)))
-    x, y, w, h = shown[39]
+    x, y, w, h = shown[NEWEST]
     if y + h > bar_top or y + h < bar_top - 80:
         raise Failed("%s: the newest message ends at %d, the bottom bar starts at %d" % (run, y + h, bar_top))
-    # The wheel over the thread brings older messages.
+    # The wheel over the thread brings older messages; the newest is taller
+    # than the window, so it takes more than a few clicks.
     wid = window_of(proc)
-    subprocess.run(["xdotool", "mousemove", "--window", wid, str(x + w // 2), str(y - 40)], check=True)
-    for _ in range(10):
-        subprocess.run(["xdotool", "click", "4"], check=True)
+    subprocess.run(["xdotool", "mousemove", "--window", wid, str(x + w // 2), str(bar_top - 100)], check=True)
     # The newest message moves down, or out of sight, and older ones come.
-    moved = lambda m: m and (39 not in m or m[39][1] > y + 40) and min(m) < min(shown)
-    try:
-        now = wait_for(proc, "older messages after the wheel", lambda items: (lambda m: m if moved(m) else None)(messages(items)))
-    except Failed:
+    moved = lambda m: m and (NEWEST not in m or m[NEWEST][1] > y + 40) and min(m) < min(shown)
+    now = None
+    for _ in range(30):
+        subprocess.run(["xdotool", "click", "--repeat", "5", "4"], check=True)
+        try:
+            now = wait_for(proc, "the thread after the wheel", lambda items: messages(items) or None, 5)
+        except Failed:
+            continue
+        if moved(now):
+            break
+    if not moved(now):
         raise Failed("%s: the wheel did not scroll the thread; it opened showing %s" % (run, sorted(shown)))
     print("%s: opened at the newest message (ends at %d, bar at %d); the wheel brought message %d"
           % (run, y + h, bar_top, min(now)))
