@@ -1,6 +1,7 @@
 #include "FriendChatPage.h"
 
 #include "Social/SharingService.h"
+#include "Backend/BackendRefusals.h"
 #include "Backend/ServerReachability.h"
 #include "Backend/TransportError.h"
 #include "Filter/FilterStatusRealtime.h"
@@ -25,6 +26,8 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+
+#include <QLocale>
 
 #include <map>
 
@@ -120,7 +123,21 @@ QCoro::Task<> FriendChatModel::load() {
   loaded = true;
 }
 
-bool FriendChatModel::canSend() const { return !isSending.get() && !draft.get().trimmed().isEmpty(); }
+bool FriendChatModel::canSend() const {
+  const qsizetype length = draft.get().trimmed().size();
+  return !isSending.get() && length > 0 && length <= kChatMessageLimit;
+}
+
+std::optional<QString> FriendChatModel::lengthLine() const {
+  const qsizetype length = draft.get().trimmed().size();
+  const QLocale english(QLocale::English);
+  if (length > kChatMessageLimit)
+    return QStringLiteral("A message keeps at most %1 characters; this one has %2. Shorten it to send.")
+        .arg(english.toString(kChatMessageLimit), english.toString(length));
+  if (length > kChatMessageLimit - kLengthShownWithin)
+    return QStringLiteral("%1 of %2 characters").arg(english.toString(length), english.toString(kChatMessageLimit));
+  return std::nullopt;
+}
 
 QCoro::Task<> FriendChatModel::sendMessage(std::vector<QString> missedHabits) {
   const std::optional<PokeRecipient> to = FriendChatPage::recipient(friendshipId);

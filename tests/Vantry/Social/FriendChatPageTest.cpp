@@ -19,8 +19,12 @@
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <map>
 
@@ -486,6 +490,52 @@ TEST_F(FriendChatTest, AnswersAreSentOnceAndFailuresShown) {
   EXPECT_FALSE(signedOut.find(QStringLiteral("friend-chat-waiver-deny")).exists());
 }
 
+// The field says the backend's bound before sending: a count near it, the
+// sentence past it (and no send); a million pasted characters show at once,
+// shaped about once, the field kept to its four lines.
+TEST_F(FriendChatTest, TheComposerSaysTheMessageLimitBeforeSending) {
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  auto &h = *harness;
+  h.tap(h.find(QStringLiteral("friend-chat-field")));
+  struct Row {
+    const char *name;
+    qsizetype length;
+    std::optional<QString> line;
+    bool sendable;
+  };
+  const std::vector<Row> rows{
+      {"short", 3400, std::nullopt, true},
+      {"near the bound", 3990, QStringLiteral("3,990 of 4,000 characters"), true},
+      {"at the bound", 4000, QStringLiteral("4,000 of 4,000 characters"), true},
+      {"past it", 4001, QStringLiteral("A message keeps at most 4,000 characters; this one has 4,001. Shorten it to send."), false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    h.key(Qt::Key_A, Qt::ControlModifier);
+    h.type(QStringLiteral("y").repeated(row.length));
+    h.update();
+    EXPECT_EQ(h.find(QStringLiteral("friend-chat-length")).exists(), row.line.has_value());
+    if (row.line) EXPECT_TRUE(h.findText(*row.line).isInside(h.find(QStringLiteral("friend-chat-length"))));
+    EXPECT_EQ(h.find(QStringLiteral("friend-chat-send")).isEnabled(), row.sendable);
+  }
+
+  h.key(Qt::Key_A, Qt::ControlModifier);
+  const QString log = QStringLiteral("step ").repeated(200'000) + u'.';
+  QGuiApplication::clipboard()->setText(log);
+  const std::uint64_t before = ui::textFieldShapedCharacters();
+  h.key(Qt::Key_V, Qt::ControlModifier);
+  h.update();
+  EXPECT_EQ(h.find(QStringLiteral("friend-chat-field")).value(), log);
+  EXPECT_LE(ui::textFieldShapedCharacters() - before, std::uint64_t(log.size()) * 3 / 2);
+  EXPECT_TRUE(h.findText(QStringLiteral("A message keeps at most 4,000 characters; this one has 1,000,001. Shorten it to send."))
+                  .exists());
+  EXPECT_FALSE(h.find(QStringLiteral("friend-chat-send")).isEnabled());
+  EXPECT_LE(h.find(QStringLiteral("friend-chat-field")).frame().height(), 4 * 30.0) << "the field keeps to four lines";
+  EXPECT_TRUE(server.log().empty() || std::none_of(server.log().begin(), server.log().end(), [](const fake::LoggedRequest &r) {
+    return r.request.method == "POST" && r.request.path == u"/rest/v1/pokes";
+  }));
+}
+
 TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
   show(FriendChatPage{{}, friendship, {QStringLiteral("Reading"), QStringLiteral("Running")}, HabitPeriod::week});
   auto &h = *harness;
@@ -501,11 +551,15 @@ TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
             QStringLiteral("What’s up? Why haven’t you hit your Reading or Running goal this past week?"));
   ASSERT_TRUE(h.find(QStringLiteral("friend-chat-send")).isEnabled());
 
+  // The backend's refusal reads as a sentence, not as its JSON.
   server.scriptFailure("POST", QStringLiteral("/rest/v1/pokes"),
-                       fake::HttpReply::postgrestError(400, QStringLiteral("22001"), QStringLiteral("Message too long")));
+                       fake::HttpReply::postgrestError(
+                           400, QStringLiteral("23514"),
+                           QStringLiteral(R"(new row for relation "pokes" violates check constraint "pokes_message_bound")")));
   h.tap(h.find(QStringLiteral("friend-chat-send")));
   settle();
-  EXPECT_TRUE(showsTextStarting(QStringLiteral("Couldn't send: ")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Couldn't send: A message keeps at most 4,000 characters. Shorten it and try again."))
+                  .exists());
   EXPECT_FALSE(h.find(QStringLiteral("friend-chat-field")).value().isEmpty()) << "the draft stays";
   EXPECT_TRUE(matchesReference(h, "friend-chat-composer-error"));
   h.writeArtifact("friend-chat-composer-error", 1);

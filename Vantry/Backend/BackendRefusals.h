@@ -1,0 +1,21 @@
+// What the backend says when it refuses a request (PostgREST's JSON error: a
+// PostgreSQL code, a message naming the rule), as one sentence a screen shows.
+// Every refusal the backend's rules can give goes through this one table.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace vantry {
+
+// The sentence for an error body the backend sent; none when the body is not
+// one of its JSON errors.
+std::optional<QString> backendRefusalSentence(const QByteArray &body);
+
+// The most characters the backend keeps in a chat message (its bound on
+// pokes.message); the composer counts against it before sending.
+inline constexpr int kChatMessageLimit = 4000;
+
+}  // namespace vantry
