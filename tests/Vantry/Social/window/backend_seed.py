@@ -5,6 +5,7 @@ Only 127.0.0.1: the URL is the one the backend printed.
 
 import json
 import urllib.error
+import uuid
 import urllib.request
 
 
@@ -48,3 +49,10 @@ class Api:
         if habit_name:
             body["habit_name"] = habit_name
         return self.call("POST", "/rest/v1/pokes", body, sender["access_token"], "return=representation")
+
+    def add_habit(self, owner, name):
+        """A habit of owner's, as their app adds it."""
+        return self.call("POST", "/rest/v1/habits",
+                         {"id": str(uuid.uuid4()), "user_id": owner["user"]["id"], "template_name": name,
+                          "icon": "book.fill", "color": "blue", "is_completed_today": False, "streak": 0},
+                         owner["access_token"], "return=representation")
