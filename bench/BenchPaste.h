@@ -29,11 +29,15 @@ inline void millionCharacterPaste(benchmark::State &state, ui::Host &host, QSize
     host.update();
   };
   const std::uint64_t shapingsBefore = ui::textFieldShapings();
+  const std::uint64_t charactersBefore = ui::textFieldShapedCharacters();
   for (auto _ : state) {
     press(Qt::Key_V, Qt::ControlModifier);
     surface.paint();
     state.PauseTiming();
-    if (fieldLength() != kPastedCharacters) state.SkipWithError("the paste did not reach the field");
+    if (fieldLength() != kPastedCharacters) {
+      state.SkipWithError("the paste did not reach the field");
+      break;
+    }
     press(Qt::Key_A, Qt::ControlModifier);
     press(Qt::Key_Backspace, Qt::NoModifier);
     surface.paint();
@@ -41,4 +45,6 @@ inline void millionCharacterPaste(benchmark::State &state, ui::Host &host, QSize
   }
   state.counters["shapings"] =
       benchmark::Counter(double(ui::textFieldShapings() - shapingsBefore), benchmark::Counter::kAvgIterations);
+  state.counters["shaped_characters"] =
+      benchmark::Counter(double(ui::textFieldShapedCharacters() - charactersBefore), benchmark::Counter::kAvgIterations);
 }

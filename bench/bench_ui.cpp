@@ -207,7 +207,7 @@ void pasteInto(benchmark::State &state, FieldForm form) {
       field = View(TextField(QStringLiteral("Address"), bound)).focused(focus);
       break;
     case FieldForm::editor:
-      field = View(TextField(QString(), bound).editor()).frame(std::nullopt, 240.0).focused(focus);
+      field = View(TextField(QString(), bound).editor()).focused(focus).frame(std::nullopt, 240.0);
       break;
     case FieldForm::growingInRow:
       field = HStack(VerticalAlignment::bottom(), 8.0,

@@ -126,7 +126,16 @@ std::function<void()> pressAction(Node *element) {
     }
   }
   if (!main) main = std::move(firstTap);
-  if (!main && alongside.empty()) return {};
+  // A button pressed by some other gesture (dragged all the way, held) has its
+  // first named action as its default one: a keyboard or a reader presses it so.
+  if (!main && alongside.empty()) {
+    for (Node *n = element; n; n = onlyChild(n)) {
+      const Accessibility *a = n->attach ? n->attach->accessibility.get() : nullptr;
+      if (a && (a->addTraits & std::uint32_t(AccessibilityTrait::button)) && !a->actions.empty())
+        return a->actions.front().second;
+    }
+    return {};
+  }
   for (auto &tap : tapsAlongside(element->parent, *element, nullptr)) alongside.push_back(std::move(tap));
   return [main, alongside] {
     for (const auto &tap : alongside) tap();

@@ -39,6 +39,9 @@ struct Block {
 };
 
 std::atomic<std::uint64_t> shapings{0};
+// Lines longer than this draw only what lies within the field, and a margin.
+constexpr int kLongLine = 2048;
+constexpr double kLongLineMargin = 40;
 std::atomic<std::uint64_t> shapedCharacters{0};
 
 Block layOutAfresh(const QString &text, const QFont &font, std::optional<double> wrap) {
@@ -129,7 +132,9 @@ class LayoutCache {
   static constexpr qsizetype kWidePrefix = 16'384;
 
  private:
-  static constexpr size_t kMostEntries = 8;
+  // A row measuring a field tries it at several widths, each a small layout of
+  // the text's first characters; they must not push out the text's full layout.
+  static constexpr size_t kMostEntries = 16;
   static constexpr qsizetype kMostCharacters = 8'000'000;
   struct Entry {
     QString text;
@@ -178,6 +183,20 @@ void followOutsideChange(EditState &st, const QString &value) {
 constexpr size_t kUndoLimit = 200;
 
 EditState &stateOf(const Node &node) { return node.persistent->extra<EditState>(); }
+
+// The lines of a text at a width its widest line fits: one a paragraph, and one
+// more for each longer than the part of it the widths are taken from (it is
+// wider than any window and wraps at that width).
+int unwrappedLines(const QString &text) {
+  int lines = 0;
+  for (qsizetype from = 0; from <= text.size();) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+    if (end < 0) end = text.size();
+    lines += end - from > LayoutCache::kWidePrefix ? 2 : 1;
+    from = end + 1;
+  }
+  return lines;
+}
 
 std::shared_ptr<const Block> layOut(const Node &node, const QString &text, const QFont &font,
                                     std::optional<double> wrap = std::nullopt) {
@@ -325,6 +344,8 @@ QSizeF TextField::sizeThatFits(Node &node, const ProposedSize &p) const {
   if (most && measured.size() > kLinesPrefix &&
       layOut(node, LayoutCache::prefix(measured, kLinesPrefix), font, wrap)->lines >= std::max(1, *most))
     lines = std::max(1, *most);
+  else if (measured.size() > kLinesPrefix && wrap >= cache.advance(measured, font) - 0.5)
+    lines = unwrappedLines(measured);  // as wide as its widest line (its ideal width): nothing wraps
   else
     lines = layOut(node, measured, font, wrap)->lines;
   if (!editor_) {
@@ -419,6 +440,14 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     const QTextLine l = block.layout->lineAt(i);
     const double top = origin.y() + l.y();
     if (top + 2 * block.lineHeight < area.top() - 2 || top - block.lineHeight > area.bottom() + 2) continue;
+    // A long unwrapped line gives only the glyphs within the field's width (a
+    // pasted log in a one-line field is millions of points wide).
+    if (l.textLength() > kLongLine) {
+      const int from = std::max(l.textStart(), l.xToCursor(area.left() - origin.x() - kLongLineMargin) - 1);
+      const int to = l.xToCursor(area.right() - origin.x() + kLongLineMargin) + 1;
+      for (const QGlyphRun &run : l.glyphRuns(from, std::max(0, to - from))) list.drawGlyphs(origin, run, ink);
+      continue;
+    }
     for (const QGlyphRun &run : l.glyphRuns()) list.drawGlyphs(origin, run, ink);
   }
   if (!st.preedit.isEmpty() && caretLine.isValid()) {
