@@ -219,6 +219,7 @@ int accessibleRole(std::uint32_t traits) {
   auto has = [traits](AccessibilityTrait t) { return traits & std::uint32_t(t); };
   if (has(AccessibilityTrait::tabBar)) return QAccessible::PageTabList;
   if (has(AccessibilityTrait::textField) || has(AccessibilityTrait::searchField)) return QAccessible::EditableText;
+  if (has(AccessibilityTrait::radioButton)) return QAccessible::RadioButton;
   if (has(AccessibilityTrait::toggle)) return QAccessible::CheckBox;
   if (has(AccessibilityTrait::adjustable)) return QAccessible::Slider;
   if (has(AccessibilityTrait::link)) return QAccessible::Link;

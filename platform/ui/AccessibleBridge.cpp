@@ -309,7 +309,7 @@ class ElementInterface final : public QAccessibleInterface,
     s.disabled = has(traits, AccessibilityTrait::notEnabled);
     s.selected = has(traits, AccessibilityTrait::selected);
     s.selectable = has(traits, AccessibilityTrait::selected);
-    s.checkable = has(traits, AccessibilityTrait::toggle);
+    s.checkable = has(traits, AccessibilityTrait::toggle) || has(traits, AccessibilityTrait::radioButton);
     s.checked = s.checkable && (s.selected || n->element.value == QLatin1String("1"));
     s.readOnly = has(traits, AccessibilityTrait::staticText);
     s.modal = has(traits, AccessibilityTrait::isModal);
