@@ -29,7 +29,7 @@ constexpr std::array kBounds{
     Bound{"friends_user_nickname_bound", "A nickname", 200},
     Bound{"friends_friend_nickname_bound", "A nickname", 200},
 };
-constexpr int kDefaultTextBound = 10000;
+constexpr int kDefaultTextBound = kBackendTextLimit;
 
 QString count(int n) { return QLocale(QLocale::English).toString(n); }
 

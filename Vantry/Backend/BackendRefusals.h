@@ -17,5 +17,7 @@ std::optional<QString> backendRefusalSentence(const QByteArray &body);
 // The most characters the backend keeps in a chat message (its bound on
 // pokes.message); the composer counts against it before sending.
 inline constexpr int kChatMessageLimit = 4000;
+// The most characters the backend keeps in any other text (a habit's goal).
+inline constexpr int kBackendTextLimit = 10000;
 
 }  // namespace vantry

@@ -12,6 +12,7 @@
 #include "VerificationMethodCards.h"
 
 #include "Account/AuthManager.h"
+#include "Backend/BackendRefusals.h"
 #include "Health/Screens/DietLogPage.h"
 #include "Health/DietLogStore.h"
 #include "Health/Screens/HabitIntradayChartCard.h"
@@ -41,6 +42,8 @@
 #include "platform/ui/Task.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
+
+#include <QLocale>
 
 namespace vantry {
 namespace goal_page_detail {
@@ -135,10 +138,21 @@ QString HabitGoalVerificationPage::verificationExplanation(const std::vector<Ver
 void HabitGoalVerificationPage::commitGoalText(HabitController &controller, const UserHabit &habit,
                                                const QString &text) {
   const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty() || trimmed == requestedGoal(habit).configValue) return;
+  if (trimmed.isEmpty() || trimmed.size() > kBackendTextLimit || trimmed == requestedGoal(habit).configValue) return;
   UserHabit copy = habit;
   requestGoalChange(copy, HabitGoal{trimmed, std::nullopt, std::nullopt}, platform::Clock::now());
   controller.updateHabit(copy);
+}
+
+std::optional<QString> HabitGoalVerificationPage::goalLengthLine(const QString &text) {
+  const qsizetype length = text.trimmed().size();
+  const QLocale english(QLocale::English);
+  if (length > kBackendTextLimit)
+    return QStringLiteral("A goal keeps at most %1 characters; this one has %2, so it is not saved.")
+        .arg(english.toString(kBackendTextLimit), english.toString(length));
+  if (length > kBackendTextLimit - 500)
+    return QStringLiteral("%1 of %2 characters").arg(english.toString(length), english.toString(kBackendTextLimit));
+  return std::nullopt;
 }
 
 std::optional<qint64> HabitGoalVerificationPage::minutesReadoutGoal(const UserHabit &habit,
@@ -241,7 +255,19 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
                     lookup.providedHabit = provided;
                     if (const std::optional<UserHabit> h = lookup.resolvedHabit(c)) commitGoalText(c, *h, *s.goalText);
                   })
-        .accessibilityIdentifier(QStringLiteral("habit-goal-text-field"));
+        .accessibilityIdentifier(QStringLiteral("habit-goal-text-field"))
+        .overlay(ui::when(goalLengthLine(*goalText).has_value(), [&] {
+                   return ui::View(ui::Text(goalLengthLine(*goalText).value_or(QString()))
+                                       .font(ui::Font::caption())
+                                       .foregroundColor(goalText->trimmed().size() > kBackendTextLimit
+                                                            ? ui::Color::red()
+                                                            : d::pageInk().opacity(0.6))
+                                       .multilineTextAlignment(ui::TextAlignment::center)
+                                       .fixedSize(false, true))
+                       .offset(0, 18)
+                       .accessibilityIdentifier(QStringLiteral("habit-goal-length"));
+                 }),
+                 ui::Alignment::bottom());
   };
 
   auto dayContent = [=](platform::Date day, bool isToday) -> ui::View {
