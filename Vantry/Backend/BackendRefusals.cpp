@@ -69,6 +69,15 @@ QString boundSentence(const QString &message) {
 
 }  // namespace
 
+std::optional<QString> boundLengthLine(qsizetype length, int limit, int within, const QString &what, const QString &past) {
+  const QLocale english(QLocale::English);
+  if (length > limit)
+    return QStringLiteral("%1 keeps at most %2 characters; this one has %3%4")
+        .arg(what, english.toString(limit), english.toString(length), past);
+  if (length > limit - within) return QStringLiteral("%1 of %2 characters").arg(english.toString(length), english.toString(limit));
+  return std::nullopt;
+}
+
 std::optional<QString> backendRefusalSentence(const QByteArray &body) {
   const QJsonDocument doc = QJsonDocument::fromJson(body);
   if (!doc.isObject()) return std::nullopt;

@@ -20,4 +20,9 @@ inline constexpr int kChatMessageLimit = 4000;
 // The most characters the backend keeps in any other text (a habit's goal).
 inline constexpr int kBackendTextLimit = 10000;
 
+// The line under a field the backend bounds, once `length` comes within
+// `within` characters of `limit`: "N of LIMIT characters", and past it
+// "WHAT keeps at most LIMIT characters; this one has N" and then `past`.
+std::optional<QString> boundLengthLine(qsizetype length, int limit, int within, const QString &what, const QString &past);
+
 }  // namespace vantry

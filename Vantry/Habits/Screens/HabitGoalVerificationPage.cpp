@@ -43,8 +43,6 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
 
-#include <QLocale>
-
 namespace vantry {
 namespace goal_page_detail {
 
@@ -145,14 +143,8 @@ void HabitGoalVerificationPage::commitGoalText(HabitController &controller, cons
 }
 
 std::optional<QString> HabitGoalVerificationPage::goalLengthLine(const QString &text) {
-  const qsizetype length = text.trimmed().size();
-  const QLocale english(QLocale::English);
-  if (length > kBackendTextLimit)
-    return QStringLiteral("A goal keeps at most %1 characters; this one has %2, so it is not saved.")
-        .arg(english.toString(kBackendTextLimit), english.toString(length));
-  if (length > kBackendTextLimit - 500)
-    return QStringLiteral("%1 of %2 characters").arg(english.toString(length), english.toString(kBackendTextLimit));
-  return std::nullopt;
+  return boundLengthLine(text.trimmed().size(), kBackendTextLimit, 500, QStringLiteral("A goal"),
+                         QStringLiteral(", so it is not saved."));
 }
 
 std::optional<qint64> HabitGoalVerificationPage::minutesReadoutGoal(const UserHabit &habit,

@@ -27,8 +27,6 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
-#include <QLocale>
-
 #include <map>
 
 namespace vantry {
@@ -129,14 +127,8 @@ bool FriendChatModel::canSend() const {
 }
 
 std::optional<QString> FriendChatModel::lengthLine() const {
-  const qsizetype length = draft.get().trimmed().size();
-  const QLocale english(QLocale::English);
-  if (length > kChatMessageLimit)
-    return QStringLiteral("A message keeps at most %1 characters; this one has %2. Shorten it to send.")
-        .arg(english.toString(kChatMessageLimit), english.toString(length));
-  if (length > kChatMessageLimit - kLengthShownWithin)
-    return QStringLiteral("%1 of %2 characters").arg(english.toString(length), english.toString(kChatMessageLimit));
-  return std::nullopt;
+  return boundLengthLine(draft.get().trimmed().size(), kChatMessageLimit, kLengthShownWithin, QStringLiteral("A message"),
+                         QStringLiteral(". Shorten it to send."));
 }
 
 QCoro::Task<> FriendChatModel::sendMessage(std::vector<QString> missedHabits) {
