@@ -531,6 +531,7 @@ TEST_F(FriendChatTest, TheComposerSaysTheMessageLimitBeforeSending) {
                   .exists());
   EXPECT_FALSE(h.find(QStringLiteral("friend-chat-send")).isEnabled());
   EXPECT_LE(h.find(QStringLiteral("friend-chat-field")).frame().height(), 4 * 30.0) << "the field keeps to four lines";
+  EXPECT_TRUE(matchesReference(h, "friend-chat-composer-over-limit"));
   EXPECT_TRUE(server.log().empty() || std::none_of(server.log().begin(), server.log().end(), [](const fake::LoggedRequest &r) {
     return r.request.method == "POST" && r.request.path == u"/rest/v1/pokes";
   }));

@@ -354,6 +354,7 @@ TEST_F(GoalPage, AGoalPastTheBackendsBoundSaysSoAndIsNotRequested) {
     h.commitInputMethod(QStringLiteral("m").repeated(row.length));
     h.update();
     EXPECT_TRUE(h.findText(*row.line).exists());
+    if (row.length == 10'001) EXPECT_TRUE(matchesReference(h, "goal-page-text-past-the-bound"));
     h.key(Qt::Key_Return);
     h.advance(0.3);
     const std::optional<HabitPendingEdit> waiting = pendingEdit(stored(own), HabitPendingEdit::Field::goal);
