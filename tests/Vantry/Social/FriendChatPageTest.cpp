@@ -373,6 +373,21 @@ TEST_F(FriendChatTest, AChatWithLongBubblesAndCardsOpensAtItsEndAndScrolls) {
   }
 }
 
+// Contract cards alike but for their habits read apart: each card's name
+// says which habits it is for, in the thread as in the contracts list.
+TEST_F(FriendChatTest, ContractCardsNameTheirHabits) {
+  const QString run = seedContract(me, ada, -60, false, 100);
+  const QString both = seedContract(me, ada, -50, false, 100);
+  server.tables().insert(QStringLiteral("friend_contract_lines"),
+                         QJsonObject{{"id", newUuid()}, {"contract_id", both}, {"user_id", me}, {"habit_name", "Diet"},
+                                     {"rate_cents", 0}});
+  show(FriendChatPage{{}, friendship, {}, std::nullopt}, {420, 1600});
+  const QString runName = harness->find(QStringLiteral("friend-chat-contract-") + run).label();
+  const QString bothName = harness->find(QStringLiteral("friend-chat-contract-") + both).label();
+  EXPECT_TRUE(runName.startsWith(QStringLiteral("You proposed a contract for Run, $1/day"))) << runName.toStdString();
+  EXPECT_TRUE(bothName.startsWith(QStringLiteral("You proposed a contract for Diet and Run, $1/day"))) << bothName.toStdString();
+}
+
 // A backend that gives no answer: the thread already shown stays, with one line
 // above it saying it may be out of date, and the line goes once answers come.
 TEST_F(FriendChatTest, AnUnreachableServerKeepsTheThreadAndSaysSo) {
