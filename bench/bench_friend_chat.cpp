@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchFrames.h"
+#include "BenchPaste.h"
 #include "GuiBenchmarkMain.h"
 
 #include "Social/Screens/FriendChatPage.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Host.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/Stack.h"
 
 
 namespace {
@@ -126,8 +128,22 @@ void BM_FriendChatScrollFrame(benchmark::State &state) {
   surface.report(state);
 }
 
+// A million characters pasted into the chat's composer (its field of up to four
+// lines beside the send button, under the action chips), as the page lays it out.
+void BM_MillionCharacterPasteIntoChatComposer(benchmark::State &state) {
+  auto model = std::make_shared<vantry::FriendChatModel>(QStringLiteral("friendship"));
+  model->loaded = true;
+  model->composerFocused = true;
+  ui::clock::useFake(true);
+  ui::Host host(ui::View(ui::VStack(ui::HorizontalAlignment::center(), 0.0,
+                                    {ui::Spacer(), vantry::FriendChatPage::composerArea(model, {}, std::nullopt)}))
+                    .padding(ui::EdgeInsets(8, 16, 6, 16)));
+  millionCharacterPaste(state, host, {420, 760}, [model] { return model->draft.get().size(); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_FriendChatScrollFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_MillionCharacterPasteIntoChatComposer)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 int main(int argc, char **argv) { return runGuiBenchmarksInTemporaryHome(argc, argv); }

@@ -6,11 +6,15 @@
 // a 12-megapixel picture opens in the viewer (goal: never over 16 ms).
 // Run on one core: taskset -c 2 build-release/bench/bench_shingles_thread
 #include "BenchFrames.h"
+#include "BenchPaste.h"
 #include "GuiBenchmarkMain.h"
 
 #include "ShinglesKit/src/ChatTextLayout.h"
 #include "ShinglesKit/src/ImageViewerView.h"
+#include "ShinglesKit/src/SGChatComposer.h"
 #include "ShinglesKit/src/ShingleDetailView.h"
+
+#include "platform/media/AudioRecorder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -186,6 +190,21 @@ void BM_OpenTwelveMegapixelPictureMainThreadStall(benchmark::State &state) {
   state.counters["worst_stall_ms"] = worst;
 }
 BENCHMARK(BM_OpenTwelveMegapixelPictureMainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A million characters pasted into the thread's reply composer (its field of up
+// to five lines between the voice and photo buttons, the send button beside).
+void BM_MillionCharacterPasteIntoThreadComposer(benchmark::State &state) {
+  QTemporaryDir takes;
+  platform::AudioRecorder recorder(takes.path());
+  auto made = std::make_shared<ThreadReplyDraft *>(nullptr);
+  auto focused = std::make_shared<bool>(true);
+  SGChatComposer composer;
+  composer.focused = ui::Binding<bool>([focused] { return *focused; }, [focused](bool v) { *focused = v; });
+  composer.makeDraft = [rec = &recorder, made] { return *made = new ThreadReplyDraft(rec); };
+  ui::Host host(composer);
+  millionCharacterPaste(state, host, {600, 200}, [made] { return *made ? (*made)->inputText.get().size() : 0; });
+}
+BENCHMARK(BM_MillionCharacterPasteIntoThreadComposer)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 }  // namespace
 

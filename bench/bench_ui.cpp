@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchFrames.h"
+#include "BenchPaste.h"
 #include "GuiBenchmarkMain.h"
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Host.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/ScrollView.h"
@@ -185,40 +187,45 @@ void BM_Canvas400Paths(benchmark::State &state) {
 }
 void BM_Canvas400PathsPaintOnly(benchmark::State &state) { frameBenchmark(state, canvasScene(), false, Paint::whole); }
 
-// A million characters pasted into a focused growing field of at most five
-// lines (a log pasted into a composer): the key, the pass and the paint that
-// show it. The field is emptied again between iterations, untimed.
-void BM_MillionCharacterPaste(benchmark::State &state) {
+// A million characters pasted into the kit's field in each form a screen uses
+// it (BenchPaste.h): growing to at most five lines (a composer), one line (an
+// address), a fixed editor (a note) and growing beside a button in a row, which
+// asks the field's size at widths it will not get.
+enum class FieldForm { growing, oneLine, editor, growingInRow };
+
+void pasteInto(benchmark::State &state, FieldForm form) {
   auto text = std::make_shared<QString>();
   auto focused = std::make_shared<bool>(true);
   const Binding<QString> bound([text] { return *text; }, [text](const QString &v) { *text = v; });
-  Host host(View(VStack({View(TextField(QString(), bound, Axis::vertical, QStringLiteral("Message")))
-                             .lineLimit(1, 5)
-                             .focused(Binding<bool>([focused] { return *focused; }, [focused](bool v) { *focused = v; })),
-                         Spacer()}))
-                .padding(16)
-                .background(kParchment));
-  host.setSize({600, 400});
-  FrameSurface surface(host, {600, 400}, double(state.range(0)));
-  host.update();
-  surface.paint();
-  QGuiApplication::clipboard()->setText(QStringLiteral("word ").repeated(200'000) + QLatin1Char('!'));
-  const auto press = [&host](int key, Qt::KeyboardModifiers modifiers) {
-    host.keyPress(QKeyEvent(QEvent::KeyPress, key, modifiers));
-    host.update();
-  };
-  for (auto _ : state) {
-    press(Qt::Key_V, Qt::ControlModifier);
-    surface.paint();
-    state.PauseTiming();
-    if (text->size() != 1'000'001) state.SkipWithError("the paste did not reach the field");
-    press(Qt::Key_A, Qt::ControlModifier);
-    press(Qt::Key_Backspace, Qt::NoModifier);
-    surface.paint();
-    state.ResumeTiming();
+  const Binding<bool> focus([focused] { return *focused; }, [focused](bool v) { *focused = v; });
+  View field;
+  switch (form) {
+    case FieldForm::growing:
+      field = View(TextField(QString(), bound, Axis::vertical, QStringLiteral("Message"))).lineLimit(1, 5).focused(focus);
+      break;
+    case FieldForm::oneLine:
+      field = View(TextField(QStringLiteral("Address"), bound)).focused(focus);
+      break;
+    case FieldForm::editor:
+      field = View(TextField(QString(), bound).editor()).focused(focus).frame(std::nullopt, 240.0);
+      break;
+    case FieldForm::growingInRow:
+      field = HStack(VerticalAlignment::bottom(), 8.0,
+                     {View(Image::system(QStringLiteral("mic.fill"))).frame(32, 32),
+                      View(TextField(QString(), bound, Axis::vertical, QStringLiteral("Message")))
+                          .lineLimit(1, 5)
+                          .textFieldStyle(TextFieldStyle::plain)
+                          .focused(focus),
+                      Button(QStringLiteral("Send"), [] {})});
+      break;
   }
-  state.counters["shapings"] = benchmark::Counter(double(textFieldShapings()), benchmark::Counter::kAvgIterations);
+  Host host(View(VStack({std::move(field), Spacer()})).padding(16).background(kParchment));
+  millionCharacterPaste(state, host, {600, 400}, [text] { return text->size(); });
 }
+void BM_MillionCharacterPaste(benchmark::State &state) { pasteInto(state, FieldForm::growing); }
+void BM_MillionCharacterPasteOneLine(benchmark::State &state) { pasteInto(state, FieldForm::oneLine); }
+void BM_MillionCharacterPasteEditor(benchmark::State &state) { pasteInto(state, FieldForm::editor); }
+void BM_MillionCharacterPasteGrowingInRow(benchmark::State &state) { pasteInto(state, FieldForm::growingInRow); }
 
 // Qt's raster engine hands large fills to its thread pool, so the main
 // thread's CPU time understates a frame: the CPU time of the whole process
@@ -231,6 +238,9 @@ BENCHMARK(BM_Canvas400PathsPaintOnly)->Arg(2)->Unit(benchmark::kMillisecond)->Me
 BENCHMARK(BM_LongListFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_LongListScrollFrame)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_MillionCharacterPaste)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_MillionCharacterPasteOneLine)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_MillionCharacterPasteEditor)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_MillionCharacterPasteGrowingInRow)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 }  // namespace
 

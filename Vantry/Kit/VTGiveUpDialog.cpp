@@ -112,7 +112,9 @@ ui::View VTGiveUpDialog::body(ui::Context &ctx) const {
                             .shadow(ui::Color::black().opacity(0.18), 24, 0, 12)
                             .padding(ui::Edges::horizontal(), 28);
 
+  // Read alone, as a dialog is: the page under the scrim takes no clicks.
   return ui::ZStack(ui::Alignment::center(), {ui::Color::black().opacity(0.3).ignoresSafeArea(), card})
+      .accessibilityAddTraits(ui::AccessibilityTrait::isModal)
       .environmentColorScheme(ui::ColorScheme::light)
       .onAppear([typing] { typing.set(true); });
 }

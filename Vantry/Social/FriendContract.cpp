@@ -229,6 +229,17 @@ qint64 FriendContract::dailyCentsAllLines() const {
   return sum;
 }
 
+QString FriendContract::habitsText() const {
+  QStringList names;
+  for (const FriendContractLine &line : lines)
+    if (const QString n = line.habitName.trimmed(); !n.isEmpty() && !names.contains(n)) names << n;
+  // The backend gives lines in no set order: alphabetical keeps a card's name the same.
+  names.sort(Qt::CaseInsensitive);
+  if (names.size() <= 1) return names.value(0);
+  const QString last = names.takeLast();
+  return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
 QString caseName(FriendContractState state) {
   switch (state) {
     case FriendContractState::withdrawn: return QStringLiteral("withdrawn");
@@ -377,6 +388,14 @@ QString ContractHabitTerms::summaryText(qint64 editDelaySeconds, std::optional<q
 QString contractMoneyText(qint64 cents) {
   if (cents % 100 == 0) return QStringLiteral("$") + QString::number(cents / 100);
   return QString::asprintf("$%.2f", double(cents) / 100.0);
+}
+
+QString contractCardName(const QString &title, const FriendContract &contract, const QStringList &lines) {
+  const QString habits = contract.habitsText();
+  QStringList parts{habits.isEmpty() ? title : title + QStringLiteral(" for ") + habits};
+  for (const QString &l : lines)
+    if (!l.isEmpty()) parts << l;
+  return parts.join(QStringLiteral(", "));
 }
 
 QString contractRateSummaryText(qint64 centsPerDay, int days, qint64 worstCaseCents) {

@@ -131,6 +131,9 @@ struct FriendContract {
   FriendContractState state(const std::optional<QString> &userId, platform::Date at) const;
   qint64 worstCaseCents(const std::optional<QString> &userId) const;
   qint64 dailyCentsAllLines() const;
+  // The habits its lines hold, each once and alphabetically: "Reading", "Diet
+  // and Reading", "Diet, Reading and Water"; empty without lines.
+  QString habitsText() const;
 };
 
 // Contract days: "yyyy-MM-dd" in the local zone; a longer text is read by its first 10 characters.
@@ -168,6 +171,9 @@ std::vector<QString> contractBlockedItems(const FilterBlockSet &blockSet);
 // Texts shared by every contract screen.
 QString contractMoneyText(qint64 cents);
 QString contractRateSummaryText(qint64 centsPerDay, int days, qint64 worstCaseCents);
+// A contract card's name to a screen reader: its title with the habits it is
+// for ("You proposed a contract for Reading and Diet"), then its other lines.
+QString contractCardName(const QString &title, const FriendContract &contract, const QStringList &lines);
 QString contractWindowText(std::optional<platform::Date> start, std::optional<platform::Date> end);
 QString contractWindowPhrase(std::optional<platform::Date> start, std::optional<platform::Date> end);
 QString contractPromiseOpeningText(std::optional<platform::Date> start, std::optional<platform::Date> end);

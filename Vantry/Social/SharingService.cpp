@@ -1,6 +1,7 @@
 #include "SharingService.h"
 
 #include "Account/AuthManager.h"
+#include "Backend/BackendRefusals.h"
 #include "Backend/BackendSettings.h"
 #include "Backend/ServerReachability.h"
 #include "Backend/TransportError.h"
@@ -196,17 +197,7 @@ bool SharingService::isExpiredTokenReply(const QByteArray &body) {
 }
 
 QString SharingService::errorMessageFor(const QByteArray &body, const QString &text) {
-  if (const auto o = sharing_service_detail::bodyObject(body)) {
-    const QJsonValue code = o->value(QLatin1String("code"));
-    if (code.isString()) {
-      const QString c = code.toString();
-      if (c == QLatin1String("PGRST202") || c == QLatin1String("PGRST205"))
-        return QStringLiteral("This isn't available yet — it still needs to be enabled on the server. "
-                              "Please try again later.");
-      if (c == QLatin1String("PGRST303"))
-        return QStringLiteral("Your session expired. Please sign out and sign in again.");
-    }
-  }
+  if (const std::optional<QString> sentence = backendRefusalSentence(body)) return *sentence;
   if (!text.isEmpty()) return text;
   return QStringLiteral("Request failed");
 }

@@ -147,7 +147,7 @@ void LocalBackend::defineStandardSchema() {
 
 // What friends do together reaches both parties the same way (0007's triggers):
 // a contract and its lines, signatures and exceptions, a delay waiver, and a
-// habit's completion or deletion to its owner's friends.
+// habit's completion, addition or deletion to its owner's friends.
 void LocalBackend::announceFriendsData() {
   const auto announce = [this](const QString &table, const QStringList &parties) {
     for (const QString &userId : parties)
@@ -199,8 +199,13 @@ void LocalBackend::announceFriendsData() {
     (*completions)[text(row, "id")] = completion;
     if (changed) announce(QStringLiteral("habits"), friendsOf(text(row, "user_id")));
   });
-  // A deleted habit leaves its owner's friends' pages as a completion reaches them.
+  // A new habit reaches them too, done or not, as its deletion does.
   LocalTable *habits = tables_.find(QStringLiteral("habits"));
+  habits->afterInsert = [before = std::move(habits->afterInsert), announce, text, friendsOf](const QJsonObject &row) {
+    if (before) before(row);
+    announce(QStringLiteral("habits"), friendsOf(text(row, "user_id")));
+  };
+  // A deleted habit leaves its owner's friends' pages as a completion reaches them.
   habits->afterRemove = [before = std::move(habits->afterRemove), announce, text, completions, friendsOf](
                             const QJsonObject &row, const QString &userId) {
     if (before) before(row, userId);

@@ -3,6 +3,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Node.h"
 #include "platform/ui/NodeEffect.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Text.h"
 
 namespace ui {
@@ -129,12 +130,20 @@ bool outside(const QRectF &f, const QRectF &shown) {
   return off(f.left(), f.width(), shown.left(), shown.right()) || off(f.top(), f.height(), shown.top(), shown.bottom());
 }
 
-// What shows of a node's children: scroll views and clipped views cut it to their frame.
+// What shows of a node's children: scroll views and clipped views cut it to
+// their frame; a scroll view also to what its bars (the safe area they inset
+// over its content: a page's title bar, a tab bar, a composer) leave uncovered.
 QRectF shownInside(const Node &n, const QRectF &shown) {
   if (!n.prim || !n.prim->hasEffect()) return shown;
   NodeEffect e;
   n.prim->effect(n, e);
-  return e.clipToBounds || e.clipShape ? shown.intersected(n.laidOutFrame()) : shown;
+  if (!e.clipToBounds && !e.clipShape) return shown;
+  QRectF frame = n.laidOutFrame();
+  if (dynamic_cast<const ScrollView *>(n.prim.get())) {
+    const EdgeInsets &bars = n.safeInside;
+    frame.adjust(bars.leading, bars.top, -bars.trailing, -bars.bottom);
+  }
+  return shown.intersected(frame);
 }
 
 void collect(const Node &n, const QRectF &shown, std::vector<AccessibilityTreeNode> &out) {
@@ -219,6 +228,7 @@ int accessibleRole(std::uint32_t traits) {
   auto has = [traits](AccessibilityTrait t) { return traits & std::uint32_t(t); };
   if (has(AccessibilityTrait::tabBar)) return QAccessible::PageTabList;
   if (has(AccessibilityTrait::textField) || has(AccessibilityTrait::searchField)) return QAccessible::EditableText;
+  if (has(AccessibilityTrait::radioButton)) return QAccessible::RadioButton;
   if (has(AccessibilityTrait::toggle)) return QAccessible::CheckBox;
   if (has(AccessibilityTrait::adjustable)) return QAccessible::Slider;
   if (has(AccessibilityTrait::link)) return QAccessible::Link;

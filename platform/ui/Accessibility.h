@@ -30,6 +30,7 @@ enum class AccessibilityTrait : std::uint32_t {
   textField = 1u << 12,
   adjustable = 1u << 13,
   notEnabled = 1u << 14,
+  radioButton = 1u << 15,  // one choice of several, checked when selected
 };
 inline constexpr std::uint32_t operator|(AccessibilityTrait a, AccessibilityTrait b) {
   return std::uint32_t(a) | std::uint32_t(b);

@@ -126,7 +126,16 @@ std::function<void()> pressAction(Node *element) {
     }
   }
   if (!main) main = std::move(firstTap);
-  if (!main && alongside.empty()) return {};
+  // A button pressed by some other gesture (dragged all the way, held) has its
+  // first named action as its default one: a keyboard or a reader presses it so.
+  if (!main && alongside.empty()) {
+    for (Node *n = element; n; n = onlyChild(n)) {
+      const Accessibility *a = n->attach ? n->attach->accessibility.get() : nullptr;
+      if (a && (a->addTraits & std::uint32_t(AccessibilityTrait::button)) && !a->actions.empty())
+        return a->actions.front().second;
+    }
+    return {};
+  }
   for (auto &tap : tapsAlongside(element->parent, *element, nullptr)) alongside.push_back(std::move(tap));
   return [main, alongside] {
     for (const auto &tap : alongside) tap();
@@ -300,7 +309,7 @@ class ElementInterface final : public QAccessibleInterface,
     s.disabled = has(traits, AccessibilityTrait::notEnabled);
     s.selected = has(traits, AccessibilityTrait::selected);
     s.selectable = has(traits, AccessibilityTrait::selected);
-    s.checkable = has(traits, AccessibilityTrait::toggle);
+    s.checkable = has(traits, AccessibilityTrait::toggle) || has(traits, AccessibilityTrait::radioButton);
     s.checked = s.checkable && (s.selected || n->element.value == QLatin1String("1"));
     s.readOnly = has(traits, AccessibilityTrait::staticText);
     s.modal = has(traits, AccessibilityTrait::isModal);

@@ -680,6 +680,8 @@ void LazyContainer::placeChildren(Node &node, const ProposedSize &p) const {
     span.end = o + mainOf(size, axis);
     span.builtFrom = std::isfinite(builtFrom) ? o + builtFrom : o;
     span.builtTo = std::isfinite(builtTo) ? o + builtTo : o;
+    span.outgrewFrame = !starts.empty() && std::abs(starts.back() - mainOf(size, axis)) > 0.5;
+    span.container = &node;
     if (win) {
       // The margin built beyond what shows counts as covered.
       span.builtFrom = std::min(span.builtFrom, o + std::max(0.0, win->first));

@@ -38,6 +38,10 @@ struct ScrollState {
   struct LazySpan {
     double start = 0, end = 0;     // the lazy container's extent, in unscrolled coordinates
     double builtFrom = 0, builtTo = 0;
+    // Rows first measured while being placed made the container longer or
+    // shorter than the length it was given: the content must be laid out again.
+    bool outgrewFrame = false;
+    Node *container = nullptr;  // during the pass that placed it
   };
   std::vector<LazySpan> lazySpans;
   bool hasLayout = false;

@@ -17,6 +17,8 @@ namespace scroll_detail {
 
 constexpr double kIndicatorThickness = 3;
 constexpr double kIndicatorInset = 2;
+// Each new layout measures the rows the last one brought into view; a few settle any thread.
+constexpr int kLayoutRetries = 4;
 
 // The scroll bar drawn over the content; not moved by the scroll offset.
 class ScrollIndicator final : public Primitive {
@@ -337,6 +339,21 @@ void ScrollView::placeChildren(Node &node, const ProposedSize &) const {
     content->place(QRectF(QPointF(x, y), cs), cp, &none, &none);
   };
   layoutContent();
+  // Lazy rows measured for the first time as they were placed (a long bubble
+  // that came into view) change the content's length after it was given: lay it
+  // out again until it holds, or the offset resting at the end would fall short
+  // of it and show nothing built.
+  // The sizes measured on the way down from here to such a container no longer hold.
+  const auto forgetOutgrown = [&st, &node] {
+    bool any = false;
+    for (const ScrollState::LazySpan &s : st.lazySpans) {
+      if (!s.outgrewFrame) continue;
+      any = true;
+      for (Node *n = s.container; n && n != &node; n = n->parent) n->clearMeasurements();
+    }
+    return any;
+  };
+  for (int again = 0; again < scroll_detail::kLayoutRetries && forgetOutgrown(); ++again) layoutContent();
 
   // A scroll request waiting for lazy content that has now been built.
   if (st.pending) {

@@ -39,9 +39,14 @@ struct Block {
 };
 
 std::atomic<std::uint64_t> shapings{0};
+// Lines longer than this draw only what lies within the field, and a margin.
+constexpr int kLongLine = 2048;
+constexpr double kLongLineMargin = 40;
+std::atomic<std::uint64_t> shapedCharacters{0};
 
 Block layOutAfresh(const QString &text, const QFont &font, std::optional<double> wrap) {
   ++shapings;
+  shapedCharacters += std::uint64_t(text.size());
   Block l;
   QString shaped = text;
   // QTextLayout breaks lines only at the line separator; the length stays the same.
@@ -95,19 +100,41 @@ class LayoutCache {
     entries_.resize(count);
     return entries_.front().block;
   }
+  // The width of the text's widest line, unwrapped. A line of more than
+  // kWidePrefix characters is wider than any window long before its end, so
+  // only that much of it is measured: a stack asking a field with a pasted log
+  // for its ideal width would otherwise shape the whole log as one line.
   double advance(const QString &text, const QFont &font) {
     for (const Advance &a : advances_) {
       if (a.text.size() == text.size() && a.font == font && a.text == text) return a.width;
     }
     ++shapings;
-    const double width = QFontMetricsF(font, textDevice()).horizontalAdvance(text);
+    const QFontMetricsF fm(font, textDevice());
+    double width = 0;
+    for (qsizetype from = 0; from <= text.size();) {
+      qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+      if (end < 0) end = text.size();
+      const QString line = prefix(text.sliced(from, end - from), kWidePrefix);
+      shapedCharacters += std::uint64_t(line.size());
+      width = std::max(width, fm.horizontalAdvance(line));
+      from = end + 1;
+    }
     advances_[next_] = Advance{text, font, width};
     next_ = (next_ + 1) % advances_.size();
     return width;
   }
+  // At most `most` characters of the text, never half a surrogate pair.
+  static QString prefix(const QString &text, qsizetype most) {
+    if (text.size() <= most) return text;
+    if (text.at(most - 1).isHighSurrogate()) --most;
+    return text.first(most);
+  }
+  static constexpr qsizetype kWidePrefix = 16'384;
 
  private:
-  static constexpr size_t kMostEntries = 8;
+  // A row measuring a field tries it at several widths, each a small layout of
+  // the text's first characters; they must not push out the text's full layout.
+  static constexpr size_t kMostEntries = 16;
   static constexpr qsizetype kMostCharacters = 8'000'000;
   struct Entry {
     QString text;
@@ -157,6 +184,20 @@ constexpr size_t kUndoLimit = 200;
 
 EditState &stateOf(const Node &node) { return node.persistent->extra<EditState>(); }
 
+// The lines of a text at a width its widest line fits: one a paragraph, and one
+// more for each longer than the part of it the widths are taken from (it is
+// wider than any window and wraps at that width).
+int unwrappedLines(const QString &text) {
+  int lines = 0;
+  for (qsizetype from = 0; from <= text.size();) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+    if (end < 0) end = text.size();
+    lines += end - from > LayoutCache::kWidePrefix ? 2 : 1;
+    from = end + 1;
+  }
+  return lines;
+}
+
 std::shared_ptr<const Block> layOut(const Node &node, const QString &text, const QFont &font,
                                     std::optional<double> wrap = std::nullopt) {
   return stateOf(node).layouts.get(text, font, wrap);
@@ -202,6 +243,7 @@ double alignShare(const EnvironmentValues &env) {
 }  // namespace text_field_detail
 
 std::uint64_t textFieldShapings() { return text_field_detail::shapings.load(); }
+std::uint64_t textFieldShapedCharacters() { return text_field_detail::shapedCharacters.load(); }
 
 TextField TextField::secure(std::optional<Binding<bool>> revealed) const {
   TextField t = *this;
@@ -269,6 +311,8 @@ QString TextField::displayText() const {
 
 QSizeF TextField::sizeThatFits(Node &node, const ProposedSize &p) const {
   using namespace text_field_detail;  // NOLINT: function scope
+  // Lines come from their first characters (a prefix never wraps to more lines than the whole).
+  constexpr qsizetype kLinesPrefix = 4096;
   const EdgeInsets pad = paddingFor(style_, editor_);
   const QFont font = fontFor(node.env);
   const QFontMetricsF fm(font, textDevice());
@@ -282,18 +326,31 @@ QSizeF TextField::sizeThatFits(Node &node, const ProposedSize &p) const {
     return {std::max(60.0, std::ceil(natural) + pad.horizontal() + 2), h};
   }
   double width;
+  LayoutCache &cache = stateOf(node).layouts;
   if (p.width && std::isfinite(*p.width)) {
     width = *p.width;
   } else {
-    const double natural = std::max(layOut(node, shown, font, 1e7)->width, layOut(node, placeholder, font, 1e7)->width);
+    const double natural = std::max(cache.advance(shown, font), cache.advance(placeholder, font));
     width = std::max(editor_ ? 120.0 : 60.0, std::ceil(natural) + pad.horizontal() + 2);
   }
   if (editor_ && p.height && std::isfinite(*p.height)) return {width, *p.height};
   const double wrap = width - pad.horizontal() - 2;
-  int lines = layOut(node, shown.isEmpty() ? placeholder : shown, font, wrap)->lines;
+  const QString &measured = shown.isEmpty() ? placeholder : shown;
+  const std::optional<int> most = editor_ ? std::nullopt : node.env.get<LineLimitKey>();
+  int lines = 0;
+  // A field of at most N lines needs only to know that its text reaches N: a
+  // stack trying the field at widths it will not get (none, zero) then lays
+  // out a few thousand characters rather than a pasted million at each.
+  if (most && measured.size() > kLinesPrefix &&
+      layOut(node, LayoutCache::prefix(measured, kLinesPrefix), font, wrap)->lines >= std::max(1, *most))
+    lines = std::max(1, *most);
+  else if (measured.size() > kLinesPrefix && wrap >= cache.advance(measured, font) - 0.5)
+    lines = unwrappedLines(measured);  // as wide as its widest line (its ideal width): nothing wraps
+  else
+    lines = layOut(node, measured, font, wrap)->lines;
   if (!editor_) {
     lines = std::max(lines, node.env.get<LineLimitMinimumKey>());
-    if (auto most = node.env.get<LineLimitKey>()) lines = std::min(lines, std::max(1, *most));
+    if (most) lines = std::min(lines, std::max(1, *most));
   }
   return {width, std::ceil(lines * fm.height()) + pad.vertical()};
 }
@@ -383,6 +440,14 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     const QTextLine l = block.layout->lineAt(i);
     const double top = origin.y() + l.y();
     if (top + 2 * block.lineHeight < area.top() - 2 || top - block.lineHeight > area.bottom() + 2) continue;
+    // A long unwrapped line gives only the glyphs within the field's width (a
+    // pasted log in a one-line field is millions of points wide).
+    if (l.textLength() > kLongLine) {
+      const int from = std::max(l.textStart(), l.xToCursor(area.left() - origin.x() - kLongLineMargin) - 1);
+      const int to = l.xToCursor(area.right() - origin.x() + kLongLineMargin) + 1;
+      for (const QGlyphRun &run : l.glyphRuns(from, std::max(0, to - from))) list.drawGlyphs(origin, run, ink);
+      continue;
+    }
     for (const QGlyphRun &run : l.glyphRuns()) list.drawGlyphs(origin, run, ink);
   }
   if (!st.preedit.isEmpty() && caretLine.isValid()) {

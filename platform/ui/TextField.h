@@ -96,6 +96,9 @@ class TextField final : public Primitive, public Component<TextField> {
 // How many times fields have shaped a whole text (laid it out or measured it) so far;
 // tests bound it, since one long text shaped once per step costs seconds.
 std::uint64_t textFieldShapings();
+// The characters those layouts and measures shaped, all told: a paste that
+// shows a long text shapes it about once.
+std::uint64_t textFieldShapedCharacters();
 
 // A field for secrets (a TextField shown as dots).
 inline TextField SecureField(const QString &title, Binding<QString> text,

@@ -58,7 +58,9 @@ ui::View choiceRow(const Choice &choice, bool selected, const ui::Binding<qint64
                                 .padding(ui::Edges::vertical(), 10)
                                 .contentShape(ui::Rectangle()))
                      .buttonStyle(VTHapticButtonStyle::plainTap())
-                     .accessibilityIdentifier(idPrefix + QString::number(choice.value));
+                     .accessibilityIdentifier(idPrefix + QString::number(choice.value))
+                     // One choice of the list: a radio button, checked when it is the stored one.
+                     .accessibilityAddTraits(ui::AccessibilityTrait::radioButton);
   if (selected) row = row.accessibilityAddTraits(ui::AccessibilityTrait::selected);
   return row;
 }

@@ -12,6 +12,7 @@
 #include "VerificationMethodCards.h"
 
 #include "Account/AuthManager.h"
+#include "Backend/BackendRefusals.h"
 #include "Health/Screens/DietLogPage.h"
 #include "Health/DietLogStore.h"
 #include "Health/Screens/HabitIntradayChartCard.h"
@@ -135,10 +136,15 @@ QString HabitGoalVerificationPage::verificationExplanation(const std::vector<Ver
 void HabitGoalVerificationPage::commitGoalText(HabitController &controller, const UserHabit &habit,
                                                const QString &text) {
   const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty() || trimmed == requestedGoal(habit).configValue) return;
+  if (trimmed.isEmpty() || trimmed.size() > kBackendTextLimit || trimmed == requestedGoal(habit).configValue) return;
   UserHabit copy = habit;
   requestGoalChange(copy, HabitGoal{trimmed, std::nullopt, std::nullopt}, platform::Clock::now());
   controller.updateHabit(copy);
+}
+
+std::optional<QString> HabitGoalVerificationPage::goalLengthLine(const QString &text) {
+  return boundLengthLine(text.trimmed().size(), kBackendTextLimit, 500, QStringLiteral("A goal"),
+                         QStringLiteral(", so it is not saved."));
 }
 
 std::optional<qint64> HabitGoalVerificationPage::minutesReadoutGoal(const UserHabit &habit,
@@ -241,7 +247,19 @@ ui::View HabitGoalVerificationPage::body(ui::Context &ctx) const {
                     lookup.providedHabit = provided;
                     if (const std::optional<UserHabit> h = lookup.resolvedHabit(c)) commitGoalText(c, *h, *s.goalText);
                   })
-        .accessibilityIdentifier(QStringLiteral("habit-goal-text-field"));
+        .accessibilityIdentifier(QStringLiteral("habit-goal-text-field"))
+        .overlay(ui::when(goalLengthLine(*goalText).has_value(), [&] {
+                   return ui::View(ui::Text(goalLengthLine(*goalText).value_or(QString()))
+                                       .font(ui::Font::caption())
+                                       .foregroundColor(goalText->trimmed().size() > kBackendTextLimit
+                                                            ? ui::Color::red()
+                                                            : d::pageInk().opacity(0.6))
+                                       .multilineTextAlignment(ui::TextAlignment::center)
+                                       .fixedSize(false, true))
+                       .offset(0, 18)
+                       .accessibilityIdentifier(QStringLiteral("habit-goal-length"));
+                 }),
+                 ui::Alignment::bottom());
   };
 
   auto dayContent = [=](platform::Date day, bool isToday) -> ui::View {

@@ -36,7 +36,12 @@ struct HabitGoalVerificationPage : ui::Component<HabitGoalVerificationPage> {
   // The explanation under "Verification" for the visible methods.
   static QString verificationExplanation(const std::vector<VerificationMethod> &visible, const QString &templateName);
   // Ends a goal text edit: trims, and requests a change only for a new, non-empty text.
+  // A goal longer than the backend keeps is not requested: it would show as
+  // landing and then be refused.
   static void commitGoalText(HabitController &controller, const UserHabit &habit, const QString &text);
+  // Under the goal field once its text nears the backend's bound: the count,
+  // or past it the sentence saying it will not be kept.
+  static std::optional<QString> goalLengthLine(const QString &text);
   // The minutes goal the recorded-minutes readout counts against, when it shows.
   static std::optional<qint64> minutesReadoutGoal(const UserHabit &habit, const HabitController &controller);
 };

@@ -156,9 +156,10 @@ ui::View SupplementChecklistView::body(ui::Context &ctx) const {
     if (!readOnly)
       face = face.onTapGesture([name, taken = row.taken, shown, finished] { d::toggleTaken(name, taken, shown, finished); });
     face = face.accessibilityElement(ui::AccessibilityChildren::combine)
-               .accessibilityAddTraits(row.taken ? (std::uint32_t(ui::AccessibilityTrait::button) |
+               // A tick box: a check box to a screen reader, checked once taken.
+               .accessibilityAddTraits(row.taken ? (std::uint32_t(ui::AccessibilityTrait::toggle) |
                                                     std::uint32_t(ui::AccessibilityTrait::selected))
-                                                 : std::uint32_t(ui::AccessibilityTrait::button))
+                                                 : std::uint32_t(ui::AccessibilityTrait::toggle))
                .accessibilityIdentifier(QStringLiteral("supplement-row-") + name);
     if (!readOnly) {
       face = ui::View(VTSwipeRow(

@@ -115,10 +115,13 @@ std::optional<TutorialStep> currentStepOn(const TutorialController &tutorial, bo
 
 // The step's layers filling the given size; Escape closes the bubble as Skip
 // does, the way a desktop's popovers close.
-ui::View layerOf(ui::Views layers, QSizeF size, const std::optional<QRectF> &spot) {
+// A step that covers the whole window (no spotlight to act through) is read
+// alone, as a dialog is: what it covers takes no clicks and is not on screen.
+ui::View layerOf(ui::Views layers, QSizeF size, const std::optional<QRectF> &spot, bool covers) {
   const ui::View stack = ui::onExitCommand(ui::ZStack(ui::Alignment::topLeading(), std::move(layers)),
                                            [] { TutorialController::shared().finish(); });
   return stack.frame(size.width(), size.height(), ui::Alignment::topLeading())
+      .accessibilityAddTraits(covers ? ui::AccessibilityTrait::isModal : ui::AccessibilityTrait::none)
       .animation(ui::Animation::easeOut(0.28), TutorialController::shared().index())
       .animation(ui::Animation::easeOut(0.22), spot)
       .transition(ui::Transition::fade())
@@ -150,7 +153,7 @@ ui::View stepLayer(const ui::GeometryProxy &g, ui::State<double> captionHeight, 
   }
   if (spot) layers.push_back(ring(*spot, step->corner, *pulse));
   layers.push_back(placedCard(*step, spot, size.height(), captionHeight));
-  return layerOf(std::move(layers), size, spot).onAppear([pulse] { pulse = true; });
+  return layerOf(std::move(layers), size, spot, !spot).onAppear([pulse] { pulse = true; });
 }
 
 // The page's own layer: the card of a step that leaves the page usable, low
@@ -158,7 +161,7 @@ ui::View stepLayer(const ui::GeometryProxy &g, ui::State<double> captionHeight, 
 ui::View pageStepLayer(const ui::GeometryProxy &g, ui::State<double> captionHeight) {
   const std::optional<TutorialStep> step = currentStepOn(TutorialController::shared(), true);
   if (!step) return ui::EmptyView();
-  return layerOf({placedCard(*step, std::nullopt, g.size().height(), captionHeight)}, g.size(), std::nullopt);
+  return layerOf({placedCard(*step, std::nullopt, g.size().height(), captionHeight)}, g.size(), std::nullopt, false);
 }
 
 struct PageLayer : ui::Component<PageLayer> {

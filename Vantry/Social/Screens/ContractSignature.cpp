@@ -139,6 +139,11 @@ ui::View SwipeToSubmit::body(ui::Context &ctx) const {
   const QString label = title;
   const ui::Color secondary = colorFromHex(u"3C3C43").opacity(0.6);
 
+  const std::function<bool()> submit = [on, busy, run] {
+    if (!on || busy || !run) return false;
+    run();
+    return true;
+  };
   const auto content = ui::GeometryReader([=](const ui::GeometryProxy &proxy) -> ui::View {
     const double maxT = maxTravel(proxy.size().width());
     const double fraction = std::min(1.0, *travelled / maxT);
@@ -191,12 +196,16 @@ ui::View SwipeToSubmit::body(ui::Context &ctx) const {
       .onChange(on, [travelled, busy](const bool &, const bool &now) {
         if (!now && !busy) ui::withAnimation(swipeSpring(), [&] { travelled = 0.0; });
       })
+      // The keyboard submits as the swipe does: Space or Return on the focused
+      // track; one that cannot submit yet reads as disabled and is passed over.
+      .disabled(!on)
+      .focusable(on && !busy)
+      .onKeyPress(Qt::Key_Space, submit)
+      .onKeyPress(Qt::Key_Return, submit)
       .accessibilityElement(ui::AccessibilityChildren::ignore)
       .accessibilityLabel(label)
       .accessibilityAddTraits(ui::AccessibilityTrait::button)
-      .accessibilityAction(QStringLiteral("Submit"), [on, busy, run] {
-        if (on && !busy && run) run();
-      });
+      .accessibilityAction(QStringLiteral("Submit"), [submit] { submit(); });
 }
 
 }  // namespace vantry

@@ -152,6 +152,12 @@ ui::View contractCard(const FriendContract &k, bool mine, const RowContext &c) {
                                 .foregroundColor(gold ? colorFromHex(u"B8860B") : secondaryInk()),
                         }))
       .buttonStyle(VTHapticButtonStyle::plainTap())
+      // Cards alike in all but their habits are told apart by them.
+      .accessibilityLabel(contractCardName(mine ? QStringLiteral("You proposed a contract")
+                                                : name + QStringLiteral(" proposed a contract"),
+                                           k, {contractRateSummaryText(total, days, total * days),
+                                               contractWindowText(k.startDate(), k.endDate()),
+                                               stateLabel(k.state(c.me, c.now), name)}))
       .accessibilityIdentifier(QStringLiteral("friend-chat-contract-") + k.row.id);
 }
 

@@ -3,6 +3,7 @@
 // thread reloads from the backend.
 #include "FriendChatPage.h"
 
+#include "Backend/BackendRefusals.h"
 #include "Kit/ColorHex.h"
 #include "Kit/NavigationLink.h"
 #include "Kit/VTHapticButtonStyle.h"
@@ -83,6 +84,8 @@ ui::View FriendChatPage::composerArea(const std::shared_ptr<FriendChatModel> &mo
                              .foregroundColor(canSend ? ui::Color::accentColor()
                                                       : colorFromHex(u"3C3C43").opacity(0.6 * 0.5)));
   const std::optional<QString> error = model->errorText.get();
+  const std::optional<QString> length = model->lengthLine();
+  const bool over = model->draft.get().trimmed().size() > kChatMessageLimit;
   return ui::VStack(ui::HorizontalAlignment::center(), 10.0, ui::Views{
       ui::when(error.has_value(), [&] {
         return ui::View(ui::Text(*error)
@@ -107,6 +110,13 @@ ui::View FriendChatPage::composerArea(const std::shared_ptr<FriendChatModel> &mo
               .accessibilityLabel(QStringLiteral("Send"))
               .keyboardShortcut(ui::KeyboardShortcut{Qt::Key_Return, {}, ui::Keys::command})
               .accessibilityIdentifier(QStringLiteral("friend-chat-send")),
+      }),
+      ui::when(length.has_value(), [&] {
+        return ui::View(ui::Text(*length)
+                            .font(ui::Font::caption())
+                            .foregroundColor(over ? ui::Color::red() : colorFromHex(u"3C3C43").opacity(0.6))
+                            .multilineTextAlignment(ui::TextAlignment::center))
+            .accessibilityIdentifier(QStringLiteral("friend-chat-length"));
       }),
   });
 }

@@ -1,6 +1,7 @@
 #include "FriendChatPage.h"
 
 #include "Social/SharingService.h"
+#include "Backend/BackendRefusals.h"
 #include "Backend/ServerReachability.h"
 #include "Backend/TransportError.h"
 #include "Filter/FilterStatusRealtime.h"
@@ -120,7 +121,15 @@ QCoro::Task<> FriendChatModel::load() {
   loaded = true;
 }
 
-bool FriendChatModel::canSend() const { return !isSending.get() && !draft.get().trimmed().isEmpty(); }
+bool FriendChatModel::canSend() const {
+  const qsizetype length = draft.get().trimmed().size();
+  return !isSending.get() && length > 0 && length <= kChatMessageLimit;
+}
+
+std::optional<QString> FriendChatModel::lengthLine() const {
+  return boundLengthLine(draft.get().trimmed().size(), kChatMessageLimit, kLengthShownWithin, QStringLiteral("A message"),
+                         QStringLiteral(". Shorten it to send."));
+}
 
 QCoro::Task<> FriendChatModel::sendMessage(std::vector<QString> missedHabits) {
   const std::optional<PokeRecipient> to = FriendChatPage::recipient(friendshipId);

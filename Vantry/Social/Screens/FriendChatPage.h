@@ -43,7 +43,12 @@ class FriendChatModel : public platform::ObservableObject {
   void fillPoke(const std::vector<QString> &missedHabits, std::optional<HabitPeriod> period);
   QCoro::Task<> answerWaiver(DelayWaiver waiver, bool approved);
   QCoro::Task<> answerException(FriendContractException exception, bool approved);
+  // Only a message the backend keeps can be sent (at most kChatMessageLimit characters).
   bool canSend() const;
+  // Under the field once the draft nears the backend's bound: its count, or
+  // past the bound the sentence saying so.
+  std::optional<QString> lengthLine() const;
+  static constexpr int kLengthShownWithin = 500;
 
   // The page came on screen or left it.
   void appeared();

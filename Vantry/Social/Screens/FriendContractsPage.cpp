@@ -153,7 +153,10 @@ ui::View FriendContractsPage::body(ui::Context &ctx) const {
              .font(ui::Font::caption2().weight(ui::Font::Weight::semibold))
              .foregroundColor(contractSecondaryInk())
              .padding(ui::Edge::top, 4)}));
-    all.push_back(contractsRowLink(c, label, QStringLiteral("contracts-row")).id(c.id()));
+    all.push_back(contractsRowLink(c, label, QStringLiteral("contracts-row"))
+                      .accessibilityLabel(contractCardName(title, c, {contractRateSummaryText(daily, c.dayCount(), daily * c.dayCount()),
+                                                                      stateLabel(state, friendName(c))}))
+                      .id(c.id()));
   }
 
   const ui::View start = StartContractLink{{}, [] {

@@ -134,9 +134,14 @@ QString HabitPeriodIconsRow::caption(const HabitPeriodScore &score, HabitPeriod 
   return score.heldOfDaysText().value_or(QStringLiteral(" "));
 }
 
-QString HabitPeriodIconsRow::iconAccessibilityLabel(const HabitPeriodScore &score, bool unseen, bool bought) {
+QString HabitPeriodIconsRow::iconAccessibilityLabel(const HabitPeriodScore &score, HabitPeriod period, bool unseen,
+                                                   bool bought) {
   QString label = unseen ? score.habit.name + QStringLiteral(", unknown \u2014 they haven't opened the app since")
                          : slotAccessibilitySummary(score);
+  // The figure under the icon comes first, as it is read on the screen.
+  const QString shown = caption(score, period, unseen).trimmed();
+  if (!unseen && !shown.isEmpty() && !label.contains(shown))
+    label.insert(score.habit.name.size(), QStringLiteral(", ") + shown);
   if (bought) label += QStringLiteral(", being bought");
   return label;
 }
@@ -244,7 +249,7 @@ ui::View HabitPeriodIconsRow::cell(const FriendsHabitSlot &slot, const GridMetri
                             .minimumScaleFactor(0.7)})
           .contentShape(ui::AnyShape(ui::Rectangle()))  // the whole cell, clear parts of the icon included
           .accessibilityElement(ui::AccessibilityChildren::ignore)
-          .accessibilityLabel(iconAccessibilityLabel(s, unseen, isBought));
+          .accessibilityLabel(iconAccessibilityLabel(s, period, unseen, isBought));
 
   ui::View tappable = content;
   if (iconDestination && (!iconOpens || iconOpens(s))) {

@@ -85,7 +85,7 @@ struct HabitPeriodIconsRow : ui::Component<HabitPeriodIconsRow> {
   // The latest message on one line, "You: " before the user's own; "No messages yet" without one.
   static QString chatPreview(const std::optional<PeriodChatMessage> &latest, const QString &friendUserId);
   static QString caption(const HabitPeriodScore &score, HabitPeriod period, bool unseen);
-  static QString iconAccessibilityLabel(const HabitPeriodScore &score, bool unseen, bool bought);
+  static QString iconAccessibilityLabel(const HabitPeriodScore &score, HabitPeriod period, bool unseen, bool bought);
   static QString buyMenuTitle(const QString &habitName, bool bought);
 
   std::vector<HabitPeriodScore> scores() const;

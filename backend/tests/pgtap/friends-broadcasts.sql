@@ -1,8 +1,9 @@
 -- What friends do together is announced on both parties' "friends:<uid>"
 -- channels by its table: contracts, their lines, signatures and exceptions,
--- delay waivers, and a habit's completion or deletion (to the owner's friends only).
+-- delay waivers, and a habit's addition, completion or deletion (to the owner's
+-- friends only).
 begin;
-select plan(14);
+select plan(17);
 
 create function pg_temp.sent(wanted_topic text, wanted_table text) returns bigint language sql as $$
   select count(*) from realtime.messages
@@ -51,18 +52,27 @@ select is(pg_temp.sent('friends:22222222-2222-4222-8222-222222222222', 'delay_wa
 
 insert into public.habits (id, user_id, template_name) values
   ('d0000000-0000-4000-8000-000000000001', '22222222-2222-4222-8222-222222222222', 'Reading');
+select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits'), 1::bigint,
+          'a friend''s new habit is announced to their friends');
 update public.habits set today_water_ml = 250;
-select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits'), 0::bigint,
+select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits'), 1::bigint,
           'a habit changed without a completion is not announced');
 update public.habits set is_completed_today = true, last_completed_date = now();
-select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits'), 1::bigint,
+select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits'), 2::bigint,
           'a friend''s completion is announced to their friends');
 select is(pg_temp.sent('friends:33333333-3333-4333-8333-333333333333', 'habits'), 0::bigint,
           'and to nobody else');
 
 delete from public.habits where id = 'd0000000-0000-4000-8000-000000000001';
-select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits'), 2::bigint,
+select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits'), 3::bigint,
           'a friend''s deleted habit is announced to their friends');
+insert into public.habits (id, user_id, template_name, is_completed_today, last_completed_date) values
+  ('d0000000-0000-4000-8000-000000000002', '22222222-2222-4222-8222-222222222222', 'Diet', true, now());
+select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits'), 4::bigint,
+          'a habit added done is announced once');
+delete from public.habits where id = 'd0000000-0000-4000-8000-000000000002';
+select is(pg_temp.sent('friends:11111111-1111-4111-8111-111111111111', 'habits'), 5::bigint,
+          'and its deletion too');
 select is(pg_temp.sent('friends:33333333-3333-4333-8333-333333333333', 'habits'), 0::bigint,
           'and to nobody else either');
 

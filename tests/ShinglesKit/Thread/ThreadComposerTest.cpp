@@ -8,10 +8,13 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/media/AudioRecorder.h"
 #include "platform/ui/Testing.h"
+#include "platform/ui/TextField.h"
 #include "support/RecorderOnSoundServer.h"
 #include "support/Waits.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -191,6 +194,32 @@ TEST_F(ThreadComposer, ASilentTakeIsRefusedAndRecordingStartsAgain) {
   ASSERT_TRUE(vantry_test::runUntil([&] { return recorder->isRecording.get() || recorder->errorMessage.get(); }));
   EXPECT_TRUE(recorder->isRecording.get()) << "recording again";
   recorder->stop();
+}
+
+// A log pasted into the reply field shows with the field kept to its five lines,
+// its million characters shaped about once: the row the field sits in asks its
+// size at widths it never gets (none, nothing), and each used to lay the whole
+// text out again, the window frozen for minutes.
+TEST_F(ThreadComposer, AMillionCharacterPasteShapesTheTextAboutOnce) {
+  SGChatComposer composer;
+  auto focus = std::make_shared<bool>(false);
+  composer.focused = ui::Binding<bool>([focus] { return *focus; }, [focus](bool v) { *focus = v; });
+  ThreadReplyDraft *made = nullptr;
+  AudioRecorder *rec = recorder.get();
+  composer.makeDraft = [rec, &made] { return made = new ThreadReplyDraft(rec); };
+  ui::testing::Harness h(composer, {600, 200});
+  h.advance(0.3);
+  h.tap(h.find("composer-text"));
+  const QString log = QStringLiteral("step ").repeated(200'000) + u'.';
+  QGuiApplication::clipboard()->setText(log);
+  const std::uint64_t before = ui::textFieldShapedCharacters();
+  h.key(Qt::Key_V, Qt::ControlModifier);
+  h.update();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->inputText.get(), log);
+  EXPECT_LE(ui::textFieldShapedCharacters() - before, std::uint64_t(log.size()) * 3 / 2);
+  EXPECT_LE(h.find("composer-text").frame().height(), 5 * 40.0) << "the field keeps to five lines";
+  EXPECT_TRUE(h.find("composer-send").isEnabled());
 }
 
 }  // namespace

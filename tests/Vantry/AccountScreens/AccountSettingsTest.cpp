@@ -40,6 +40,9 @@ TEST_F(AccountSettingsTest, FirstUseMarksTheDefaults) {
   EXPECT_FALSE(h.find("btn-friend-display-1").exists()) << "the Friends card has no one-per-row choice";
   EXPECT_EQ(h.find("toggle-habit-labels").value(), QStringLiteral("1"));
   EXPECT_FALSE(defaults().contains(QStringLiteral("habits.gridColumns"))) << "showing writes nothing";
+  // Each choice reads as a radio button to a screen reader.
+  for (const char *id : {"btn-habit-display-1", "btn-habit-display-2", "btn-friend-display-4"})
+    EXPECT_TRUE(h.find(id).hasTrait(ui::AccessibilityTrait::radioButton)) << id;
 }
 
 TEST_F(AccountSettingsTest, TappingARowStoresItsValueAtOnceAndMovesTheMark) {

@@ -118,8 +118,27 @@ TEST_F(RestTransportTest, StatusesAndTheirSentences) {
   const std::vector<Row> rows = {
       {"399 passes", fake::HttpReply::text(399, "fine"), std::nullopt},
       {"400 fails with the body", fake::HttpReply::text(400, "nope"), QStringLiteral("nope")},
-      {"another code keeps the whole body", fake::HttpReply::postgrestError(409, "23505", "duplicate key"),
-       QStringLiteral(R"({"code":"23505","details":null,"hint":null,"message":"duplicate key"})")},
+      // Every refusal of the backend's reads as a sentence, never as its JSON.
+      {"a message over its bound",
+       fake::HttpReply::postgrestError(
+           400, "23514", R"(new row for relation "pokes" violates check constraint "pokes_message_bound")"),
+       QStringLiteral("A message keeps at most 4,000 characters. Shorten it and try again.")},
+      {"a text over the bound every text has",
+       fake::HttpReply::postgrestError(
+           400, "23514", R"(new row for relation "habits" violates check constraint "habits_config_value_bound")"),
+       QStringLiteral("That's longer than the server keeps (10,000 characters at most). Shorten it and try again.")},
+      {"a value out of its range",
+       fake::HttpReply::postgrestError(
+           400, "23514", R"(new row for relation "habits" violates check constraint "habits_step_goal_range")"),
+       QStringLiteral("That value is outside what the server accepts.")},
+      {"a rule of a function", fake::HttpReply::postgrestError(400, "23514", "at most 3 days off a month"),
+       QStringLiteral("A contract allows at most 3 days off a month.")},
+      {"a row its rules refuse",
+       fake::HttpReply::postgrestError(403, "42501", R"(new row violates row-level security policy for table "pokes")"),
+       QStringLiteral("The server doesn't let this account do that.")},
+      {"a duplicate", fake::HttpReply::postgrestError(409, "23505", "duplicate key"), QStringLiteral("That's there already.")},
+      {"a code of no rule of ours", fake::HttpReply::postgrestError(500, "XX000", "internal error"),
+       QStringLiteral("The server refused this. Try again later.")},
       {"an empty body", fake::HttpReply::empty(500), QStringLiteral("Request failed")},
       {"not UTF-8", fake::HttpReply::text(500, QByteArray("\xff\xfe\xfd", 3)), QStringLiteral("Request failed")},
   };

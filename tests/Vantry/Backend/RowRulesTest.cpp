@@ -63,7 +63,7 @@ TEST_F(RowRulesTest, WritingARowInAnotherUsersNameIsRefused) {
     const size_t before = server.tables().rows(QStringLiteral("habits")).size();
     const auto written = await(sharing().post(QStringLiteral("habits"), row.body, row.prefer));
     ASSERT_FALSE(written.ok());
-    EXPECT_TRUE(written.error().description.contains("row-level security policy")) << written.error().description.toStdString();
+    EXPECT_EQ(written.error().description, QStringLiteral("The server doesn't let this account do that."));
     EXPECT_EQ(server.tables().rows(QStringLiteral("habits")).size(), before);
     EXPECT_EQ(storedRow().value("template_name").toString(), "Reading");
   }

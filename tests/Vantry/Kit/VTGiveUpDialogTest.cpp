@@ -1,5 +1,6 @@
 #include "Kit/VTGiveUpDialog.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+
+#include <functional>
 
 namespace kit_give_up_test {
 using namespace vantry;
@@ -196,6 +199,29 @@ TEST(VTGiveUpDialog, DevScreenOpensWithTheDialogUp) {
   h.tap(h.find("give-up-dev-show"));
   h.advance(0.5);
   EXPECT_TRUE(h.findText("Turn off the filter?"));
+}
+
+// A screen reader reads the dialog alone: the page's controls under its scrim
+// take no clicks, so they are not on screen for it either, until it closes.
+TEST(VTGiveUpDialog, WhatTheDialogCoversIsNotReadAsShowing) {
+  ui::testing::Harness h(VTGiveUpDialogDevScreen(), {480, 700});
+  h.advance(0.5);
+  const auto inTree = [&h](const char *id) {
+    bool found = false;
+    std::function<void(const ui::AccessibilityTreeNode &)> walk = [&](const ui::AccessibilityTreeNode &n) {
+      found = found || n.element.identifier == QLatin1String(id);
+      for (const auto &c : n.children) walk(c);
+    };
+    h.update();
+    walk(ui::accessibilityTree(h.host()));
+    return found;
+  };
+  EXPECT_TRUE(inTree("give-up-confirm"));
+  EXPECT_TRUE(inTree("give-up-field"));
+  EXPECT_FALSE(inTree("give-up-dev-show")) << "the button under the scrim";
+  h.tap(h.find("give-up-cancel"));
+  h.advance(0.5);
+  EXPECT_TRUE(inTree("give-up-dev-show"));
 }
 
 }  // namespace kit_give_up_test

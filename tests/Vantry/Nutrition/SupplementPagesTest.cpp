@@ -57,6 +57,9 @@ TEST_F(SupplementPagesTest, TickingEveryItemCompletesTheHabitAndUntickingTakesIt
   const UserHabit habit = addSupplements(QStringLiteral("Creatine, Vitamin D"));
   ui::testing::Harness h(checklist(habit), {420, 520});
 
+  // Each tick reads as a check box to a screen reader, checked once ticked.
+  EXPECT_TRUE(h.find(QStringLiteral("supplement-row-Creatine")).hasTrait(ui::AccessibilityTrait::toggle));
+  EXPECT_FALSE(h.find(QStringLiteral("supplement-row-Creatine")).hasTrait(ui::AccessibilityTrait::button));
   h.tap(h.find(QStringLiteral("supplement-row-Creatine")));
   EXPECT_TRUE(selected(h, QStringLiteral("supplement-row-Creatine")));
   EXPECT_FALSE(stored(habit).isCompletedToday);

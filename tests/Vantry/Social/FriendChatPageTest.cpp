@@ -19,8 +19,12 @@
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Testing.h"
 #include "support/ReferenceImages.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <map>
 
@@ -320,6 +324,70 @@ TEST_F(FriendChatTest, ALongChatKeepsItsNewestEntryAboveTheBottomBar) {
   server.setOverride({});
 }
 
+// What the short chat lacks: bubbles of two lines, one of 3,026 characters, day
+// headers and contract cards, and a newest entry of 4,000 characters. It opens at
+// its newest entry, every time, and the wheel moves it.
+TEST_F(FriendChatTest, AChatWithLongBubblesAndCardsOpensAtItsEndAndScrolls) {
+  for (int i = 0; i < 64; ++i) {
+    const bool mine = i % 3 != 0;
+    QString text = QStringLiteral("Hello Ada, message %1").arg(i);
+    if (i % 7 == 0) text += QStringLiteral("\nand a second line");
+    if (i == 20) text = QStringLiteral("pasted ").repeated(432) + u'.';
+    seedPoke(mine ? me : ada, mine ? ada : me, -60 * 30 + i * 20, text);
+  }
+  for (int i = 0; i < 4; ++i) seedContract(i % 2 ? ada : me, i % 2 ? me : ada, -30 + i, false, 100 * (i + 1));
+  seedPoke(me, ada, -5, QStringLiteral("x").repeated(3990) + QStringLiteral(" the end"));
+  // A bubble in the tree a reader walks, by the start of its text.
+  const auto onScreen = [this](const QString &start) -> std::optional<QRectF> {
+    std::optional<QRectF> found;
+    std::function<void(const ui::AccessibilityTreeNode &)> walk = [&](const ui::AccessibilityTreeNode &n) {
+      const bool bubble = n.element.identifier == u"friend-chat-mine" || n.element.identifier == u"friend-chat-theirs";
+      if (!found && bubble && n.element.label.startsWith(start)) found = n.frame;
+      for (const auto &c : n.children) walk(c);
+    };
+    harness->update();
+    walk(ui::accessibilityTree(harness->host()));
+    return found;
+  };
+  const auto barTop = [&] { return harness->find(QStringLiteral("friend-chat-poke")).frame().top(); };
+  for (const char *opening : {"opened", "opened again"}) {
+    SCOPED_TRACE(opening);
+    show(FriendChatPage{{}, friendship, {}, std::nullopt});
+    const std::optional<QRectF> newest = onScreen(QStringLiteral("xxxxxxxx"));
+    ASSERT_TRUE(newest.has_value()) << "the newest entry is not in sight";
+    EXPECT_LE(newest->bottom(), barTop() + 0.5) << "under the bottom bar";
+    EXPECT_GT(newest->bottom(), barTop() - 80) << "not at the bottom edge";
+    EXPECT_FALSE(onScreen(QStringLiteral("Hello Ada, message 0"))) << "the oldest in sight";
+    // The wheel scrolls back through the whole thread, then forth to the end.
+    const QPointF over(210, 300);
+    for (int i = 0; i < 400 && !onScreen(QStringLiteral("Hello Ada, message 0")); ++i) {
+      harness->scroll(over, {0, 120});
+      harness->advance(0.02);
+    }
+    EXPECT_TRUE(onScreen(QStringLiteral("Hello Ada, message 0"))) << "the wheel never reached the oldest entry";
+    for (int i = 0; i < 400 && !onScreen(QStringLiteral("xxxxxxxx")); ++i) {
+      harness->scroll(over, {0, -120});
+      harness->advance(0.02);
+    }
+    EXPECT_TRUE(onScreen(QStringLiteral("xxxxxxxx"))) << "the wheel never came back to the newest entry";
+  }
+}
+
+// Contract cards alike but for their habits read apart: each card's name
+// says which habits it is for, in the thread as in the contracts list.
+TEST_F(FriendChatTest, ContractCardsNameTheirHabits) {
+  const QString run = seedContract(me, ada, -60, false, 100);
+  const QString both = seedContract(me, ada, -50, false, 100);
+  server.tables().insert(QStringLiteral("friend_contract_lines"),
+                         QJsonObject{{"id", newUuid()}, {"contract_id", both}, {"user_id", me}, {"habit_name", "Diet"},
+                                     {"rate_cents", 0}});
+  show(FriendChatPage{{}, friendship, {}, std::nullopt}, {420, 1600});
+  const QString runName = harness->find(QStringLiteral("friend-chat-contract-") + run).label();
+  const QString bothName = harness->find(QStringLiteral("friend-chat-contract-") + both).label();
+  EXPECT_TRUE(runName.startsWith(QStringLiteral("You proposed a contract for Run, $1/day"))) << runName.toStdString();
+  EXPECT_TRUE(bothName.startsWith(QStringLiteral("You proposed a contract for Diet and Run, $1/day"))) << bothName.toStdString();
+}
+
 // A backend that gives no answer: the thread already shown stays, with one line
 // above it saying it may be out of date, and the line goes once answers come.
 TEST_F(FriendChatTest, AnUnreachableServerKeepsTheThreadAndSaysSo) {
@@ -437,6 +505,53 @@ TEST_F(FriendChatTest, AnswersAreSentOnceAndFailuresShown) {
   EXPECT_FALSE(signedOut.find(QStringLiteral("friend-chat-waiver-deny")).exists());
 }
 
+// The field says the backend's bound before sending: a count near it, the
+// sentence past it (and no send); a million pasted characters show at once,
+// shaped about once, the field kept to its four lines.
+TEST_F(FriendChatTest, TheComposerSaysTheMessageLimitBeforeSending) {
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  auto &h = *harness;
+  h.tap(h.find(QStringLiteral("friend-chat-field")));
+  struct Row {
+    const char *name;
+    qsizetype length;
+    std::optional<QString> line;
+    bool sendable;
+  };
+  const std::vector<Row> rows{
+      {"short", 3400, std::nullopt, true},
+      {"near the bound", 3990, QStringLiteral("3,990 of 4,000 characters"), true},
+      {"at the bound", 4000, QStringLiteral("4,000 of 4,000 characters"), true},
+      {"past it", 4001, QStringLiteral("A message keeps at most 4,000 characters; this one has 4,001. Shorten it to send."), false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    h.key(Qt::Key_A, Qt::ControlModifier);
+    h.type(QStringLiteral("y").repeated(row.length));
+    h.update();
+    EXPECT_EQ(h.find(QStringLiteral("friend-chat-length")).exists(), row.line.has_value());
+    if (row.line) EXPECT_TRUE(h.findText(*row.line).isInside(h.find(QStringLiteral("friend-chat-length"))));
+    EXPECT_EQ(h.find(QStringLiteral("friend-chat-send")).isEnabled(), row.sendable);
+  }
+
+  h.key(Qt::Key_A, Qt::ControlModifier);
+  const QString log = QStringLiteral("step ").repeated(200'000) + u'.';
+  QGuiApplication::clipboard()->setText(log);
+  const std::uint64_t before = ui::textFieldShapedCharacters();
+  h.key(Qt::Key_V, Qt::ControlModifier);
+  h.update();
+  EXPECT_EQ(h.find(QStringLiteral("friend-chat-field")).value(), log);
+  EXPECT_LE(ui::textFieldShapedCharacters() - before, std::uint64_t(log.size()) * 3 / 2);
+  EXPECT_TRUE(h.findText(QStringLiteral("A message keeps at most 4,000 characters; this one has 1,000,001. Shorten it to send."))
+                  .exists());
+  EXPECT_FALSE(h.find(QStringLiteral("friend-chat-send")).isEnabled());
+  EXPECT_LE(h.find(QStringLiteral("friend-chat-field")).frame().height(), 4 * 30.0) << "the field keeps to four lines";
+  EXPECT_TRUE(matchesReference(h, "friend-chat-composer-over-limit"));
+  EXPECT_TRUE(server.log().empty() || std::none_of(server.log().begin(), server.log().end(), [](const fake::LoggedRequest &r) {
+    return r.request.method == "POST" && r.request.path == u"/rest/v1/pokes";
+  }));
+}
+
 TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
   show(FriendChatPage{{}, friendship, {QStringLiteral("Reading"), QStringLiteral("Running")}, HabitPeriod::week});
   auto &h = *harness;
@@ -452,11 +567,15 @@ TEST_F(FriendChatTest, ComposerSendsAndShowsItsError) {
             QStringLiteral("What’s up? Why haven’t you hit your Reading or Running goal this past week?"));
   ASSERT_TRUE(h.find(QStringLiteral("friend-chat-send")).isEnabled());
 
+  // The backend's refusal reads as a sentence, not as its JSON.
   server.scriptFailure("POST", QStringLiteral("/rest/v1/pokes"),
-                       fake::HttpReply::postgrestError(400, QStringLiteral("22001"), QStringLiteral("Message too long")));
+                       fake::HttpReply::postgrestError(
+                           400, QStringLiteral("23514"),
+                           QStringLiteral(R"(new row for relation "pokes" violates check constraint "pokes_message_bound")")));
   h.tap(h.find(QStringLiteral("friend-chat-send")));
   settle();
-  EXPECT_TRUE(showsTextStarting(QStringLiteral("Couldn't send: ")));
+  EXPECT_TRUE(h.findText(QStringLiteral("Couldn't send: A message keeps at most 4,000 characters. Shorten it and try again."))
+                  .exists());
   EXPECT_FALSE(h.find(QStringLiteral("friend-chat-field")).value().isEmpty()) << "the draft stays";
   EXPECT_TRUE(matchesReference(h, "friend-chat-composer-error"));
   h.writeArtifact("friend-chat-composer-error", 1);

@@ -2,6 +2,7 @@
 // calendar's counts and the spoken texts of icons and chats (UTC, US English,
 // whose times put a narrow space before AM/PM).
 #include "Social/PeriodSlots.h"
+#include "Social/Screens/HabitPeriodIconsRow.h"
 
 #include "platform/core/Calendar.h"
 
@@ -103,6 +104,28 @@ TEST(PeriodSlotsTest, MessageTimes) {
   EXPECT_EQ(messageTimeText(at(6, 4, 9, 10), now, us), QStringLiteral("Thursday"));  // six days back
   EXPECT_EQ(messageTimeText(at(6, 3, 9, 10), now, us), QStringLiteral("6/3/26"));
   EXPECT_EQ(messageTimeText(at(6, 11, 9, 10), now, us), QStringLiteral("6/11/26"));  // clock skew
+}
+
+// A friend's habit button reads what is drawn under its icon, then the days.
+TEST(PeriodSlotsTest, AHabitButtonReadsTheFigureItShows) {
+  HabitPeriodScore reading = slotScore(QStringLiteral("Reading"), 0, 1, 1);
+  reading.habit.dailyGoalMinutes = 10;
+  struct Row {
+    const char *name;
+    HabitPeriod period;
+    bool unseen;
+    QString label;
+  };
+  const std::vector<Row> rows{
+      {"today, as drawn", HabitPeriod::today, false, QStringLiteral("Reading, 0 of 10 min, 0 of 1 day")},
+      {"a week, whose caption is the days", HabitPeriod::week, false, QStringLiteral("Reading, 0 of 1 day")},
+      {"not opened since", HabitPeriod::today, true,
+       QStringLiteral("Reading, unknown \u2014 they haven't opened the app since")},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(HabitPeriodIconsRow::iconAccessibilityLabel(reading, row.period, row.unseen, false), row.label);
+  }
 }
 
 }  // namespace

@@ -324,6 +324,45 @@ TEST_F(GoalPage, GoalTextCommitsANewTextOnce) {
   EXPECT_EQ(stored(own).pendingEdits, edits) << "the waiting text again changes nothing";
 }
 
+// A goal longer than the backend keeps says so in the field, and leaving the
+// field requests nothing: it would wait out the delay, show as landed and be
+// refused. At the bound it is requested.
+TEST_F(GoalPage, AGoalPastTheBackendsBoundSaysSoAndIsNotRequested) {
+  UserHabit own = makeHabit(QStringLiteral("Diet"), VerificationType::manual, QStringLiteral("Log every meal"));
+  setHabits({own});
+  ui::testing::Harness h(page(own.id), QSizeF(430, 932));
+  h.advance(0.5);
+  struct Row {
+    const char *name;
+    qsizetype length;
+    std::optional<QString> line;
+    bool requested;
+  };
+  const std::vector<Row> rows{
+      {"a million", 1'000'000,
+       QStringLiteral("A goal keeps at most 10,000 characters; this one has 1,000,000, so it is not saved."), false},
+      {"one past the bound", 10'001,
+       QStringLiteral("A goal keeps at most 10,000 characters; this one has 10,001, so it is not saved."), false},
+      {"at the bound", 10'000, QStringLiteral("10,000 of 10,000 characters"), true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    h.tap(onScreen(h, requestedGoal(stored(own)).configValue.left(20)));
+    h.advance(0.3);
+    ASSERT_TRUE(h.find(QStringLiteral("habit-goal-text-field")));
+    h.key(Qt::Key_A, Qt::ControlModifier);
+    h.commitInputMethod(QStringLiteral("m").repeated(row.length));
+    h.update();
+    EXPECT_TRUE(h.findText(*row.line).exists());
+    if (row.length == 10'001) EXPECT_TRUE(matchesReference(h, "goal-page-text-past-the-bound"));
+    h.key(Qt::Key_Return);
+    h.advance(0.3);
+    const std::optional<HabitPendingEdit> waiting = pendingEdit(stored(own), HabitPendingEdit::Field::goal);
+    EXPECT_EQ(waiting.has_value(), row.requested);
+    EXPECT_EQ(requestedGoal(stored(own)).configValue.size(), row.requested ? row.length : qsizetype(14));
+  }
+}
+
 TEST_F(GoalPage, MethodCardsGoThroughTheDelayRule) {
   UserHabit own = makeHabit(QStringLiteral("Own habit"), VerificationType::video, QStringLiteral("Read a chapter"));
   setHabits({own});

@@ -162,3 +162,41 @@ TEST(AccessibleActions, PagesScrolledOutOfTheWindowAreNotListed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tick box reads as a check box and one choice of several as a radio button,
+// each checked when selected; a plain button is neither.
+TEST(AccessibleActions, TicksAndChoicesHaveTheirRoles) {
+  struct Row {
+    const char *id;
+    std::uint32_t traits;
+    QAccessible::Role role;
+    bool checkable, checked;
+  };
+  const std::vector<Row> rows{
+      {"tick", std::uint32_t(AccessibilityTrait::toggle), QAccessible::CheckBox, true, false},
+      {"ticked", AccessibilityTrait::toggle | AccessibilityTrait::selected, QAccessible::CheckBox, true, true},
+      {"choice", std::uint32_t(AccessibilityTrait::radioButton), QAccessible::RadioButton, true, false},
+      {"chosen", AccessibilityTrait::radioButton | AccessibilityTrait::selected, QAccessible::RadioButton, true, true},
+      {"button", std::uint32_t(AccessibilityTrait::button), QAccessible::Button, false, false},
+  };
+  Views views;
+  for (const Row &row : rows)
+    views.push_back(Button(QString::fromLatin1(row.id), [] {})
+                        .accessibilityAddTraits(row.traits)
+                        .accessibilityIdentifier(QString::fromLatin1(row.id)));
+  WindowHost window(VStack(std::move(views)));
+  window.host().update();
+  QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.id);
+    QAccessibleInterface *element = accessibleElementWithId(root, QString::fromLatin1(row.id));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), row.role);
+    EXPECT_EQ(bool(element->state().checkable), row.checkable);
+    EXPECT_EQ(bool(element->state().checked), row.checked);
+  }
+}
+
+}  // namespace

@@ -281,7 +281,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Half", "Edge"},
                   {"Left", "Right"}},
         // An unclipped view reaches as far as the window.
-        ShownCase{"OverflowingAFrame", Text("Wide").frame(600, 20).frame(100, 20), {"Wide"}, {}}),
+        ShownCase{"OverflowingAFrame", Text("Wide").frame(600, 20).frame(100, 20), {"Wide"}, {}},
+        // A bar inset over a scroll view covers the rows that scroll under it:
+        // rows 0-1 show above the 60-point bar at the bottom of 140 points (row 2
+        // wholly under it), the bar's own text shows.
+        ShownCase{"UnderABar",
+                  ScrollView(rows(8, 40))
+                      .safeAreaInset(Edge::bottom, Text("Bar").frame(300, 60).background(Color::white()), 0.0)
+                      .frame(300, 140),
+                  {"Row 0", "Row 1", "Bar"},
+                  {"Row 2", "Row 3"}}),
     [](const ::testing::TestParamInfo<ShownCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

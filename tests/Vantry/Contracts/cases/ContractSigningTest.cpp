@@ -3,12 +3,18 @@
 // signature to its own box; and the swipe that commits a signed contract.
 #include "Social/Screens/ContractSignature.h"
 
+#include "support/AccessibleElements.h"
+#include "support/FocusOrder.h"
 #include "support/ReferenceImages.h"
 
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "platform/ui/WindowHost.h"
+#include "platform/ui/Button.h"
 
 #include <gtest/gtest.h>
+
+#include <QAccessible>
 
 #include <memory>
 
@@ -127,6 +133,36 @@ TEST(SwipeToSubmitTest, DisabledOrWorkingIgnoresDragsAndTheAction) {
   EXPECT_TRUE(h.findLabel(QStringLiteral("Swipe to sign")).performAction(QStringLiteral("Submit")));
   EXPECT_EQ(host.calls, 1);
   EXPECT_TRUE(matchesReference(h, "contract-swipe-resting", {.scale = 2}));
+}
+
+// Someone who cannot drag signs too: Tab reaches the track and Space or Return
+// submits once; a screen reader's Press submits, and the track says it can be
+// focused. Disabled or working, it takes neither the focus nor the keys.
+TEST(SwipeToSubmitTest, TheKeyboardAndAReadersPressSubmit) {
+  for (const int key : {int(Qt::Key_Space), int(Qt::Key_Return)}) {
+    SwipeHost host;
+    ui::testing::Harness h(ui::VStack({ui::Button(QStringLiteral("Before"), [] {}), host.view(true, false)}), {300, 120});
+    h.advance(0.1);
+    EXPECT_EQ(vantry_testing::tabCycle(h), (QStringList{QStringLiteral("Before"), QStringLiteral("Swipe to sign")}));
+    while (vantry_testing::focusedIdentifier(h) != QStringLiteral("Swipe to sign")) h.key(Qt::Key_Tab);
+    h.key(key);
+    h.advance(1);
+    EXPECT_EQ(host.calls, 1) << key;
+  }
+  SwipeHost off;
+  ui::testing::Harness h(ui::VStack({ui::Button(QStringLiteral("Before"), [] {}), off.view(false, false)}), {300, 120});
+  h.advance(0.1);
+  EXPECT_EQ(vantry_testing::tabCycle(h), QStringList{QStringLiteral("Before")});
+
+  SwipeHost read;
+  ui::WindowHost window(ui::View(read.view(true, false)).accessibilityIdentifier(QStringLiteral("swipe")));
+  window.host().update();
+  QAccessibleInterface *element = accessibleElementWithId(QAccessible::queryAccessibleInterface(&window), QStringLiteral("swipe"));
+  ASSERT_NE(element, nullptr);
+  EXPECT_TRUE(element->state().focusable);
+  ASSERT_TRUE(element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(read.calls, 1);
 }
 
 }  // namespace
