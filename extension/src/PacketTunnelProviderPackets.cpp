@@ -166,8 +166,11 @@ struct PacketTunnelProvider::PacketBatch {
   // The read's events: the first eventCount; the rest keep their strings' storage for the next read.
   std::vector<std::unique_ptr<DiagRecord>> events;
   std::size_t eventCount = 0;
-  // Replies and forwards wait until the diagnostic work is queued.
+  // Replies and forwards wait until the diagnostic work is queued. The
+  // replies lie one after another from the start of storage that is kept
+  // from read to read and only grows.
   std::vector<std::uint8_t, ppd::UnfilledAllocator<std::uint8_t>> replies;
+  std::size_t repliesEnd = 0;
   std::vector<std::pair<std::size_t, std::size_t>> replySpans;
   std::vector<std::shared_ptr<Attempt>> forwards;
   // Per packet of the read: where its query lies and its normalized name.
@@ -189,12 +192,23 @@ struct PacketTunnelProvider::PacketBatch {
     r.detail = std::move(detail);
   }
 
+  // Room for the next reply, of at most `size` bytes.
+  std::span<std::uint8_t> replyRoom(std::size_t size) {
+    if (replies.size() < repliesEnd + size) replies.resize(std::max(repliesEnd + size, 2 * replies.size()));
+    return {replies.data() + repliesEnd, size};
+  }
+  // The first `length` bytes of the last room are the next reply.
+  void addReply(std::size_t length) {
+    replySpans.emplace_back(repliesEnd, length);
+    repliesEnd += length;
+  }
+
   void clear() {
     packets = 0;
     tallies.clear();
     captures.clear();
     eventCount = 0;
-    replies.clear();
+    repliesEnd = 0;
     replySpans.clear();
     forwards.clear();
   }
@@ -282,13 +296,8 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
     batch.addEvent(std::move(label), verdict, std::move(detail));
   };
   auto nxdomain = [&](const DNSQueryView &view, std::uint16_t rcode = kDNSRcodeNXDomain, bool truncated = false) {
-    const std::size_t offset = batch.replies.size();
-    batch.replies.resize(offset + packet.size() + 64);
-    const std::size_t written =
-        writeDNSErrorReply(packet, view, rcode, std::span<std::uint8_t>(batch.replies.data() + offset, packet.size() + 64),
-                           truncated);
-    batch.replies.resize(offset + written);
-    if (written) batch.replySpans.emplace_back(offset, written);
+    const std::size_t written = writeDNSErrorReply(packet, view, rcode, batch.replyRoom(packet.size() + 64), truncated);
+    if (written) batch.addReply(written);
     return written > 0;
   };
 
@@ -492,9 +501,8 @@ bool PacketTunnelProvider::blockedUnderSearchDomain(const NormalizedName &n, con
 void PacketTunnelProvider::handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch) {
   using Verdict = FilterDiagEvent::Verdict;
   auto toBatch = [&batch](ByteView segment) {
-    const std::size_t offset = batch.replies.size();
-    batch.replies.insert(batch.replies.end(), segment.begin(), segment.end());
-    batch.replySpans.emplace_back(offset, segment.size());
+    std::copy(segment.begin(), segment.end(), batch.replyRoom(segment.size()).begin());
+    batch.addReply(segment.size());
   };
   std::vector<TcpDnsResponder::Query> queries;
   tcp_.handle(packet, TcpDnsResponder::Clock::now(), toBatch, queries);
@@ -638,7 +646,11 @@ void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
   if (diagTotalPackets == 0 && batch.packets > 0) log(QStringLiteral("FIRST packet reached the tunnel"));
   diagTotalPackets += batch.packets;
   for (PacketBatch::Tally &t : batch.tallies) {
-    trafficQueryTally[t.block] += t.queries;
+    if (!lastQueryTally_ || lastQueryTallyBlock_ != t.block) {
+      lastQueryTally_ = &trafficQueryTally[t.block];
+      lastQueryTallyBlock_ = t.block;
+    }
+    *lastQueryTally_ += t.queries;
     if (t.site.empty()) continue;
     auto &sites = trafficTally[t.block];
     if (sites.size() < 100) sites.insert(std::move(t.site));
