@@ -177,8 +177,8 @@ struct PacketTunnelProvider::PacketBatch {
   QueryBatch queries;
 
   // The next event of the read, numbered; its label and detail are the caller's to write.
-  DiagRecord &addEvent(FilterDiagEvent::Verdict verdict) {
-    if (eventCount == events.size()) events.push_back(std::make_unique<DiagRecord>());
+  __attribute__((always_inline)) DiagRecord &addEvent(FilterDiagEvent::Verdict verdict) {
+    if (eventCount == events.size()) [[unlikely]] addRecord();
     DiagRecord &r = *events[eventCount++];
     r.number = ppd::nextEventNumber();
     r.at = now;
@@ -202,6 +202,8 @@ struct PacketTunnelProvider::PacketBatch {
     replySpans.emplace_back(repliesEnd, length);
     repliesEnd += length;
   }
+
+  __attribute__((noinline)) void addRecord() { events.push_back(std::make_unique<DiagRecord>()); }
 
   void clear() {
     packets = 0;
@@ -295,7 +297,8 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   auto event = [&](std::string label, Verdict verdict, std::string detail) {
     batch.addEvent(std::move(label), verdict, std::move(detail));
   };
-  auto nxdomain = [&](const DNSQueryView &view, std::uint16_t rcode = kDNSRcodeNXDomain, bool truncated = false) {
+  auto nxdomain = [&](const DNSQueryView &view, std::uint16_t rcode = kDNSRcodeNXDomain,
+                      bool truncated = false) __attribute__((always_inline)) {
     const std::size_t written = writeDNSErrorReply(packet, view, rcode, batch.replyRoom(packet.size() + 64), truncated);
     if (written) batch.addReply(written);
     return written > 0;
@@ -676,8 +679,11 @@ void PacketTunnelProvider::DiagRing::grow(std::unique_ptr<DiagRecord> &record) {
   record = std::make_unique<DiagRecord>();
 }
 
-void PacketTunnelProvider::addDiag(std::unique_ptr<DiagRecord> &record) {
-  if (capturing && recordingEvents.size() < 3000) recordingEvents.push_back(*record);
+// Inline where a read's events are applied; the copy kept while recording out of the way.
+__attribute__((always_inline)) inline void PacketTunnelProvider::addDiag(std::unique_ptr<DiagRecord> &record) {
+  if (capturing && recordingEvents.size() < 3000) [[unlikely]]
+    [](std::vector<DiagRecord> &kept, const DiagRecord &r) __attribute__((noinline)) { kept.push_back(r); }(
+        recordingEvents, *record);
   ++diagCounts[std::size_t(record->verdict)];
   diagEvents.push(record);
 }
