@@ -447,9 +447,9 @@ std::string PacketTunnelProvider::senderOfOwner(SenderAccounts &accounts, std::o
   return std::string(UpstreamForwarder::kOwnerSource) + std::to_string(account);
 }
 
-PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const NormalizedName &n,
-                                                                     const InstalledConfig &config,
-                                                                     PacketBatch &batch) {
+// Inline in the packet path (its one hot caller).
+__attribute__((always_inline)) inline PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(
+    const NormalizedName &n, const InstalledConfig &config, PacketBatch &batch) {
   // Every query counts for its block, blocked or not; its site only while
   // the block holds fewer than 100 (most of a flood's queries, once full).
   {
