@@ -13,11 +13,32 @@ namespace {
 
 // No thread of the flow is ever cancelled: its reads, waits and writes go
 // straight to the kernel, without the C library's cancellation bookkeeping
-// around each call (a good share of a lone packet's user-space work).
-ssize_t readFd(int fd, void *buffer, std::size_t size) { return ::syscall(SYS_read, fd, buffer, size); }
-ssize_t writeFd(int fd, const void *buffer, std::size_t size) { return ::syscall(SYS_write, fd, buffer, size); }
-int waitReadable(pollfd *fds, nfds_t count) {
-  return int(::syscall(SYS_ppoll, fds, count, nullptr, nullptr, std::size_t(0)));
+// around each call (a good share of a lone packet's user-space work), and
+// on x86-64 without even its generic call: a failure comes back as the
+// error number negated, never through errno.
+long kernelCall(long number, long a, long b, long c, long d = 0, long e = 0) {
+#if defined(__x86_64__)
+  long result;
+  register long r10 asm("r10") = d;
+  register long r8 asm("r8") = e;
+  asm volatile("syscall"
+               : "=a"(result)
+               : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8)
+               : "rcx", "r11", "memory");
+  return result;
+#else
+  const long result = ::syscall(number, a, b, c, d, e);
+  return result < 0 ? -errno : result;
+#endif
+}
+ssize_t readFd(int fd, void *buffer, std::size_t size) {
+  return kernelCall(SYS_read, fd, reinterpret_cast<long>(buffer), long(size));
+}
+ssize_t writeFd(int fd, const void *buffer, std::size_t size) {
+  return kernelCall(SYS_write, fd, reinterpret_cast<long>(buffer), long(size));
+}
+long waitReadable(pollfd *fds, nfds_t count) {
+  return kernelCall(SYS_ppoll, reinterpret_cast<long>(fds), long(count), 0, 0, 0);
 }
 
 }  // namespace
@@ -53,8 +74,7 @@ void FdPacketFlow::readPackets(ReadCompletion completion) {
 
 void FdPacketFlow::writePacket(ByteView packet) {
   for (;;) {
-    const ssize_t n = writeFd(state_->fd, packet.data(), packet.size());
-    if (n >= 0 || errno != EINTR) break;
+    if (writeFd(state_->fd, packet.data(), packet.size()) != -EINTR) break;
   }
 }
 
@@ -99,7 +119,7 @@ void FdPacketFlow::run(const std::shared_ptr<State> &state) {
       for (;;) {
         if (drained) {
           pollfd fds[2] = {{fd, POLLIN, 0}, {state->wakeFd, POLLIN, 0}};
-          if (waitReadable(fds, 2) < 0 && errno != EINTR) break;
+          if (const long r = waitReadable(fds, 2); r < 0 && r != -EINTR) break;
           if (stopping()) return;
         }
         bool ended = false;
@@ -111,7 +131,7 @@ void FdPacketFlow::run(const std::shared_ptr<State> &state) {
             packets.emplace_back(buffer, std::size_t(n));
             continue;
           }
-          const int error = n < 0 ? errno : 0;
+          const int error = n < 0 ? int(-n) : 0;
           if (error == EINTR) {
             --i;
             continue;

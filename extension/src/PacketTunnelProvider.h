@@ -41,6 +41,7 @@
 #include "platform/core/SerialQueue.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -477,6 +478,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // ---- Traffic tally (diagQueue).
   std::map<platform::Date, std::unordered_set<std::string>> trafficTally;
   std::map<platform::Date, qint64> trafficQueryTally;
+  // The count the packet path added to last, found again only when its block
+  // changes (a map's entry stays where it is until rollUpTraffic erases it).
+  platform::Date lastQueryTallyBlock_;
+  qint64 *lastQueryTally_ = nullptr;
   std::optional<platform::Date> trafficCoverageCursor;
   std::map<platform::Date, qint64> unlockedTally;
   std::map<platform::Date, FilterTrafficBlock> unsentTrafficBlocks;
@@ -539,9 +544,10 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   // background: sorting and encoding a million names gives way to the packet path.
   platform::SerialQueue replyQueue_{QStringLiteral("com.vantry.filter.replies"),
                                     platform::SerialQueue::Priority::background};
-  // A plain mutex (the packet path takes it once a read): work that syncs
-  // on diagQueue from diagQueue's own work runs inline, already holding it.
-  std::mutex diagLock_;
+  // A plain mutex (the packet path takes it once a read; Qt's takes and
+  // gives back a free lock inline, no call): work that syncs on diagQueue
+  // from diagQueue's own work runs inline, already holding it.
+  QMutex diagLock_;
   bool diagQueueHoldsLock_ = false;  // diagQueue's thread only
   platform::SerialQueue diagQueue{QStringLiteral("com.vantry.filter.diag")};
   void underDiagLock(const std::function<void()> &work) {  // on diagQueue

@@ -166,16 +166,19 @@ struct PacketTunnelProvider::PacketBatch {
   // The read's events: the first eventCount; the rest keep their strings' storage for the next read.
   std::vector<std::unique_ptr<DiagRecord>> events;
   std::size_t eventCount = 0;
-  // Replies and forwards wait until the diagnostic work is queued.
+  // Replies and forwards wait until the diagnostic work is queued. The
+  // replies lie one after another from the start of storage that is kept
+  // from read to read and only grows.
   std::vector<std::uint8_t, ppd::UnfilledAllocator<std::uint8_t>> replies;
+  std::size_t repliesEnd = 0;
   std::vector<std::pair<std::size_t, std::size_t>> replySpans;
   std::vector<std::shared_ptr<Attempt>> forwards;
   // Per packet of the read: where its query lies and its normalized name.
   QueryBatch queries;
 
   // The next event of the read, numbered; its label and detail are the caller's to write.
-  DiagRecord &addEvent(FilterDiagEvent::Verdict verdict) {
-    if (eventCount == events.size()) events.push_back(std::make_unique<DiagRecord>());
+  __attribute__((always_inline)) DiagRecord &addEvent(FilterDiagEvent::Verdict verdict) {
+    if (eventCount == events.size()) [[unlikely]] addRecord();
     DiagRecord &r = *events[eventCount++];
     r.number = ppd::nextEventNumber();
     r.at = now;
@@ -189,12 +192,25 @@ struct PacketTunnelProvider::PacketBatch {
     r.detail = std::move(detail);
   }
 
+  // Room for the next reply, of at most `size` bytes.
+  std::span<std::uint8_t> replyRoom(std::size_t size) {
+    if (replies.size() < repliesEnd + size) replies.resize(std::max(repliesEnd + size, 2 * replies.size()));
+    return {replies.data() + repliesEnd, size};
+  }
+  // The first `length` bytes of the last room are the next reply.
+  void addReply(std::size_t length) {
+    replySpans.emplace_back(repliesEnd, length);
+    repliesEnd += length;
+  }
+
+  __attribute__((noinline)) void addRecord() { events.push_back(std::make_unique<DiagRecord>()); }
+
   void clear() {
     packets = 0;
     tallies.clear();
     captures.clear();
     eventCount = 0;
-    replies.clear();
+    repliesEnd = 0;
     replySpans.clear();
     forwards.clear();
   }
@@ -281,14 +297,10 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
   auto event = [&](std::string label, Verdict verdict, std::string detail) {
     batch.addEvent(std::move(label), verdict, std::move(detail));
   };
-  auto nxdomain = [&](const DNSQueryView &view, std::uint16_t rcode = kDNSRcodeNXDomain, bool truncated = false) {
-    const std::size_t offset = batch.replies.size();
-    batch.replies.resize(offset + packet.size() + 64);
-    const std::size_t written =
-        writeDNSErrorReply(packet, view, rcode, std::span<std::uint8_t>(batch.replies.data() + offset, packet.size() + 64),
-                           truncated);
-    batch.replies.resize(offset + written);
-    if (written) batch.replySpans.emplace_back(offset, written);
+  auto nxdomain = [&](const DNSQueryView &view, std::uint16_t rcode = kDNSRcodeNXDomain,
+                      bool truncated = false) __attribute__((always_inline)) {
+    const std::size_t written = writeDNSErrorReply(packet, view, rcode, batch.replyRoom(packet.size() + 64), truncated);
+    if (written) batch.addReply(written);
     return written > 0;
   };
 
@@ -435,9 +447,9 @@ std::string PacketTunnelProvider::senderOfOwner(SenderAccounts &accounts, std::o
   return std::string(UpstreamForwarder::kOwnerSource) + std::to_string(account);
 }
 
-PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(const NormalizedName &n,
-                                                                     const InstalledConfig &config,
-                                                                     PacketBatch &batch) {
+// Inline in the packet path (its one hot caller).
+__attribute__((always_inline)) inline PacketTunnelProvider::QueryDecision PacketTunnelProvider::decideQuery(
+    const NormalizedName &n, const InstalledConfig &config, PacketBatch &batch) {
   // Every query counts for its block, blocked or not; its site only while
   // the block holds fewer than 100 (most of a flood's queries, once full).
   {
@@ -492,9 +504,8 @@ bool PacketTunnelProvider::blockedUnderSearchDomain(const NormalizedName &n, con
 void PacketTunnelProvider::handleTcpSegment(ByteView packet, const InstalledConfig &config, PacketBatch &batch) {
   using Verdict = FilterDiagEvent::Verdict;
   auto toBatch = [&batch](ByteView segment) {
-    const std::size_t offset = batch.replies.size();
-    batch.replies.insert(batch.replies.end(), segment.begin(), segment.end());
-    batch.replySpans.emplace_back(offset, segment.size());
+    std::copy(segment.begin(), segment.end(), batch.replyRoom(segment.size()).begin());
+    batch.addReply(segment.size());
   };
   std::vector<TcpDnsResponder::Query> queries;
   tcp_.handle(packet, TcpDnsResponder::Clock::now(), toBatch, queries);
@@ -638,7 +649,11 @@ void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
   if (diagTotalPackets == 0 && batch.packets > 0) log(QStringLiteral("FIRST packet reached the tunnel"));
   diagTotalPackets += batch.packets;
   for (PacketBatch::Tally &t : batch.tallies) {
-    trafficQueryTally[t.block] += t.queries;
+    if (!lastQueryTally_ || lastQueryTallyBlock_ != t.block) {
+      lastQueryTally_ = &trafficQueryTally[t.block];
+      lastQueryTallyBlock_ = t.block;
+    }
+    *lastQueryTally_ += t.queries;
     if (t.site.empty()) continue;
     auto &sites = trafficTally[t.block];
     if (sites.size() < 100) sites.insert(std::move(t.site));
@@ -664,8 +679,11 @@ void PacketTunnelProvider::DiagRing::grow(std::unique_ptr<DiagRecord> &record) {
   record = std::make_unique<DiagRecord>();
 }
 
-void PacketTunnelProvider::addDiag(std::unique_ptr<DiagRecord> &record) {
-  if (capturing && recordingEvents.size() < 3000) recordingEvents.push_back(*record);
+// Inline where a read's events are applied; the copy kept while recording out of the way.
+__attribute__((always_inline)) inline void PacketTunnelProvider::addDiag(std::unique_ptr<DiagRecord> &record) {
+  if (capturing && recordingEvents.size() < 3000) [[unlikely]]
+    [](std::vector<DiagRecord> &kept, const DiagRecord &r) __attribute__((noinline)) { kept.push_back(r); }(
+        recordingEvents, *record);
   ++diagCounts[std::size_t(record->verdict)];
   diagEvents.push(record);
 }

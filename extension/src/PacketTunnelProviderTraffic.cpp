@@ -58,6 +58,7 @@ void PacketTunnelProvider::rollUpTraffic() {
   const platform::Date tallyCutoff = now.addingTimeInterval(-1800);
   std::erase_if(trafficTally, [&](const auto &entry) { return entry.first <= tallyCutoff; });
   std::erase_if(trafficQueryTally, [&](const auto &entry) { return entry.first <= tallyCutoff; });
+  lastQueryTally_ = nullptr;
   std::erase_if(unlockedTally, [&](const auto &entry) { return entry.first <= tallyCutoff; });
 }
 

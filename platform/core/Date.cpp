@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -30,18 +32,25 @@ namespace Clock {
 namespace {
 QMutex mutex;
 std::optional<Date> fixed;
+// Mirrors `fixed` being set: the system clock's readers (a packet read each)
+// take no lock while no test has fixed the time.
+std::atomic<bool> anyFixed{false};
 }  // namespace
 
 Date now() {
-  {
+  if (anyFixed.load(std::memory_order_acquire)) {
     QMutexLocker lock(&mutex);
     if (fixed) return *fixed;
   }
-  return Date::fromUnixSeconds(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+  // Whole milliseconds, as QDateTime gives them, without its extra calls.
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return Date::fromUnixSeconds(double(ms.count()) / 1000.0);
 }
 void setFixed(Date d) {
   QMutexLocker lock(&mutex);
   fixed = d;
+  anyFixed.store(true, std::memory_order_release);
 }
 void advance(double seconds) {
   {
@@ -55,6 +64,7 @@ void useSystem() {
   {
     QMutexLocker lock(&mutex);
     was = std::exchange(fixed, std::nullopt);
+    anyFixed.store(false, std::memory_order_release);
   }
   if (was) detail::releaseFixedTimers(*was);
 }
