@@ -1,4 +1,5 @@
 #include "LocalTables.h"
+#include "RequestText.h"
 
 #include "platform/core/Date.h"
 
@@ -44,26 +45,7 @@ QueryError unknownColumn(const LocalTable &table, const QString &column) {
   return {400, QStringLiteral("42703"), QStringLiteral("column %1.%2 does not exist").arg(table.name, column)};
 }
 
-// Splits at commas outside parentheses and double quotes.
-QStringList splitTopLevel(const QString &text) {
-  QStringList out;
-  QString current;
-  int depth = 0;
-  bool quoted = false;
-  for (QChar c : text) {
-    if (c == u'"') quoted = !quoted;
-    if (!quoted && c == u'(') ++depth;
-    if (!quoted && c == u')') --depth;
-    if (!quoted && depth == 0 && c == u',') {
-      out << current;
-      current.clear();
-      continue;
-    }
-    current += c;
-  }
-  out << current;
-  return out;
-}
+using request_text::splitTopLevel;
 
 QString unquote(QString v) {
   if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"')) v = v.mid(1, v.size() - 2);

@@ -2,6 +2,7 @@
 // "/rest/v1/<table>" with the query language of LocalTables.
 #include "DurableStore.h"
 #include "LocalBackend.h"
+#include "RequestText.h"
 
 #include <QUuid>
 
@@ -10,20 +11,8 @@
 namespace localbackend {
 namespace local_table_detail {
 
-struct Prefer {
-  bool representation = false;
-  QString resolution;  // "merge-duplicates", "ignore-duplicates" or empty
-};
-
-Prefer readPrefer(const HttpRequest &r) {
-  Prefer p;
-  for (const QByteArray &token : r.header("prefer").split(',')) {
-    const QByteArray t = token.trimmed();
-    if (t == "return=representation") p.representation = true;
-    if (t.startsWith("resolution=")) p.resolution = QString::fromLatin1(t.mid(11));
-  }
-  return p;
-}
+using request_text::Prefer;
+using request_text::readPrefer;
 
 HttpReply queryError(const QueryError &e) { return HttpReply::postgrestError(e.status, e.code, e.message); }
 

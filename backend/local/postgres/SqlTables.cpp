@@ -1,5 +1,7 @@
 #include "SqlTables.h"
 
+#include "backend/local/RequestText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -21,32 +23,7 @@ struct Params {
   }
 };
 
-// Splits at commas outside parentheses and double quotes.
-QStringList splitTopLevel(const QString &text) {
-  QStringList out;
-  QString current;
-  int depth = 0;
-  bool inQuotes = false;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == u'\\' && inQuotes && i + 1 < text.size()) {
-      current += c;
-      current += text[++i];
-      continue;
-    }
-    if (c == u'"') inQuotes = !inQuotes;
-    if (!inQuotes && c == u'(') ++depth;
-    if (!inQuotes && c == u')') --depth;
-    if (!inQuotes && depth == 0 && c == u',') {
-      out << current;
-      current.clear();
-      continue;
-    }
-    current += c;
-  }
-  out << current;
-  return out;
-}
+using request_text::splitTopLevel;
 
 // A list item as the query language writes it: bare, or in double quotes with backslash escapes.
 QString unquote(const QString &item) {
@@ -175,20 +152,8 @@ HttpReply SqlTables::answer(const HttpRequest &request, const SqlCaller &caller)
 
 namespace {
 
-struct Prefer {
-  bool representation = false;
-  QString resolution;
-};
-
-Prefer readPrefer(const HttpRequest &r) {
-  Prefer p;
-  for (const QByteArray &token : r.header("prefer").split(',')) {
-    const QByteArray t = token.trimmed();
-    if (t == "return=representation") p.representation = true;
-    if (t.startsWith("resolution=")) p.resolution = QString::fromLatin1(t.mid(11));
-  }
-  return p;
-}
+using request_text::Prefer;
+using request_text::readPrefer;
 
 // The filters of a request as SQL over its table's columns.
 class FilterWriter {
