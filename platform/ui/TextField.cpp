@@ -44,8 +44,8 @@ constexpr int kLongLine = 2048;
 constexpr double kLongLineMargin = 40;
 std::atomic<std::uint64_t> shapedCharacters{0};
 
-Block layOutAfresh(const QString &text, const QFont &font, std::optional<double> wrap) {
-  ++shapings;
+Block layOutAfresh(const QString &text, const QFont &font, std::optional<double> wrap, bool whole) {
+  if (whole) ++shapings;
   shapedCharacters += std::uint64_t(text.size());
   Block l;
   QString shaped = text;
@@ -56,6 +56,9 @@ Block layOutAfresh(const QString &text, const QFont &font, std::optional<double>
   opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   opt.setUseDesignMetrics(true);
   l.layout->setTextOption(opt);
+  // An unwrapped layout is one line: without its glyphs kept, every caret x and
+  // hit test on it shapes the whole line again.
+  l.layout->setCacheEnabled(!wrap);
   const QFontMetricsF fm(font, textDevice());
   l.ascent = fm.ascent();
   l.lineHeight = fm.height();
@@ -83,7 +86,8 @@ Block layOutAfresh(const QString &text, const QFont &font, std::optional<double>
 // characters only the newest are kept.
 class LayoutCache {
  public:
-  std::shared_ptr<const Block> get(const QString &text, const QFont &font, std::optional<double> wrap) {
+  // `whole`: the field's whole text (or a prefix it measures), not a window of a long line.
+  std::shared_ptr<const Block> get(const QString &text, const QFont &font, std::optional<double> wrap, bool whole = true) {
     const auto hit = std::find_if(entries_.begin(), entries_.end(), [&](const Entry &e) {
       return e.wrap == wrap && e.text.size() == text.size() && e.font == font && e.text == text;
     });
@@ -92,7 +96,7 @@ class LayoutCache {
       return entries_.front().block;
     }
     entries_.insert(entries_.begin(),
-                    Entry{text, font, wrap, std::make_shared<const Block>(layOutAfresh(text, font, wrap))});
+                    Entry{text, font, wrap, std::make_shared<const Block>(layOutAfresh(text, font, wrap, whole))});
     qsizetype kept = 0;
     size_t count = 0;
     while (count < entries_.size() && count < kMostEntries && (count == 0 || kept + entries_[count].text.size() <= kMostCharacters))
@@ -162,7 +166,8 @@ struct EditState {
   int cursor = -1;  // -1: at the end
   int anchor = -1;
   QString preedit;
-  double scroll = 0;  // along the field's axis
+  double scroll = 0;  // along the field's axis: past the start, or on one line past character scrollFrom
+  int scrollFrom = 0;
   std::vector<Snapshot> undo, redo;
   bool typing = false;  // the last edit typed at the cursor: the next one joins its undo step
   std::optional<QString> known;  // the text as the field last saw or wrote it
@@ -238,6 +243,94 @@ int boundary(const QString &s, int pos, bool forward, QTextBoundaryFinder::Bound
 double alignShare(const EnvironmentValues &env) {
   const auto align = env.get<MultilineTextAlignmentKey>();
   return align == TextAlignment::center ? 0.5 : align == TextAlignment::trailing ? 1.0 : 0.0;
+}
+
+// A one-line field shows at most its width of a long line: it lays out only
+// the characters around what it shows (a window), and keeps where it scrolled
+// to as the character at the area's left edge and the distance past it, so no
+// step needs the x of a character a million glyphs away.
+struct LineView {
+  std::shared_ptr<const Block> block;
+  int from = 0;  // the window's first character in the text
+  int to = 0;    // past its last
+  double left = 0;  // the area's left edge, in the window's x
+  QTextLine line() const { return block->layout->lineAt(0); }
+  double x(int pos) const { return line().cursorToX(std::clamp(pos, from, to) - from); }
+  int at(double x) const { return from + line().xToCursor(x); }
+};
+
+// Where a window may end near `pos`: after a space close before it, else not
+// inside a surrogate pair nor before a combining mark.
+int cutNear(const QString &s, int pos) {
+  pos = std::clamp(pos, 0, int(s.size()));
+  for (int i = pos; i > std::max(0, pos - 32); --i) {
+    if (s.at(i - 1).isSpace()) return i;
+  }
+  while (pos > 0 && pos < s.size() && (s.at(pos).isLowSurrogate() || s.at(pos).isMark())) --pos;
+  return pos;
+}
+
+// A window holding character `a` and at least `before` points of the line
+// before it and `after` after it (or up to the line's ends).
+LineView windowAround(LayoutCache &cache, const QString &text, const QFont &font, int a, double before, double after) {
+  const int n = int(text.size());
+  const double average = std::max(1.0, QFontMetricsF(font, textDevice()).averageCharWidth());
+  qsizetype back = qsizetype(before / average) + 16, ahead = qsizetype(after / average) + 16;
+  for (;;) {
+    LineView v;
+    v.from = cutNear(text, int(std::max<qsizetype>(0, a - back)));
+    v.to = a + ahead >= n ? n : std::max(a, cutNear(text, int(a + ahead)));
+    v.block = cache.get(text.sliced(v.from, v.to - v.from), font, std::nullopt, false);
+    const double xa = v.x(a);
+    const bool enoughBefore = v.from == 0 || xa >= before;
+    const bool enoughAfter = v.to == n || v.x(v.to) - xa >= after;
+    if (enoughBefore && enoughAfter) return v;
+    if (!enoughBefore) back *= 2;
+    if (!enoughAfter) ahead *= 2;
+  }
+}
+
+// The view the field last showed of a long line `width` wide.
+LineView shownView(EditState &st, const QString &text, const QFont &font, double width, double share) {
+  const int a = std::clamp(st.scrollFrom, 0, int(text.size()));
+  LineView v = windowAround(st.layouts, text, font, a, kLongLineMargin + std::max(0.0, -st.scroll),
+                            std::max(0.0, st.scroll) + width + kLongLineMargin);
+  // The whole line in the window and no wider than the area: it follows the alignment.
+  if (v.from == 0 && v.to == text.size() && v.block->width <= width) v.left = -(width - v.block->width) * share;
+  else v.left = v.x(a) + st.scroll;
+  return v;
+}
+
+// Scrolls a long line as a short one scrolls: only when the caret leaves the
+// area, just far enough to bring it back, and never leaving room after the end.
+LineView followCaret(EditState &st, const QString &text, const QFont &font, int caret, double width, double share) {
+  const int n = int(text.size());
+  LineView v = shownView(st, text, font, width, share);
+  if (v.from == 0 && v.to == n && v.block->width <= width) {
+    st.scrollFrom = 0;
+    st.scroll = 0;
+    return v;
+  }
+  if (caret < v.from || (caret <= v.to && v.x(caret) < v.left)) {
+    v = windowAround(st.layouts, text, font, caret, kLongLineMargin, width + kLongLineMargin);
+    v.left = v.x(caret);
+  } else if (caret > v.to || v.x(caret) - v.left > width - 2) {
+    v = windowAround(st.layouts, text, font, caret, width + kLongLineMargin, kLongLineMargin);
+    v.left = v.x(caret) - (width - 2);
+  }
+  if (v.to == n) v.left = std::min(v.left, v.x(n) - (width - 2));
+  if (v.from == 0) v.left = std::max(v.left, 0.0);
+  const int a = std::clamp(v.at(v.left), v.from, v.to);
+  st.scrollFrom = a;
+  st.scroll = v.left - v.x(a);
+  // Pulled back from the end past the window's start: lay out what now shows.
+  if (v.from > 0 && v.left < kLongLineMargin) v = shownView(st, text, font, width, share);
+  return v;
+}
+
+// A short line's scroll from its start (it may have been a long line's last time).
+double scrollOf(const EditState &st, const QTextLine &line) {
+  return st.scroll + (st.scrollFrom > 0 && line.isValid() ? line.cursorToX(std::min(st.scrollFrom, line.textLength())) : 0);
 }
 
 }  // namespace text_field_detail
@@ -379,15 +472,24 @@ void TextField::draw(const Node &node, DisplayList &list) const {
   const QFont font = fontFor(env);
   const bool multi = isMultiline();
   const std::optional<double> wrap = multi ? std::optional<double>(area.width() - 2) : std::nullopt;
-  const std::shared_ptr<const Block> laid = layOut(node, full, font, wrap);
-  const Block &block = *laid;
   const int caretPos = cursor + int(st.preedit.size());
-  QTextLine caretLine = lineFor(*block.layout, caretPos);
-  const double caretX = caretLine.isValid() ? caretLine.cursorToX(caretPos) : 0;
+  // A long line is laid out only around what shows; `base` is where that window starts.
+  const bool longLine = !multi && full.size() > kLongLine;
+  LineView view;
+  if (longLine) view = followCaret(st, full, font, caretPos, area.width(), alignShare(env));
+  const std::shared_ptr<const Block> laid = longLine ? view.block : layOut(node, full, font, wrap);
+  const Block &block = *laid;
+  const int base = view.from;
+  const int laidLength = int(block.layout->text().size());
+  QTextLine caretLine = lineFor(*block.layout, caretPos - base);
+  const double caretX = caretLine.isValid() ? caretLine.cursorToX(caretPos - base) : 0;
   const double caretY = caretLine.isValid() ? caretLine.y() : 0;
   // The origin of the text: short text follows the alignment, long text scrolls to keep the cursor in view.
   QPointF origin(area.left(), area.top());
-  if (multi) {
+  if (longLine) {
+    origin.setY(area.top() + (area.height() - block.lineHeight) / 2);
+    origin.rx() -= view.left;
+  } else if (multi) {
     if (caretY - st.scroll > area.height() - block.lineHeight) st.scroll = caretY - area.height() + block.lineHeight;
     if (caretY - st.scroll < 0) st.scroll = caretY;
     st.scroll = std::clamp(st.scroll, 0.0, std::max(0.0, block.height - area.height()));
@@ -398,6 +500,8 @@ void TextField::draw(const Node &node, DisplayList &list) const {
       origin.rx() += (area.width() - block.width) * alignShare(env);
       st.scroll = 0;
     } else {
+      st.scroll = scrollOf(st, caretLine);
+      st.scrollFrom = 0;
       if (caretX - st.scroll > area.width() - 2) st.scroll = caretX - area.width() + 2;
       if (caretX - st.scroll < 0) st.scroll = caretX;
       st.scroll = std::clamp(st.scroll, 0.0, std::max(0.0, block.width - area.width() + 2));
@@ -423,7 +527,8 @@ void TextField::draw(const Node &node, DisplayList &list) const {
   if (focused && cursor != anchor) {
     QColor sel = resolveBrush(ShapeStyle::tint(), env, bounds).color();
     sel.setAlphaF(0.28f);
-    const int from = std::min(cursor, anchor), to = std::max(cursor, anchor);
+    const int from = std::clamp(std::min(cursor, anchor) - base, 0, laidLength);
+    const int to = std::clamp(std::max(cursor, anchor) - base, 0, laidLength);
     for (int i = 0; i < block.layout->lineCount(); ++i) {
       const QTextLine l = block.layout->lineAt(i);
       const int a = std::max(from, l.textStart()), b = std::min(to, l.textStart() + l.textLength());
@@ -451,8 +556,8 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     for (const QGlyphRun &run : l.glyphRuns()) list.drawGlyphs(origin, run, ink);
   }
   if (!st.preedit.isEmpty() && caretLine.isValid()) {
-    const QTextLine l = lineFor(*block.layout, cursor);
-    const double a = l.cursorToX(cursor), b = l.cursorToX(caretPos);
+    const QTextLine l = lineFor(*block.layout, cursor - base);
+    const double a = l.cursorToX(std::max(0, cursor - base)), b = l.cursorToX(caretPos - base);
     list.fillRect(QRectF(origin.x() + a, origin.y() + l.y() + block.ascent + 2, b - a, 1), ink);
   }
   if (focused && cursor == anchor) {
@@ -469,6 +574,10 @@ int TextField::positionAt(const Node &node, QPointF local) const {
   const EdgeInsets pad = paddingFor(style_, editor_);
   const double area = node.frame.width() - pad.horizontal();
   const bool multi = isMultiline();
+  if (!multi && shown.size() > kLongLine) {
+    const LineView v = shownView(stateOf(node), shown, fontFor(node.env), area, alignShare(node.env));
+    return std::clamp(v.at(local.x() - pad.leading + v.left), 0, int(shown.size()));
+  }
   const std::shared_ptr<const Block> laid = layOut(node, shown, fontFor(node.env), multi ? std::optional<double>(area - 2) : std::nullopt);
   const Block &block = *laid;
   if (block.layout->lineCount() == 0) return 0;
@@ -484,7 +593,7 @@ int TextField::positionAt(const Node &node, QPointF local) const {
   }
   double x0 = pad.leading;
   if (block.width <= area) x0 += (area - block.width) * alignShare(node.env);
-  else x0 -= st.scroll;
+  else x0 -= scrollOf(st, block.layout->lineAt(0));
   return block.layout->lineAt(0).xToCursor(local.x() - x0);
 }
 
@@ -495,7 +604,12 @@ std::vector<QRectF> TextField::characterBoxes(const Node &node) const {
   const QRectF area = QRectF(QPointF(0, 0), node.frame.size()).adjusted(pad.leading, pad.top, -pad.trailing, -pad.bottom);
   const QString shown = displayText();
   const bool multi = isMultiline();
-  const std::shared_ptr<const Block> laid = layOut(node, shown, fontFor(node.env), multi ? std::optional<double>(area.width() - 2) : std::nullopt);
+  // A long line's characters outside the window around what shows get no box, as if cut off.
+  const bool longLine = !multi && shown.size() > kLongLine;
+  LineView view;
+  if (longLine) view = shownView(stateOf(node), shown, fontFor(node.env), area.width(), alignShare(node.env));
+  const std::shared_ptr<const Block> laid =
+      longLine ? view.block : layOut(node, shown, fontFor(node.env), multi ? std::optional<double>(area.width() - 2) : std::nullopt);
   const Block &block = *laid;
   // The text's origin as the last drawing placed it (alignment or scrolling).
   QPointF origin = area.topLeft();
@@ -503,14 +617,15 @@ std::vector<QRectF> TextField::characterBoxes(const Node &node) const {
     origin.ry() -= st.scroll;
   } else {
     origin.setY(area.top() + (area.height() - block.lineHeight) / 2);
-    origin.rx() += block.width <= area.width() ? (area.width() - block.width) * alignShare(node.env) : -st.scroll;
+    if (longLine) origin.rx() -= view.left;
+    else origin.rx() += block.width <= area.width() ? (area.width() - block.width) * alignShare(node.env) : -scrollOf(st, block.layout->lineAt(0));
   }
   std::vector<QRectF> boxes(size_t(shown.size()));
   for (int i = 0; i < block.layout->lineCount(); ++i) {
     const QTextLine line = block.layout->lineAt(i);
-    for (int c = line.textStart(); c < line.textStart() + line.textLength() && c < int(shown.size()); ++c) {
+    for (int c = line.textStart(); c < line.textStart() + line.textLength() && view.from + c < int(shown.size()); ++c) {
       const double x1 = line.cursorToX(c), x2 = line.cursorToX(c + 1);
-      boxes[size_t(c)] = QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::abs(x2 - x1), block.lineHeight);
+      boxes[size_t(view.from + c)] = QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::abs(x2 - x1), block.lineHeight);
     }
   }
   return boxes;
@@ -524,12 +639,16 @@ QRectF TextField::cursorRect(const Node &node) const {
   const EdgeInsets pad = paddingFor(style_, editor_);
   const QString shown = displayText();
   const bool multi = isMultiline();
+  const int pos = clampPos(st.cursor, shown);
+  if (!multi && shown.size() > kLongLine) {
+    const LineView v = shownView(stateOf(node), shown, fontFor(node.env), node.frame.width() - pad.horizontal(), alignShare(node.env));
+    return QRectF(pad.leading + v.x(pos) - v.left, pad.top, 1, v.block->lineHeight);
+  }
   const std::shared_ptr<const Block> laid = layOut(node, shown, fontFor(node.env),
                                                    multi ? std::optional<double>(node.frame.width() - pad.horizontal() - 2) : std::nullopt);
   const Block &block = *laid;
-  const int pos = clampPos(st.cursor, shown);
   const QTextLine line = lineFor(*block.layout, pos);
-  const double x = pad.leading + (line.isValid() ? line.cursorToX(pos) : 0) - (multi ? 0 : st.scroll);
+  const double x = pad.leading + (line.isValid() ? line.cursorToX(pos) : 0) - (multi ? 0 : scrollOf(st, line));
   const double y = pad.top + (multi && line.isValid() ? line.y() - st.scroll : 0);
   return QRectF(x, y, 1, block.lineHeight);
 }

@@ -235,14 +235,14 @@ TEST(TextEntry, SelectionByKeysAndDragWithTheClipboard) {
 }
 
 // A paste of a million characters is shaped a few times, not once for every
-// measure, drawing and caret step after it (that took seconds a paste).
+// measure, drawing and caret step after it (that took seconds a paste). A
+// one-line field shapes less still (below).
 TEST(TextEntry, AMillionCharacterPasteIsLaidOutAFewTimes) {
   const QString words = QStringLiteral("word ").repeated(200'000) + QLatin1Char('!');
   const struct {
     const char *name;
     std::function<TextField(Binding<QString>)> make;
   } fields[] = {
-      {"one line", [](Binding<QString> b) { return TextField(QStringLiteral("One"), std::move(b)); }},
       {"growing", [](Binding<QString> b) { return TextField(QString(), std::move(b), Axis::vertical, QStringLiteral("Message")); }},
       {"editor", [](Binding<QString> b) { return TextEditor(std::move(b)); }},
   };
@@ -277,6 +277,68 @@ TEST(TextEntry, AMillionCharacterPasteIsLaidOutAFewTimes) {
     EXPECT_TRUE(b.text == words.chopped(1) + u'x');
     EXPECT_GT(textFieldShapings() - before, total);
   }
+}
+
+// A one-line field shows at most its width of a pasted million characters and
+// shapes only about that much: at the end after the paste, at the start after
+// Home, selected whole. Each view, click and copy is the one the text's last
+// (or first) words alone give, which the field lays out whole.
+TEST(TextEntry, AOneLineFieldShapesOnlyWhatItShowsOfAMillionCharacters) {
+  const QString words = QStringLiteral("word ").repeated(200'000) + QLatin1Char('!');
+  const QString tail = words.right(201), head = words.left(200);
+  ASSERT_TRUE(tail.startsWith(QStringLiteral("word")));
+  struct Field {
+    Bound b;
+    ui::testing::Harness h;
+    explicit Field(const QString &pasted)
+        : h(mono(TextField(QStringLiteral("One"), b.binding()).frame(300, 30).accessibilityIdentifier("f")), {300, 30}) {
+      h.tap(h.find("f"));
+      QGuiApplication::clipboard()->setText(pasted);
+      h.key(Qt::Key_V, Qt::ControlModifier);
+      h.update();
+    }
+    // Types a mark where a click at x puts the caret and says where it went in.
+    qsizetype clickAt(double x) {
+      h.tap(QPointF(x, 15));
+      h.type(QStringLiteral("#"));
+      const qsizetype at = b.text.indexOf(u'#');
+      h.key(Qt::Key_Z, Qt::ControlModifier);
+      return at;
+    }
+  };
+  const std::uint64_t before = textFieldShapedCharacters();
+  Field whole(words);
+  ASSERT_EQ(whole.b.text.size(), words.size());
+  const QImage atEnd = whole.h.render(2);
+  EXPECT_LT(textFieldShapedCharacters() - before, 4'000u);
+  Field last(tail);
+  EXPECT_EQ(atEnd, last.h.render(2));
+  for (const double x : {4.0, 150.0, 296.0}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(whole.clickAt(x), words.size() - tail.size() + last.clickAt(x));
+  }
+
+  std::uint64_t shaped = textFieldShapedCharacters();
+  whole.h.key(Qt::Key_Home);
+  const QImage atStart = whole.h.render(2);
+  EXPECT_LT(textFieldShapedCharacters() - shaped, 4'000u);
+  Field first(head);
+  first.h.key(Qt::Key_Home);
+  EXPECT_EQ(atStart, first.h.render(2));
+  for (const double x : {4.0, 150.0, 296.0}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(whole.clickAt(x), first.clickAt(x));
+  }
+
+  shaped = textFieldShapedCharacters();
+  whole.h.key(Qt::Key_End);
+  whole.h.key(Qt::Key_A, Qt::ControlModifier);
+  whole.h.key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(QGuiApplication::clipboard()->text() == words);
+  last.h.key(Qt::Key_End);
+  last.h.key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(whole.h.render(2), last.h.render(2));
+  EXPECT_LT(textFieldShapedCharacters() - shaped, 4'000u);
 }
 
 TEST(TextEntry, InputMethodComposesOnTheCursorsLine) {
