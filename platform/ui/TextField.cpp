@@ -39,7 +39,8 @@ struct Block {
 };
 
 std::atomic<std::uint64_t> shapings{0};
-// Lines longer than this draw only what lies within the field, and a margin.
+// Lines longer than this draw only what lies within the field, and a margin; a
+// one-line field lays out only that much of them (LineView).
 constexpr int kLongLine = 2048;
 constexpr double kLongLineMargin = 40;
 std::atomic<std::uint64_t> shapedCharacters{0};
@@ -496,12 +497,12 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     origin.ry() -= st.scroll;
   } else {
     origin.setY(area.top() + (area.height() - block.lineHeight) / 2);
+    st.scroll = scrollOf(st, caretLine);
+    st.scrollFrom = 0;
     if (block.width <= area.width()) {
       origin.rx() += (area.width() - block.width) * alignShare(env);
       st.scroll = 0;
     } else {
-      st.scroll = scrollOf(st, caretLine);
-      st.scrollFrom = 0;
       if (caretX - st.scroll > area.width() - 2) st.scroll = caretX - area.width() + 2;
       if (caretX - st.scroll < 0) st.scroll = caretX;
       st.scroll = std::clamp(st.scroll, 0.0, std::max(0.0, block.width - area.width() + 2));

@@ -339,6 +339,13 @@ TEST(TextEntry, AOneLineFieldShapesOnlyWhatItShowsOfAMillionCharacters) {
   last.h.key(Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(whole.h.render(2), last.h.render(2));
   EXPECT_LT(textFieldShapedCharacters() - shaped, 4'000u);
+
+  // Pasted over with the last words alone, it shows them as that field does.
+  QGuiApplication::clipboard()->setText(tail);
+  whole.h.key(Qt::Key_V, Qt::ControlModifier);
+  last.h.key(Qt::Key_End);
+  EXPECT_TRUE(whole.b.text == tail);
+  EXPECT_EQ(whole.h.render(2), last.h.render(2));
 }
 
 TEST(TextEntry, InputMethodComposesOnTheCursorsLine) {
