@@ -230,15 +230,23 @@ QTextLine lineFor(const QTextLayout &layout, int pos) {
 int clampPos(int p, const QString &s) { return p < 0 ? int(s.size()) : std::min(p, int(s.size())); }
 
 int boundary(const QString &s, int pos, bool forward, QTextBoundaryFinder::BoundaryType type) {
-  QTextBoundaryFinder f(type, s);
-  f.setPosition(pos);
-  int next = forward ? int(f.toNextBoundary()) : int(f.toPreviousBoundary());
-  if (type == QTextBoundaryFinder::Word) {
-    // Skip over the spaces between words.
-    while (next > 0 && next < s.size() && forward && s.at(next - 1).isSpace()) next = int(f.toNextBoundary());
+  // Boundaries are found in a stretch around the position (a finder over a
+  // pasted million reads it all for each caret step), widened until the
+  // answer lies inside it rather than at an edge it cut.
+  for (qsizetype reach = 256;; reach *= 4) {
+    const qsizetype from = std::max<qsizetype>(0, pos - reach), to = std::min<qsizetype>(s.size(), pos + reach);
+    QTextBoundaryFinder f(type, s.constData() + from, to - from);
+    f.setPosition(pos - from);
+    qsizetype next = forward ? f.toNextBoundary() : f.toPreviousBoundary();
+    if (type == QTextBoundaryFinder::Word) {
+      // Skip over the spaces between words.
+      while (next > 0 && next < to - from && forward && s.at(from + next - 1).isSpace()) next = f.toNextBoundary();
+    }
+    const bool cut = next < 0 || (forward ? (next == to - from && to < s.size()) : (next == 0 && from > 0));
+    if (cut && (from > 0 || to < s.size())) continue;
+    if (next < 0) return forward ? int(s.size()) : 0;
+    return int(from + next);
   }
-  if (next < 0) next = forward ? int(s.size()) : 0;
-  return next;
 }
 
 double alignShare(const EnvironmentValues &env) {

@@ -280,13 +280,11 @@ TEST(TextEntry, AMillionCharacterPasteIsLaidOutAFewTimes) {
 }
 
 // A one-line field shows at most its width of a pasted million characters and
-// shapes only about that much: at the end after the paste, at the start after
-// Home, selected whole. Each view, click and copy is the one the text's last
-// (or first) words alone give, which the field lays out whole.
+// shapes only about that much: at the end after the paste, after caret steps
+// back and forth, at the start after Home, selected whole. Each view, click and
+// copy is the one the text's last (or first) characters alone give, which the
+// field lays out whole.
 TEST(TextEntry, AOneLineFieldShapesOnlyWhatItShowsOfAMillionCharacters) {
-  const QString words = QStringLiteral("word ").repeated(200'000) + QLatin1Char('!');
-  const QString tail = words.right(201), head = words.left(200);
-  ASSERT_TRUE(tail.startsWith(QStringLiteral("word")));
   struct Field {
     Bound b;
     ui::testing::Harness h;
@@ -305,47 +303,82 @@ TEST(TextEntry, AOneLineFieldShapesOnlyWhatItShowsOfAMillionCharacters) {
       h.key(Qt::Key_Z, Qt::ControlModifier);
       return at;
     }
+    // Keys pressed one a frame, as a person presses them.
+    void keys(int key, int times, int modifiers = 0) {
+      for (int i = 0; i < times; ++i) {
+        h.key(key, modifiers);
+        h.render(1);
+      }
+    }
   };
-  const std::uint64_t before = textFieldShapedCharacters();
-  Field whole(words);
-  ASSERT_EQ(whole.b.text.size(), words.size());
-  const QImage atEnd = whole.h.render(2);
-  EXPECT_LT(textFieldShapedCharacters() - before, 4'000u);
-  Field last(tail);
-  EXPECT_EQ(atEnd, last.h.render(2));
-  for (const double x : {4.0, 150.0, 296.0}) {
-    SCOPED_TRACE(x);
-    EXPECT_EQ(whole.clickAt(x), words.size() - tail.size() + last.clickAt(x));
+  const struct {
+    const char *name;
+    QString unit;  // repeated to a million characters and more
+  } texts[] = {
+      {"words", QStringLiteral("word ")},
+      {"one long word", QStringLiteral("x")},
+      {"accents and emoji", QStringLiteral("e\u0301\U0001F600 ")},
+  };
+  for (const auto &t : texts) {
+    SCOPED_TRACE(t.name);
+    const QString text = t.unit.repeated(1'000'000 / t.unit.size() + 1) + QLatin1Char('!');
+    const QString tail = text.right(t.unit.size() * 60 + 1), head = text.left(t.unit.size() * 60);
+    const std::uint64_t before = textFieldShapedCharacters();
+    Field whole(text);
+    ASSERT_EQ(whole.b.text.size(), text.size());
+    const QImage atEnd = whole.h.render(2);
+    EXPECT_LT(textFieldShapedCharacters() - before, 4'000u);
+    Field last(tail);
+    EXPECT_EQ(atEnd, last.h.render(2));
+    for (const double x : {4.0, 150.0, 296.0}) {
+      SCOPED_TRACE(x);
+      EXPECT_EQ(whole.clickAt(x), text.size() - tail.size() + last.clickAt(x));
+    }
+    // Steps back past the left edge and forth again scroll it as they scroll the short text.
+    std::uint64_t shaped = textFieldShapedCharacters();
+    for (Field *f : {&whole, &last}) {
+      f->keys(Qt::Key_End, 1);
+      f->keys(Qt::Key_Left, 50);
+      f->keys(Qt::Key_Right, 20);
+      f->keys(Qt::Key_Left, 2, Qt::ControlModifier);
+    }
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
+    EXPECT_LT(textFieldShapedCharacters() - shaped, 8'000u);
+
+    shaped = textFieldShapedCharacters();
+    Field first(head);
+    for (Field *f : {&whole, &first}) {
+      f->keys(Qt::Key_Home, 1);
+      f->keys(Qt::Key_Right, 50);
+      f->keys(Qt::Key_Left, 20);
+    }
+    EXPECT_EQ(whole.h.render(2), first.h.render(2));
+    for (const double x : {4.0, 150.0, 296.0}) {
+      SCOPED_TRACE(x);
+      EXPECT_EQ(whole.clickAt(x), first.clickAt(x));
+    }
+    whole.h.key(Qt::Key_Home);
+    first.h.key(Qt::Key_Home);
+    EXPECT_EQ(whole.h.render(2), first.h.render(2));
+    EXPECT_LT(textFieldShapedCharacters() - shaped, 8'000u);
+
+    shaped = textFieldShapedCharacters();
+    whole.h.key(Qt::Key_End);
+    whole.h.key(Qt::Key_A, Qt::ControlModifier);
+    whole.h.key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == text);
+    last.h.key(Qt::Key_End);
+    last.h.key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
+    EXPECT_LT(textFieldShapedCharacters() - shaped, 4'000u);
+
+    // Pasted over with the last characters alone, it shows them as that field does.
+    QGuiApplication::clipboard()->setText(tail);
+    whole.h.key(Qt::Key_V, Qt::ControlModifier);
+    last.h.key(Qt::Key_End);
+    EXPECT_TRUE(whole.b.text == tail);
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
   }
-
-  std::uint64_t shaped = textFieldShapedCharacters();
-  whole.h.key(Qt::Key_Home);
-  const QImage atStart = whole.h.render(2);
-  EXPECT_LT(textFieldShapedCharacters() - shaped, 4'000u);
-  Field first(head);
-  first.h.key(Qt::Key_Home);
-  EXPECT_EQ(atStart, first.h.render(2));
-  for (const double x : {4.0, 150.0, 296.0}) {
-    SCOPED_TRACE(x);
-    EXPECT_EQ(whole.clickAt(x), first.clickAt(x));
-  }
-
-  shaped = textFieldShapedCharacters();
-  whole.h.key(Qt::Key_End);
-  whole.h.key(Qt::Key_A, Qt::ControlModifier);
-  whole.h.key(Qt::Key_C, Qt::ControlModifier);
-  EXPECT_TRUE(QGuiApplication::clipboard()->text() == words);
-  last.h.key(Qt::Key_End);
-  last.h.key(Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(whole.h.render(2), last.h.render(2));
-  EXPECT_LT(textFieldShapedCharacters() - shaped, 4'000u);
-
-  // Pasted over with the last words alone, it shows them as that field does.
-  QGuiApplication::clipboard()->setText(tail);
-  whole.h.key(Qt::Key_V, Qt::ControlModifier);
-  last.h.key(Qt::Key_End);
-  EXPECT_TRUE(whole.b.text == tail);
-  EXPECT_EQ(whole.h.render(2), last.h.render(2));
 }
 
 TEST(TextEntry, InputMethodComposesOnTheCursorsLine) {
