@@ -9,9 +9,9 @@
 //
 // Contract: one process-wide instance on the main thread. File access runs
 // synchronously on the local store's queue. Backend pushes are tasks started
-// after the local save that nobody awaits; a push the backend did not answer
-// stays in the habit service's error text and the next server sync
-// reconciles. A push the backend refused is not sent again: the habit takes
+// after the local save that nobody awaits; an update the backend did not
+// answer stays in the habit service's error text and leaves the habit not
+// sent (syncedWithServer false), so the next server sync sends it again. A push the backend refused is not sent again: the habit takes
 // the backend's row back at once (or goes, when the backend holds none) and
 // the refusal is told in words (lastWriteRefusal, and the installed hook). An operation that
 // takes a habit id acts on the first habit with that id (an absent id matching

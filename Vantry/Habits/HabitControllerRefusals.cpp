@@ -1,8 +1,8 @@
 // Pushing one habit row, and what a refusal leaves: the backend judged the
 // row and said no, so the habit shows the row the backend holds (or goes,
 // when it holds none), the refused value is dropped, the refusal is told in
-// words and nothing is sent again. A push the backend did not answer stays as
-// it is (the next server sync reconciles).
+// words and nothing is sent again. An update the backend did not answer keeps
+// the edit, and the habit counts as not sent until a sync sends it again.
 #include "HabitController.h"
 
 #include "Habits/SupabaseHabitService.h"
@@ -46,6 +46,17 @@ QCoro::Task<> HabitController::sendRowWrite(RowWrite write, UserHabit habit) {
     case RowWrite::create: outcome = co_await service.createHabit(habit); break;
     case RowWrite::update: outcome = co_await service.updateHabit(habit); break;
     case RowWrite::remove: outcome = co_await service.deleteHabit(habit); break;
+  }
+  // Not answered: the habit counts as not sent, so the next sync (or the push
+  // before a sign-out) sends it again rather than taking the server's copy.
+  if (outcome.kind == Kind::failed && write == RowWrite::update && !alive.expired() && signedInUserId() == user) {
+    if (const auto index = indexOf(habit.id); index && habits.get()[*index].syncedWithServer == true) {
+      UserHabit current = habits.get()[*index];
+      current.syncedWithServer = false;
+      setHabitAt(*index, current);
+      saveHabits();
+    }
+    co_return;
   }
   // An update of a habit never created changed no row: the next sync creates it.
   const bool refused = outcome.kind == Kind::refused ||

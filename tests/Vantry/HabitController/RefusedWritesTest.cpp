@@ -251,8 +251,9 @@ TEST_F(RefusedWritesTest, ARefusedWriteShowsWhatTheBackendHoldsAndSaysSo) {
 }
 
 // Answers that judged nothing: the edit stays, nothing is read back, nobody is
-// told of a refusal; an update of a habit not on the backend yet waits for the
-// sync that creates it.
+// told of a refusal, and the next sync sends it (rather than taking the
+// backend's older copy); an update of a habit not on the backend yet waits for
+// the sync that creates it.
 TEST_F(ControllerTest, AWriteTheBackendDidNotJudgeKeepsTheEdit) {
   struct Row {
     const char *name;
@@ -270,11 +271,13 @@ TEST_F(ControllerTest, AWriteTheBackendDidNotJudgeKeepsTheEdit) {
       {"no answer", [](fake::FakeBackend &s) { s.dropNext("PATCH", "/rest/v1/habits"); }, true},
       {"a habit not on the backend yet", [](fake::FakeBackend &) {}, false},
   };
-  signInAndSync();
+  const fake::FakeUser &me = signInAndSync();
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
+    server.tables().rows(QStringLiteral("habits")).clear();
     UserHabit walk = makeHabit(QStringLiteral("Walk"), VerificationType::manual);
     walk.syncedWithServer = row.synced;
+    if (row.synced) server.tables().insert(QStringLiteral("habits"), serverRow(me.id, walk));
     setHabits({walk});
     server.clearLog();
     row.script(server);
@@ -285,6 +288,12 @@ TEST_F(ControllerTest, AWriteTheBackendDidNotJudgeKeepsTheEdit) {
     EXPECT_EQ(stored(walk).stepGoal, 9000);
     EXPECT_EQ(controller().lastWriteRefusal.get(), std::nullopt);
     EXPECT_EQ(server.count("GET", QStringLiteral("/rest/v1/habits")), 0) << "nothing read back";
+
+    await(controller().runServerSync());
+    ASSERT_TRUE(waitForBackgroundWork());
+    EXPECT_EQ(stored(walk).stepGoal, 9000);
+    ASSERT_EQ(habitRows().size(), 1u);
+    EXPECT_EQ(habitRows()[0].value(QStringLiteral("step_goal")), QJsonValue(9000));
   }
 }
 
