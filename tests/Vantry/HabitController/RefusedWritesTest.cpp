@@ -24,6 +24,11 @@ class RefusedWritesTest : public ControllerTest {
  protected:
   static void SetUpTestSuite() {
     program = new vantry_test::LocalBackendProgram;
+    // Its writes are refused on purpose, by the database itself: they are left
+    // out of the log the request check replays on the database.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VANTRY_BACKEND_REQUEST_LOG_DIR"));
+    program->process.setProcessEnvironment(environment);
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/local backend";
     ASSERT_TRUE(program->start(QStringLiteral(LOCAL_BACKEND_PROGRAM), dir)) << program->output.toStdString();
   }
