@@ -71,8 +71,10 @@ class HabitController : public platform::ObservableObject {
     std::optional<QUuid> habitId;
     // "Your change to Diet wasn't saved", "Diet wasn't added", …
     QString headline;
-    // The backend's refusal in words, then what the app shows now.
-    QString detail;
+    // The backend's refusal in words.
+    QString reason;
+    // What the habit shows now ("Diet shows what the server keeps."; empty when nothing changed here).
+    QString shown;
     bool operator==(const WriteRefusal &) const = default;
   };
   platform::Published<std::optional<WriteRefusal>> lastWriteRefusal{this};

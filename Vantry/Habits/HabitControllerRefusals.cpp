@@ -90,7 +90,7 @@ QCoro::Task<> HabitController::sendRowWrite(RowWrite write, UserHabit habit) {
     restored.syncedWithServer = true;
     if (const auto index = indexOf(habit.id)) {
       setHabitAt(*index, restored);
-    } else {
+    } else if (write == RowWrite::remove) {
       habits.modify([&restored](std::vector<UserHabit> &list) { list.push_back(restored); });
       sortHabitsByCategory();
     }
@@ -106,8 +106,7 @@ QCoro::Task<> HabitController::sendRowWrite(RowWrite write, UserHabit habit) {
                                     : QStringLiteral("The server has no %1 of yours, so it's gone from here too.")
                                           .arg(habit.templateName);
   }
-  WriteRefusal refusal{habit.id, headline(write, habit.templateName),
-                       now.isEmpty() ? outcome.sentence : outcome.sentence + QLatin1Char(' ') + now};
+  WriteRefusal refusal{habit.id, headline(write, habit.templateName), outcome.sentence, now};
   lastWriteRefusal.set(refusal);
   if (const WriteRefusalHook &hook = writeRefusalHook()) hook(refusal);
 }

@@ -10,8 +10,9 @@ AppError record(const HabitController::WriteRefusal &refusal) {
   e.timestamp = platform::Date::now();
   e.severity = ErrorSeverity::warning;
   e.source = QStringLiteral("Habits");
-  e.shortMessage = refusal.headline;
-  e.fullMessage = refusal.detail;
+  // The card says why, not only what.
+  e.shortMessage = refusal.headline + QStringLiteral(". ") + refusal.reason;
+  e.fullMessage = refusal.shown.isEmpty() ? refusal.reason : refusal.shown;
   return e;
 }
 

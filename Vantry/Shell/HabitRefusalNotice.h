@@ -1,6 +1,6 @@
 // What the person hears when the backend refused a write of a habit row: a
-// warning in the global error banner, its headline what was not kept and its
-// detail the backend's refusal in words and what the habit shows now.
+// warning in the global error banner: its card says what was not kept and
+// why, in the backend's words; its detail what the habit shows now.
 #pragma once
 
 #include "Habits/HabitController.h"

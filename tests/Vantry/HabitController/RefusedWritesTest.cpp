@@ -125,7 +125,7 @@ TEST_F(RefusedWritesTest, ARefusedWriteShowsWhatTheBackendHoldsAndSaysSo) {
     // The edit, made as the app's pages make it; `foreign` is a habit row of another account.
     std::function<void(UserHabit &diet, const QString &foreign)> edit;
     const char *headline;
-    const char *detail;
+    const char *detail;  // the refusal in words, then what the habit shows now
     // The habit stays (as the backend holds it) or goes (the backend holds none of this account's).
     bool stays;
   };
@@ -217,10 +217,11 @@ TEST_F(RefusedWritesTest, ARefusedWriteShowsWhatTheBackendHoldsAndSaysSo) {
     const auto refusal = controller().lastWriteRefusal.get();
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->headline, QString::fromUtf8(row.headline));
-    EXPECT_EQ(refusal->detail, QString::fromUtf8(row.detail));
+    EXPECT_EQ(refusal->reason + ' ' + refusal->shown, QString::fromUtf8(row.detail));
     ASSERT_TRUE(vantry_test::runUntil([] { return !GlobalErrorStore::shared().errors.get().empty(); }));
-    EXPECT_EQ(GlobalErrorStore::shared().errors.get().front().shortMessage, QString::fromUtf8(row.headline));
-    EXPECT_EQ(GlobalErrorStore::shared().errors.get().front().fullMessage, QString::fromUtf8(row.detail));
+    EXPECT_EQ(GlobalErrorStore::shared().errors.get().front().shortMessage,
+              QString::fromUtf8(row.headline) + ". " + refusal->reason);
+    EXPECT_EQ(GlobalErrorStore::shared().errors.get().front().fullMessage, refusal->shown);
     auto showsTheBackend = [&] {
       const std::optional<UserHabit> now = named(QStringLiteral("Diet"));
       if (!row.stays) {
