@@ -104,6 +104,7 @@ class RefusedWritesTest : public ControllerTest {
     resetHabitServices();
     GlobalErrorStore::resetSharedForTesting();
     auth();
+    ASSERT_TRUE(auth().isLoggedIn.get()) << "the new start is signed in as before";
     controller();
     waitForSync();
   }
