@@ -171,7 +171,9 @@ struct PacketTunnelProvider::PacketBatch {
   // from read to read and only grows.
   std::vector<std::uint8_t, ppd::UnfilledAllocator<std::uint8_t>> replies;
   std::size_t repliesEnd = 0;
+  // Where each reply lies: the first replyCount (the rest are kept from read to read).
   std::vector<std::pair<std::size_t, std::size_t>> replySpans;
+  std::size_t replyCount = 0;
   std::vector<std::shared_ptr<Attempt>> forwards;
   // Per packet of the read: where its query lies and its normalized name.
   QueryBatch queries;
@@ -193,15 +195,19 @@ struct PacketTunnelProvider::PacketBatch {
   }
 
   // Room for the next reply, of at most `size` bytes.
-  std::span<std::uint8_t> replyRoom(std::size_t size) {
-    if (replies.size() < repliesEnd + size) replies.resize(std::max(repliesEnd + size, 2 * replies.size()));
+  __attribute__((always_inline)) std::span<std::uint8_t> replyRoom(std::size_t size) {
+    if (replies.size() < repliesEnd + size) [[unlikely]] growReplies(repliesEnd + size);
     return {replies.data() + repliesEnd, size};
   }
-  // The first `length` bytes of the last room are the next reply.
-  void addReply(std::size_t length) {
-    replySpans.emplace_back(repliesEnd, length);
+  // The first `length` bytes of the last room are the next reply (inline: a
+  // read's replies seldom outgrow the spans kept from the reads before).
+  __attribute__((always_inline)) void addReply(std::size_t length) {
+    if (replyCount == replySpans.size()) [[unlikely]] growSpans();
+    replySpans[replyCount++] = {repliesEnd, length};
     repliesEnd += length;
   }
+  __attribute__((noinline)) void growReplies(std::size_t size) { replies.resize(std::max(size, 2 * replies.size())); }
+  __attribute__((noinline)) void growSpans() { replySpans.resize(std::max<std::size_t>(64, 2 * replySpans.size())); }
 
   __attribute__((noinline)) void addRecord() { events.push_back(std::make_unique<DiagRecord>()); }
 
@@ -211,7 +217,7 @@ struct PacketTunnelProvider::PacketBatch {
     captures.clear();
     eventCount = 0;
     repliesEnd = 0;
-    replySpans.clear();
+    replyCount = 0;
     forwards.clear();
   }
 };
@@ -276,7 +282,10 @@ bool PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
     applyBatch(batch);
   }
   PacketFlow &flow = host_.packetFlow();
-  for (const auto &[offset, length] : batch.replySpans) flow.writePacket(ByteView(batch.replies.data() + offset, length));
+  for (std::size_t i = 0; i < batch.replyCount; ++i) {
+    const auto [offset, length] = batch.replySpans[i];
+    flow.writePacket(ByteView(batch.replies.data() + offset, length));
+  }
   for (auto &attempt : batch.forwards) forwardQuery(std::move(attempt));
   // The next read is requested by returning true: counted as armed all the same.
   readsArmed.fetch_add(1, std::memory_order_release);
@@ -356,7 +365,14 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
                                                          : DiagRecord::Deferred::nxdomain;
       r.wireNameLength = std::uint8_t(wireLength);
       r.packetSize = std::uint16_t(packet.size());
-      std::memcpy(r.wireName.data(), packet.data() + view->nameStart, wireLength);
+      const std::uint8_t *from = packet.data() + view->nameStart;
+      if (wireLength >= 16 && wireLength <= 32) {
+        // Two 16-byte moves that may overlap, not a library call (most names).
+        std::memcpy(r.wireName.data(), from, 16);
+        std::memcpy(r.wireName.data() + wireLength - 16, from + wireLength - 16, 16);
+      } else {
+        std::memcpy(r.wireName.data(), from, wireLength);
+      }
       return;
     }
     dnsQueryName(packet, *view, r.label);
