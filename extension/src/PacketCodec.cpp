@@ -925,10 +925,12 @@ __attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteV
   const std::size_t total = D + questionEnd;
   std::uint64_t counts;  // answer, authority and additional: none
   std::memcpy(&counts, q + D + 4, 8);
-  if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 65535) return 0;
+  // (A longer one, a name of more than 51 bytes, goes to the general writer:
+  // no library call here keeps this one from saving registers.)
+  if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 96) return 0;
   std::uint8_t *r = out.data();
 #if defined(__SSE2__)
-  if (total <= 96) {
+  {
     // Overlapping 16-byte moves, all loaded before any is stored (a question
     // is at least 17 bytes: total >= 45), in registers rather than through
     // copies on the stack.
@@ -944,11 +946,10 @@ __attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteV
     store(r + 16, a1);
     store(r + total - 32, b0);
     store(r + total - 16, b1);
-  } else
-#endif
-  {
-    std::memcpy(r, q, total);
   }
+#else
+  std::memcpy(r, q, total);
+#endif
   write16(r + 2, std::uint16_t(total));
   clearFragment(r);
   std::memcpy(r + 12, q + 16, 4);

@@ -151,7 +151,7 @@ namespace ppd = provider_packets_detail;
 struct PacketTunnelProvider::PacketBatch {
   struct Tally {
     platform::Date block;
-    std::string site;  // empty: the queries count, no site
+    std::string site;
     qint64 queries = 1;
   };
   struct Capture {
@@ -161,7 +161,8 @@ struct PacketTunnelProvider::PacketBatch {
   platform::Date now;
   platform::Date block, blockEnd;  // the traffic block `now` lies in, kept from read to read
   qint64 packets = 0;
-  std::vector<Tally> tallies;
+  std::vector<Tally> tallies;  // queries with a site
+  qint64 sitelessQueries = 0;  // the rest, all in `block`
   std::vector<Capture> captures;
   // The read's events: the first eventCount; the rest keep their strings' storage for the next read.
   std::vector<std::unique_ptr<DiagRecord>> events;
@@ -214,6 +215,7 @@ struct PacketTunnelProvider::PacketBatch {
   void clear() {
     packets = 0;
     tallies.clear();
+    sitelessQueries = 0;
     captures.clear();
     eventCount = 0;
     repliesEnd = 0;
@@ -476,15 +478,13 @@ __attribute__((always_inline)) inline PacketTunnelProvider::QueryDecision Packet
           ppd::tallyExclusions().count(site))
         site.clear();
     }
-    // A run of queries without a site (a full block's) is one count.
-    if (site.empty() && !batch.tallies.empty() && batch.tallies.back().site.empty() &&
-        batch.tallies.back().block == batch.block) {
-      ++batch.tallies.back().queries;
+    // The read's queries without a site (a full block's) are one count.
+    if (site.empty()) {
+      ++batch.sitelessQueries;
     } else {
-      // Built in place: a flood's site-less count moves no string.
       PacketBatch::Tally &tally = batch.tallies.emplace_back();
       tally.block = batch.block;
-      if (!site.empty()) tally.site.swap(site);
+      tally.site.swap(site);
     }
   }
 
@@ -664,13 +664,16 @@ PacketTunnelProvider::AnswerScreen::Outcome PacketTunnelProvider::screenAnswer(c
 void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
   if (diagTotalPackets == 0 && batch.packets > 0) log(QStringLiteral("FIRST packet reached the tunnel"));
   diagTotalPackets += batch.packets;
-  for (PacketBatch::Tally &t : batch.tallies) {
-    if (!lastQueryTally_ || lastQueryTallyBlock_ != t.block) {
-      lastQueryTally_ = &trafficQueryTally[t.block];
-      lastQueryTallyBlock_ = t.block;
+  const auto countQueries = [this](const platform::Date &block, qint64 queries) {
+    if (!lastQueryTally_ || lastQueryTallyBlock_ != block) {
+      lastQueryTally_ = &trafficQueryTally[block];
+      lastQueryTallyBlock_ = block;
     }
-    *lastQueryTally_ += t.queries;
-    if (t.site.empty()) continue;
+    *lastQueryTally_ += queries;
+  };
+  if (batch.sitelessQueries) countQueries(batch.block, batch.sitelessQueries);
+  for (PacketBatch::Tally &t : batch.tallies) {
+    countQueries(t.block, t.queries);
     auto &sites = trafficTally[t.block];
     if (sites.size() < 100) sites.insert(std::move(t.site));
     if (sites.size() >= 100) fullSiteBlock_ = qint64(t.block.timeIntervalSince1970());
