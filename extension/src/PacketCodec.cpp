@@ -373,6 +373,9 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool viewPlainQueryInline(Byte
   const std::size_t readable = n - nameStart;
   std::uint64_t separators = 0;
   std::size_t p = 0, labels = 0;
+  // Past this, the name is over 32 bytes or leaves no room for its zero byte,
+  // type and class (readable is at least 16): one test a label.
+  const std::size_t last = readable - 5 < 32 ? readable - 5 : 32;
   for (;;) {
     const std::size_t L = name[p];
     if (L == 0) break;
@@ -380,7 +383,7 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool viewPlainQueryInline(Byte
     scan.labelAt[labels++] = std::uint8_t(p);
     p += 1 + L;
     // (Every label of such a name is under 64 bytes and within the 32.)
-    if (p > 32 || p + 5 > readable) return false;
+    if (p > last) return false;
   }
   if (!labels || p + 5 > readable || !labelsUnambiguousWideInline(name, p, readable, &separators, &scan))
     return false;
