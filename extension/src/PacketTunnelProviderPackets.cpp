@@ -160,6 +160,7 @@ struct PacketTunnelProvider::PacketBatch {
   };
   platform::Date now;
   platform::Date block, blockEnd;  // the traffic block `now` lies in, kept from read to read
+  bool blockFull = false;          // it holds its 100 sites (set as the read begins)
   qint64 packets = 0;
   std::vector<Tally> tallies;  // queries with a site
   qint64 sitelessQueries = 0;  // the rest, all in `block`
@@ -262,6 +263,7 @@ bool PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
     batch.block = FilterTrafficBlock::blockStart(batch.now);
     batch.blockEnd = batch.block.addingTimeInterval(FilterTrafficBlock::kBlockSeconds);
   }
+  batch.blockFull = qint64(batch.block.timeIntervalSince1970()) == fullSiteBlock_;
   {
     // The configuration in force, for this read's packets only.
     struct Read {
@@ -470,16 +472,13 @@ __attribute__((always_inline)) inline PacketTunnelProvider::QueryDecision Packet
     const NormalizedName &n, const InstalledConfig &config, PacketBatch &batch) {
   // Every query counts for its block, blocked or not; its site only while
   // the block holds fewer than 100 (most of a flood's queries, once full).
-  {
-    std::string site;
-    if (qint64(batch.block.timeIntervalSince1970()) != fullSiteBlock_) {
-      site = siteOf(n.text(), n.ipLiteral);
-      if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
-          ppd::tallyExclusions().count(site))
-        site.clear();
-    }
-    // The read's queries without a site (a full block's) are one count.
-    if (site.empty()) {
+  // The read's queries without a site (a full block's) are one count.
+  if (batch.blockFull) {
+    ++batch.sitelessQueries;
+  } else {
+    std::string site = siteOf(n.text(), n.ipLiteral);
+    if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
+        ppd::tallyExclusions().count(site)) {
       ++batch.sitelessQueries;
     } else {
       PacketBatch::Tally &tally = batch.tallies.emplace_back();
