@@ -6,6 +6,7 @@
 #include "Kit/VTPalette.h"
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -112,8 +113,12 @@ ui::View VTGiveUpDialog::body(ui::Context &ctx) const {
                             .shadow(ui::Color::black().opacity(0.18), 24, 0, 12)
                             .padding(ui::Edges::horizontal(), 28);
 
-  // Read alone, as a dialog is: the page under the scrim takes no clicks.
-  return ui::ZStack(ui::Alignment::center(), {ui::Color::black().opacity(0.3).ignoresSafeArea(), card})
+  // Read alone, as a dialog is: the page under the scrim takes no clicks. Escape
+  // is Cancel: the dialog is drawn over the page, not presented, so the window's
+  // own Escape does not reach it.
+  return ui::onExitCommand(ui::ZStack(ui::Alignment::center(),
+                                      {ui::Color::black().opacity(0.3).ignoresSafeArea(), card}),
+                           cancel)
       .accessibilityAddTraits(ui::AccessibilityTrait::isModal)
       .environmentColorScheme(ui::ColorScheme::light)
       .onAppear([typing] { typing.set(true); });

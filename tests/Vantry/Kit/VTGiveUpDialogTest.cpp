@@ -129,6 +129,17 @@ TEST_F(GiveUpDialogTest, CancelNeverActsAndReopeningStartsEmpty) {
   EXPECT_TRUE(h.find("give-up-confirm").isEnabled());
 }
 
+// Escape cancels as the Cancel button does, with the field holding the focus and the phrase typed.
+TEST_F(GiveUpDialogTest, EscapeCancelsWithoutActingWhileTheFieldHasTheFocus) {
+  auto &h = host();
+  h.type(QStringLiteral("I want to give up"));
+  h.key(Qt::Key_Escape, 0, QStringLiteral("\x1b"));
+  h.advance(0.5);
+  EXPECT_EQ(*actions, 0);
+  EXPECT_FALSE(showing->get());
+  EXPECT_FALSE(dialogShown());
+}
+
 TEST_F(GiveUpDialogTest, OwnerClearingTheBindingDismissesWithoutAction) {
   auto &h = host();
   h.type(QStringLiteral("I want to give up"));
