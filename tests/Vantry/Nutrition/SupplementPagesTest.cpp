@@ -145,6 +145,11 @@ TEST_F(SupplementPagesTest, ThePickerOffersTheTwelveKnownNamesThenTheUsersOwn) {
   EXPECT_TRUE(selected(h, QStringLiteral("supplement-option-Creatine")));
   EXPECT_TRUE(selected(h, QStringLiteral("supplement-option-Ashwagandha")));
   EXPECT_FALSE(selected(h, QStringLiteral("supplement-option-Magnesium")));
+  for (const char *name : {"Creatine", "Magnesium"}) {
+    const auto option = h.find(QStringLiteral("supplement-option-") + QString::fromUtf8(name));
+    EXPECT_TRUE(option.hasTrait(ui::AccessibilityTrait::toggle)) << name;
+    EXPECT_FALSE(option.hasTrait(ui::AccessibilityTrait::button)) << name;
+  }
   EXPECT_TRUE(matchesReference(h, "supplement-picker"));
 }
 
