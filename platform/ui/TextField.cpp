@@ -95,6 +95,8 @@ QTextOption layoutOption(bool wrap) {
   return opt;
 }
 
+bool isSeparator(QChar c) { return c == QChar::LineSeparator || c == QChar::ParagraphSeparator; }
+
 QTextLine Block::line(int i) const {
   std::unique_ptr<QTextLayout> &laid = laidLines[i];
   if (!laid) {
@@ -104,7 +106,7 @@ QTextLine Block::line(int i) const {
       return line(i);
     }
     int n = length(i);
-    if (n > 0 && text.at(start(i) + n - 1) == QLatin1Char('\n')) --n;
+    if (n > 0 && (text.at(start(i) + n - 1) == QLatin1Char('\n') || isSeparator(text.at(start(i) + n - 1)))) --n;
     shapedCharacters += std::uint64_t(n);
     laid = std::make_unique<QTextLayout>(text.mid(start(i), n), font, textDevice());
     laid->setTextOption(layoutOption(false));
@@ -183,6 +185,8 @@ Block breakLongText(const QString &text, const QFont &font, double wrap, WordWid
         filled = filled || w > s;
       }
       if (e > w) x += widths.of(paragraph.sliced(w, e - w), font);
+      // A line or paragraph separator ends its line, as in a whole layout.
+      if (e < paragraph.size() && isSeparator(paragraph.at(e - 1))) breakAt(e);
     }
     if (end < text.size()) l.starts.push_back(int(end + 1));
     from = end + 1;

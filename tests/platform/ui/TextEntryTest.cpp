@@ -400,11 +400,12 @@ TEST(TextEntry, AManyLineFieldShapesOnlyWhatItShowsOfAMillionCharacters) {
       {"growing", [](Binding<QString> b) { return View(TextField(QString(), std::move(b), Axis::vertical)).lineLimit(1, 5); }},
       {"editor", [](Binding<QString> b) { return View(TextEditor(std::move(b))); }},
   };
-  // Words of all widths, a word wider than the line, accents and emoji.
+  // Words of all widths, a word wider than the line, accents and emoji, a line separator.
   const QString head = QStringLiteral("The quick brown fox jumps over the lazy dog; ").repeated(6) + QString(90, u'x') +
                        QStringLiteral(" e\u0301\U0001F600 done");
   const QString tail = QStringLiteral("Pack my box with five dozen liquor jugs, ").repeated(5) + QString(70, u'w') +
-                       QStringLiteral(" and W. ").repeated(9) + u'!';
+                       QStringLiteral(" and W. ").repeated(9) +
+                       QStringLiteral("a line's end\u2028and the next!");
   const QString text = head + u'\n' + QStringLiteral("word ").repeated(200'000) + u'\n' + tail;
   for (const auto &form : forms) {
     SCOPED_TRACE(form.name);
