@@ -431,6 +431,15 @@ TEST(TextEntry, AManyLineFieldShapesOnlyWhatItShowsOfAMillionCharacters) {
                {Qt::Key_Down, 2}, {Qt::Key_Home, 1, Qt::ShiftModifier}});
     EXPECT_EQ(whole.h.render(2), last.h.render(2));
     EXPECT_LT(textFieldShapedCharacters() - shaped, 8'000u);
+    // Composing on a line in view shows underlined as it does there, and commits there.
+    for (Field *f : {&whole, &last}) {
+      f->keys({{Qt::Key_End, 1}});
+      f->h.commitInputMethod(QString(), QStringLiteral("ka"));
+    }
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
+    for (Field *f : {&whole, &last}) f->h.commitInputMethod(QStringLiteral("か"));
+    EXPECT_TRUE(whole.b.text == text.left(text.size() - tail.size()) + last.b.text);
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
 
     Field first(form.make, head);
     for (Field *f : {&whole, &first}) f->keys({{Qt::Key_Home, 1, Qt::ControlModifier}, {Qt::Key_Down, 3}, {Qt::Key_Right, 12}});
