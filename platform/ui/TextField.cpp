@@ -186,7 +186,7 @@ Block breakLongText(const QString &text, const QFont &font, double wrap, WordWid
       }
       if (e > w) x += widths.of(paragraph.sliced(w, e - w), font);
       // A line or paragraph separator ends its line, as in a whole layout.
-      if (e < paragraph.size() && isSeparator(paragraph.at(e - 1))) breakAt(e);
+      if (isSeparator(paragraph.at(e - 1))) breakAt(e);
     }
     if (end < text.size()) l.starts.push_back(int(end + 1));
     from = end + 1;

@@ -405,7 +405,7 @@ TEST(TextEntry, AManyLineFieldShapesOnlyWhatItShowsOfAMillionCharacters) {
                        QStringLiteral(" e\u0301\U0001F600 done");
   const QString tail = QStringLiteral("Pack my box with five dozen liquor jugs, ").repeated(5) + QString(70, u'w') +
                        QStringLiteral(" and W. ").repeated(9) +
-                       QStringLiteral("a line's end\u2028and the next!");
+                       QStringLiteral("a line's end\u2028and the next!\u2028");
   const QString text = head + u'\n' + QStringLiteral("word ").repeated(200'000) + u'\n' + tail;
   for (const auto &form : forms) {
     SCOPED_TRACE(form.name);
