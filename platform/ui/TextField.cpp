@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTextBoundaryFinder>
@@ -21,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <unordered_map>
 
 #include <cmath>
 
@@ -28,14 +30,53 @@ namespace ui {
 
 namespace text_field_detail {
 
-// Laid-out text: one unwrapped line, or lines wrapped at a width.
+// Laid-out text: one unwrapped line, or lines wrapped at a width. A long
+// wrapped text (over kLongText characters) has no layout of its own: its lines
+// are broken from the widths of its words, and each is laid out when it is
+// drawn or asked for a caret x, so a pasted million shapes only what shows.
 struct Block {
-  std::unique_ptr<QTextLayout> layout;
+  std::unique_ptr<QTextLayout> layout;  // none for a long wrapped text
   double width = 0;  // the widest line
   double height = 0;
   double lineHeight = 0;
   double ascent = 0;
   int lines = 1;
+  // A long wrapped text: where each line starts.
+  QString text;
+  QFont font;
+  std::vector<int> starts;
+  mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> laidLines;
+
+  int lineCount() const { return layout ? layout->lineCount() : int(starts.size()); }
+  int start(int i) const { return layout ? layout->lineAt(i).textStart() : starts[size_t(i)]; }
+  // With its break (a space, a new line) if it has one.
+  int length(int i) const {
+    if (layout) return layout->lineAt(i).textLength();
+    return (size_t(i) + 1 < starts.size() ? starts[size_t(i) + 1] : int(text.size())) - starts[size_t(i)];
+  }
+  double y(int i) const { return layout ? layout->lineAt(i).y() : i * lineHeight; }
+  // The line holding a text position (the last line for the end), -1 when there are none.
+  int lineOf(int pos) const {
+    if (layout) {
+      QTextLine line = layout->lineForTextPosition(pos);
+      if (!line.isValid() && layout->lineCount() > 0) line = layout->lineAt(layout->lineCount() - 1);
+      return line.isValid() ? line.lineNumber() : -1;
+    }
+    return std::max(0, int(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1);
+  }
+  double cursorToX(int i, int pos) const {
+    if (layout) return layout->lineAt(i).cursorToX(pos);
+    const QTextLine l = line(i);
+    return l.cursorToX(std::clamp(pos - start(i), 0, l.textLength()));
+  }
+  int xToCursor(int i, double x) const { return layout ? layout->lineAt(i).xToCursor(x) : start(i) + line(i).xToCursor(x); }
+  QList<QGlyphRun> glyphRuns(int i, int from = -1, int count = -1) const {
+    if (layout) return layout->lineAt(i).glyphRuns(from, count);
+    return line(i).glyphRuns(from < 0 ? -1 : std::max(0, from - start(i)), count);
+  }
+
+ private:
+  QTextLine line(int i) const;
 };
 
 std::atomic<std::uint64_t> shapings{0};
@@ -43,20 +84,128 @@ std::atomic<std::uint64_t> shapings{0};
 // one-line field lays out only that much of them (LineView).
 constexpr int kLongLine = 2048;
 constexpr double kLongLineMargin = 40;
+// Wrapped texts longer than this break their lines from word widths (Block).
+constexpr qsizetype kLongText = 16'384;
 std::atomic<std::uint64_t> shapedCharacters{0};
 
-Block layOutAfresh(const QString &text, const QFont &font, std::optional<double> wrap, bool whole) {
+QTextOption layoutOption(bool wrap) {
+  QTextOption opt;
+  opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  opt.setUseDesignMetrics(true);
+  return opt;
+}
+
+bool isSeparator(QChar c) { return c == QChar::LineSeparator || c == QChar::ParagraphSeparator; }
+
+QTextLine Block::line(int i) const {
+  std::unique_ptr<QTextLayout> &laid = laidLines[i];
+  if (!laid) {
+    // Lines in view come and go as it scrolls: beyond a few screens' worth, start again.
+    if (laidLines.size() > 512) {
+      laidLines.clear();
+      return line(i);
+    }
+    int n = length(i);
+    if (n > 0 && (text.at(start(i) + n - 1) == QLatin1Char('\n') || isSeparator(text.at(start(i) + n - 1)))) --n;
+    shapedCharacters += std::uint64_t(n);
+    laid = std::make_unique<QTextLayout>(text.mid(start(i), n), font, textDevice());
+    laid->setTextOption(layoutOption(false));
+    laid->setCacheEnabled(true);
+    laid->beginLayout();
+    QTextLine l = laid->createLine();
+    l.setLineWidth(1e7);
+    l.setPosition(QPointF(0, y(i)));  // glyphs drawn where a whole layout puts them
+    laid->endLayout();
+  }
+  return laid->lineAt(0);
+}
+
+// The widths of the words of long texts, by font: a pasted log repeats its words.
+class WordWidths {
+ public:
+  double of(QStringView word, const QFont &font) {
+    if (!(font == font_)) {
+      widths_.clear();
+      font_ = font;
+    }
+    const QString key = word.toString();
+    const auto hit = widths_.constFind(key);
+    if (hit != widths_.constEnd()) return *hit;
+    if (widths_.size() > 200'000) widths_.clear();
+    shapedCharacters += std::uint64_t(word.size());
+    const double w = QFontMetricsF(font, textDevice()).horizontalAdvance(key, layoutOption(false));
+    widths_.insert(key, w);
+    return w;
+  }
+
+ private:
+  QFont font_;
+  QHash<QString, double> widths_;
+};
+
+// Breaks a long text into lines `wrap` wide as QTextLayout would: at a line
+// break opportunity where the next word (its spaces hang past the edge) would
+// not fit, and inside a word only where it alone is wider than a line.
+Block breakLongText(const QString &text, const QFont &font, double wrap, WordWidths &widths) {
+  Block l;
+  l.text = text;
+  l.font = font;
+  const QFontMetricsF fm(font, textDevice());
+  l.ascent = fm.ascent();
+  l.lineHeight = fm.height();
+  l.width = wrap;
+  l.starts.push_back(0);
+  for (qsizetype from = 0; from <= text.size();) {
+    qsizetype end = text.indexOf(QLatin1Char('\n'), from);
+    if (end < 0) end = text.size();
+    const QStringView paragraph = QStringView(text).sliced(from, end - from);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, paragraph.data(), paragraph.size());
+    double x = 0;
+    bool filled = false;  // the line holds something besides spaces
+    const auto breakAt = [&](qsizetype at) {
+      l.starts.push_back(int(from + at));
+      x = 0;
+      filled = false;
+    };
+    for (qsizetype s = 0, e = breaks.toNextBoundary(); e > 0; s = e, e = breaks.toNextBoundary()) {
+      qsizetype w = e;
+      while (w > s && paragraph.at(w - 1).isSpace()) --w;
+      const double word = w > s ? widths.of(paragraph.sliced(s, w - s), font) : 0;
+      if (filled && x + word > wrap) breakAt(s);
+      if (word > wrap) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, paragraph.data() + s, w - s);
+        for (qsizetype c = 0, next = graphemes.toNextBoundary(); next > 0; c = next, next = graphemes.toNextBoundary()) {
+          const double g = widths.of(paragraph.sliced(s + c, next - c), font);
+          if (filled && x + g > wrap) breakAt(s + c);
+          x += g;
+          filled = true;
+        }
+      } else {
+        x += word;
+        filled = filled || w > s;
+      }
+      if (e > w) x += widths.of(paragraph.sliced(w, e - w), font);
+      // A line or paragraph separator ends its line, as in a whole layout.
+      if (isSeparator(paragraph.at(e - 1))) breakAt(e);
+    }
+    if (end < text.size()) l.starts.push_back(int(end + 1));
+    from = end + 1;
+  }
+  l.lines = int(l.starts.size());
+  l.height = l.lines * l.lineHeight;
+  return l;
+}
+
+Block layOutAfresh(const QString &text, const QFont &font, std::optional<double> wrap, bool whole, WordWidths &widths) {
   if (whole) ++shapings;
+  if (wrap && text.size() > kLongText) return breakLongText(text, font, std::max(1.0, *wrap), widths);
   shapedCharacters += std::uint64_t(text.size());
   Block l;
   QString shaped = text;
   // QTextLayout breaks lines only at the line separator; the length stays the same.
   if (wrap) shaped.replace(QLatin1Char('\n'), QChar::LineSeparator);
   l.layout = std::make_unique<QTextLayout>(shaped, font, textDevice());
-  QTextOption opt;
-  opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  opt.setUseDesignMetrics(true);
-  l.layout->setTextOption(opt);
+  l.layout->setTextOption(layoutOption(bool(wrap)));
   // An unwrapped layout is one line: without its glyphs kept, every caret x and
   // hit test on it shapes the whole line again.
   l.layout->setCacheEnabled(!wrap);
@@ -97,7 +246,7 @@ class LayoutCache {
       return entries_.front().block;
     }
     entries_.insert(entries_.begin(),
-                    Entry{text, font, wrap, std::make_shared<const Block>(layOutAfresh(text, font, wrap, whole))});
+                    Entry{text, font, wrap, std::make_shared<const Block>(layOutAfresh(text, font, wrap, whole, words_))});
     qsizetype kept = 0;
     size_t count = 0;
     while (count < entries_.size() && count < kMostEntries && (count == 0 || kept + entries_[count].text.size() <= kMostCharacters))
@@ -155,6 +304,7 @@ class LayoutCache {
   std::vector<Entry> entries_;  // the most recently used first
   std::array<Advance, 2> advances_;  // the text's and the placeholder's
   size_t next_ = 0;
+  WordWidths words_;
 };
 
 struct Snapshot {
@@ -225,6 +375,16 @@ QTextLine lineFor(const QTextLayout &layout, int pos) {
   QTextLine line = layout.lineForTextPosition(pos);
   if (!line.isValid() && layout.lineCount() > 0) line = layout.lineAt(layout.lineCount() - 1);
   return line;
+}
+
+// The lines of a text drawn from `top` that reach into the area, and a few
+// more: all of a short text's, since only a long one's are laid out line by line.
+std::pair<int, int> linesIn(const Block &block, double top, const QRectF &area) {
+  if (block.layout) return {0, block.lineCount()};
+  const double h = std::max(1.0, block.lineHeight);
+  const int first = int(std::floor((area.top() - top) / h)) - 4;
+  const int last = int(std::ceil((area.bottom() - top) / h)) + 4;
+  return {std::clamp(first, 0, block.lineCount()), std::clamp(last, 0, block.lineCount())};
 }
 
 int clampPos(int p, const QString &s) { return p < 0 ? int(s.size()) : std::min(p, int(s.size())); }
@@ -489,10 +649,10 @@ void TextField::draw(const Node &node, DisplayList &list) const {
   const std::shared_ptr<const Block> laid = longLine ? view.block : layOut(node, full, font, wrap);
   const Block &block = *laid;
   const int base = view.from;
-  const int laidLength = int(block.layout->text().size());
-  QTextLine caretLine = lineFor(*block.layout, caretPos - base);
-  const double caretX = caretLine.isValid() ? caretLine.cursorToX(caretPos - base) : 0;
-  const double caretY = caretLine.isValid() ? caretLine.y() : 0;
+  const int laidLength = block.layout ? int(block.layout->text().size()) : int(block.text.size());
+  const int caretLine = block.lineOf(caretPos - base);
+  const double caretX = caretLine >= 0 ? block.cursorToX(caretLine, caretPos - base) : 0;
+  const double caretY = caretLine >= 0 ? block.y(caretLine) : 0;
   // The origin of the text: short text follows the alignment, long text scrolls to keep the cursor in view.
   QPointF origin(area.left(), area.top());
   if (longLine) {
@@ -505,7 +665,7 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     origin.ry() -= st.scroll;
   } else {
     origin.setY(area.top() + (area.height() - block.lineHeight) / 2);
-    st.scroll = scrollOf(st, caretLine);
+    st.scroll = scrollOf(st, lineFor(*block.layout, caretPos));
     st.scrollFrom = 0;
     if (block.width <= area.width()) {
       origin.rx() += (area.width() - block.width) * alignShare(env);
@@ -533,41 +693,40 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     for (const QGlyphRun &run : prompt.layout->glyphRuns()) list.drawGlyphs(at, run, dim);
     if (focused) origin = at;
   }
+  const std::pair<int, int> inView = linesIn(block, origin.y(), area);
   if (focused && cursor != anchor) {
     QColor sel = resolveBrush(ShapeStyle::tint(), env, bounds).color();
     sel.setAlphaF(0.28f);
     const int from = std::clamp(std::min(cursor, anchor) - base, 0, laidLength);
     const int to = std::clamp(std::max(cursor, anchor) - base, 0, laidLength);
-    for (int i = 0; i < block.layout->lineCount(); ++i) {
-      const QTextLine l = block.layout->lineAt(i);
-      const int a = std::max(from, l.textStart()), b = std::min(to, l.textStart() + l.textLength());
+    for (int i = inView.first; i < inView.second; ++i) {
+      const int a = std::max(from, block.start(i)), b = std::min(to, block.start(i) + block.length(i));
       if (a > b || (a == b && b != to)) continue;
-      const double x1 = l.cursorToX(a), x2 = l.cursorToX(b);
-      list.fillRect(QRectF(origin.x() + x1, origin.y() + l.y(), std::max(x2 - x1, 3.0), block.lineHeight), sel);
+      const double x1 = block.cursorToX(i, a), x2 = block.cursorToX(i, b);
+      list.fillRect(QRectF(origin.x() + x1, origin.y() + block.y(i), std::max(x2 - x1, 3.0), block.lineHeight), sel);
     }
   }
   const QBrush ink = resolveBrush(ShapeStyle::foreground(), env, bounds);
   // Line by line, and only the lines that reach into the clip: QTextLayout's
   // glyphRuns() merges all lines' runs by copying, which grows with the square
   // of a long text's length.
-  for (int i = 0; i < block.layout->lineCount(); ++i) {
-    const QTextLine l = block.layout->lineAt(i);
-    const double top = origin.y() + l.y();
+  for (int i = inView.first; i < inView.second; ++i) {
+    const double top = origin.y() + block.y(i);
     if (top + 2 * block.lineHeight < area.top() - 2 || top - block.lineHeight > area.bottom() + 2) continue;
     // A long unwrapped line gives only the glyphs within the field's width (a
     // pasted log in a one-line field is millions of points wide).
-    if (l.textLength() > kLongLine) {
-      const int from = std::max(l.textStart(), l.xToCursor(area.left() - origin.x() - kLongLineMargin) - 1);
-      const int to = l.xToCursor(area.right() - origin.x() + kLongLineMargin) + 1;
-      for (const QGlyphRun &run : l.glyphRuns(from, std::max(0, to - from))) list.drawGlyphs(origin, run, ink);
+    if (block.length(i) > kLongLine) {
+      const int from = std::max(block.start(i), block.xToCursor(i, area.left() - origin.x() - kLongLineMargin) - 1);
+      const int to = block.xToCursor(i, area.right() - origin.x() + kLongLineMargin) + 1;
+      for (const QGlyphRun &run : block.glyphRuns(i, from, std::max(0, to - from))) list.drawGlyphs(origin, run, ink);
       continue;
     }
-    for (const QGlyphRun &run : l.glyphRuns()) list.drawGlyphs(origin, run, ink);
+    for (const QGlyphRun &run : block.glyphRuns(i)) list.drawGlyphs(origin, run, ink);
   }
-  if (!st.preedit.isEmpty() && caretLine.isValid()) {
-    const QTextLine l = lineFor(*block.layout, cursor - base);
-    const double a = l.cursorToX(std::max(0, cursor - base)), b = l.cursorToX(caretPos - base);
-    list.fillRect(QRectF(origin.x() + a, origin.y() + l.y() + block.ascent + 2, b - a, 1), ink);
+  if (!st.preedit.isEmpty() && caretLine >= 0) {
+    const int l = block.lineOf(cursor - base);
+    const double a = block.cursorToX(l, std::max(0, cursor - base)), b = block.cursorToX(l, caretPos - base);
+    list.fillRect(QRectF(origin.x() + a, origin.y() + block.y(l) + block.ascent + 2, b - a, 1), ink);
   }
   if (focused && cursor == anchor) {
     list.fillRect(QRectF(origin.x() + caretX - 0.75, origin.y() + caretY + 1, 1.5, block.lineHeight - 2),
@@ -589,15 +748,14 @@ int TextField::positionAt(const Node &node, QPointF local) const {
   }
   const std::shared_ptr<const Block> laid = layOut(node, shown, fontFor(node.env), multi ? std::optional<double>(area - 2) : std::nullopt);
   const Block &block = *laid;
-  if (block.layout->lineCount() == 0) return 0;
+  if (block.lineCount() == 0) return 0;
   if (multi) {
     const double y = local.y() - pad.top + st.scroll;
-    const int index = std::clamp(int(std::floor(y / block.lineHeight)), 0, block.layout->lineCount() - 1);
-    const QTextLine line = block.layout->lineAt(index);
-    int pos = line.xToCursor(local.x() - pad.leading);
+    const int index = std::clamp(int(std::floor(y / block.lineHeight)), 0, block.lineCount() - 1);
+    int pos = block.xToCursor(index, local.x() - pad.leading);
     // A click past a wrapped line's end stays on that line, before the next one's first character.
-    const int end = line.textStart() + line.textLength();
-    if (index + 1 < block.layout->lineCount() && pos >= end && end > line.textStart()) pos = end - 1;
+    const int end = block.start(index) + block.length(index);
+    if (index + 1 < block.lineCount() && pos >= end && end > block.start(index)) pos = end - 1;
     return std::clamp(pos, 0, int(shown.size()));
   }
   double x0 = pad.leading;
@@ -630,11 +788,12 @@ std::vector<QRectF> TextField::characterBoxes(const Node &node) const {
     else origin.rx() += block.width <= area.width() ? (area.width() - block.width) * alignShare(node.env) : -scrollOf(st, block.layout->lineAt(0));
   }
   std::vector<QRectF> boxes(size_t(shown.size()));
-  for (int i = 0; i < block.layout->lineCount(); ++i) {
-    const QTextLine line = block.layout->lineAt(i);
-    for (int c = line.textStart(); c < line.textStart() + line.textLength() && view.from + c < int(shown.size()); ++c) {
-      const double x1 = line.cursorToX(c), x2 = line.cursorToX(c + 1);
-      boxes[size_t(view.from + c)] = QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y(), std::abs(x2 - x1), block.lineHeight);
+  // A long wrapped text's lines out of view get no box either.
+  const auto [first, last] = linesIn(block, origin.y(), area);
+  for (int i = first; i < last; ++i) {
+    for (int c = block.start(i); c < block.start(i) + block.length(i) && view.from + c < int(shown.size()); ++c) {
+      const double x1 = block.cursorToX(i, c), x2 = block.cursorToX(i, c + 1);
+      boxes[size_t(view.from + c)] = QRectF(origin.x() + std::min(x1, x2), origin.y() + block.y(i), std::abs(x2 - x1), block.lineHeight);
     }
   }
   return boxes;
@@ -656,9 +815,9 @@ QRectF TextField::cursorRect(const Node &node) const {
   const std::shared_ptr<const Block> laid = layOut(node, shown, fontFor(node.env),
                                                    multi ? std::optional<double>(node.frame.width() - pad.horizontal() - 2) : std::nullopt);
   const Block &block = *laid;
-  const QTextLine line = lineFor(*block.layout, pos);
-  const double x = pad.leading + (line.isValid() ? line.cursorToX(pos) : 0) - (multi ? 0 : scrollOf(st, line));
-  const double y = pad.top + (multi && line.isValid() ? line.y() - st.scroll : 0);
+  const int line = block.lineOf(pos);
+  const double x = pad.leading + (line >= 0 ? block.cursorToX(line, pos) : 0) - (multi ? 0 : scrollOf(st, lineFor(*block.layout, pos)));
+  const double y = pad.top + (multi && line >= 0 ? block.y(line) - st.scroll : 0);
   return QRectF(x, y, 1, block.lineHeight);
 }
 
@@ -773,24 +932,23 @@ bool TextField::keyPress(Node &node, const QKeyEvent &e) const {
     const EdgeInsets pad = paddingFor(style_, editor_);
     const std::shared_ptr<const Block> laid = layOut(node, displayText(), fontFor(node.env), node.frame.width() - pad.horizontal() - 2);
     const Block &block = *laid;
-    const QTextLine line = lineFor(*block.layout, cursor);
-    const int target = line.isValid() ? line.lineNumber() + lines : -1;
+    const int line = block.lineOf(cursor);
+    const int target = line >= 0 ? line + lines : -1;
     if (target < 0) return move(0);
-    if (target >= block.layout->lineCount()) return move(int(v.size()));
-    const QTextLine next = block.layout->lineAt(target);
-    int pos = next.xToCursor(line.cursorToX(cursor));
-    const int end = next.textStart() + next.textLength();
-    if (target + 1 < block.layout->lineCount() && pos >= end && end > next.textStart()) pos = end - 1;
+    if (target >= block.lineCount()) return move(int(v.size()));
+    int pos = block.xToCursor(target, block.cursorToX(line, cursor));
+    const int end = block.start(target) + block.length(target);
+    if (target + 1 < block.lineCount() && pos >= end && end > block.start(target)) pos = end - 1;
     return move(pos);
   };
   auto lineEdge = [&](bool end) {
     const EdgeInsets pad = paddingFor(style_, editor_);
     const std::shared_ptr<const Block> laid = layOut(node, displayText(), fontFor(node.env), node.frame.width() - pad.horizontal() - 2);
     const Block &block = *laid;
-    const QTextLine line = lineFor(*block.layout, cursor);
-    if (!line.isValid()) return move(end ? int(v.size()) : 0);
-    int pos = end ? line.textStart() + line.textLength() : line.textStart();
-    if (end && pos > line.textStart() && pos <= v.size() && (v.at(pos - 1) == QLatin1Char('\n') || line.lineNumber() + 1 < block.layout->lineCount()))
+    const int line = block.lineOf(cursor);
+    if (line < 0) return move(end ? int(v.size()) : 0);
+    int pos = end ? block.start(line) + block.length(line) : block.start(line);
+    if (end && pos > block.start(line) && pos <= v.size() && (v.at(pos - 1) == QLatin1Char('\n') || line + 1 < block.lineCount()))
       pos -= 1;  // before the break, not after it
     return move(pos);
   };
