@@ -17,6 +17,7 @@ QString resourcePath(const QUrl &url) {
 
 struct LoopingVideoPlayer::Impl {
   std::function<void(const QImage &)> onFrame;
+  std::function<void(const QString &)> onError;
   std::unique_ptr<QFile> resource;  // a bundled video is read through Qt's resource system
   std::unique_ptr<media::VideoLoop> loop;  // declared last: goes before the resource it reads
   bool prepared = false;
@@ -32,8 +33,11 @@ bool LoopingVideoPlayer::canPlay(const QUrl &url) {
   return decodes;
 }
 
-LoopingVideoPlayer::LoopingVideoPlayer(std::function<void(const QImage &)> onFrame) : d_(std::make_unique<Impl>()) {
+LoopingVideoPlayer::LoopingVideoPlayer(std::function<void(const QImage &)> onFrame,
+                                       std::function<void(const QString &)> onError)
+    : d_(std::make_unique<Impl>()) {
   d_->onFrame = std::move(onFrame);
+  d_->onError = std::move(onError);
 }
 
 LoopingVideoPlayer::~LoopingVideoPlayer() = default;
@@ -43,12 +47,16 @@ void LoopingVideoPlayer::prepare(const QUrl &url) {
   d_->prepared = true;
   // The media stack opens with the first video, not with the page that may show one.
   media::Stack *stack = media::stack();
-  if (!stack) return;
-  d_->loop = stack->videoLoop(d_->onFrame);
+  if (!stack) {
+    if (d_->onError) d_->onError(QStringLiteral("No media stack here"));
+    return;
+  }
+  d_->loop = stack->videoLoop(d_->onFrame, d_->onError);
   if (url.scheme() == QLatin1String("qrc")) {
     d_->resource = std::make_unique<QFile>(looping_video_detail::resourcePath(url));
     if (!d_->resource->open(QIODevice::ReadOnly)) {
       logWarning(QStringLiteral("Backdrop video could not be opened: ") + url.toString());
+      if (d_->onError) d_->onError(d_->resource->errorString());
       return;
     }
     d_->loop->setSource(url, d_->resource.get());

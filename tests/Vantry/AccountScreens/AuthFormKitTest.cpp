@@ -1,17 +1,18 @@
 // The sign-in form kit and provider buttons on their own: what each control
 // names itself, when it takes a press, Return in each field, the error line's
 // steady height, the scrolling column over the fixed backdrop.
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-#include <gst/gst.h>
+#include <optional>
 
 #include "Account/Screens/AuthCanvas.h"
 #include "Account/Screens/AuthCodeField.h"
@@ -476,6 +477,16 @@ TEST(AuthVideoBackdrop, TheBackdropPausesWithItsWindowAndGoesInAnyState) {
   }
 }
 
+// Dark green under the darkening: green leads at the top, and the bottom is darker.
+::testing::AssertionResult showsTheStillGradient(const QImage &image) {
+  const QColor top = image.pixelColor(image.width() / 2, 2),
+               bottom = image.pixelColor(image.width() / 2, image.height() - 3);
+  if (top.green() > top.red() && top.green() > top.blue() && bottom.green() < top.green())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not the still gradient: top " << top.name().toStdString()
+                                       << ", bottom " << bottom.name().toStdString();
+}
+
 TEST(AuthFormKit, WithoutABundledVideoTheBackdropIsTheStillGradient) {
   QTemporaryDir dir;
   EXPECT_FALSE(platform::LoopingVideoPlayer::canPlay(QUrl::fromLocalFile(dir.filePath("missing.mp4"))));
@@ -490,12 +501,69 @@ TEST(AuthFormKit, WithoutABundledVideoTheBackdropIsTheStillGradient) {
                  return e.node() && e.node()->prim &&
                         e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
                }).empty());
-  // Dark green under the darkening: green leads at the top, and the bottom is darker.
-  const QImage image = h.render(1.0);
-  const QColor top = image.pixelColor(100, 2), bottom = image.pixelColor(100, 397);
-  EXPECT_GT(top.green(), top.red());
-  EXPECT_GT(top.green(), top.blue());
-  EXPECT_LT(bottom.green(), top.green());
+  EXPECT_TRUE(showsTheStillGradient(h.render(1.0)));
+}
+
+// Where the video cannot play, or has not played yet, the gate is never black:
+// the still gradient shows under its words. A file that does not decode (the
+// player says so; the walk saw "Internal data stream error"), and the bundled
+// video in a window never yet active (a keyring prompt over it at the start).
+TEST(AuthVideoBackdrop, WhereTheVideoCannotPlayTheStillGradientShows) {
+  ASSERT_TRUE(AuthVideoBackground::videoURL()) << "this machine decodes the bundled video";
+  const QByteArray still = qgetenv("VANTRY_STILL_BACKDROP");
+  qunsetenv("VANTRY_STILL_BACKDROP");
+  const auto restore = qScopeGuard([still] { qputenv("VANTRY_STILL_BACKDROP", still); });
+  QTemporaryDir dir;
+  QFile broken(dir.filePath(QStringLiteral("broken.mp4")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write(QByteArray("\0\0\0\x18ftypmp42").append(QByteArray(64 * 1024, '\x5a')));
+  broken.close();
+  const QUrl brokenUrl = QUrl::fromLocalFile(broken.fileName());
+
+  // The player itself says it cannot play the file.
+  std::optional<QString> said;
+  int frames = 0;
+  platform::LoopingVideoPlayer player([&](const QImage &) { ++frames; },
+                                      [&](const QString &why) { said = why; });
+  player.prepare(brokenUrl);
+  player.play();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return said.has_value(); }, 30000)) << "no error came";
+  EXPECT_FALSE(said->isEmpty());
+  EXPECT_EQ(frames, 0);
+
+  struct Row {
+    const char *name;
+    QUrl video;
+    ui::ScenePhase phase;
+  };
+  const std::vector<Row> rows{
+      {"a file that does not decode", brokenUrl, ui::ScenePhase::active},
+      {"a window not yet active", AuthVideoBackground::kBundledVideo, ui::ScenePhase::inactive},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    AuthVideoBackground backdrop;
+    backdrop.video = row.video;
+    std::optional<QString> failed;
+    Harness h(ui::View(backdrop).environment<ui::ScenePhaseKey>(row.phase), {200, 400});
+    ASSERT_TRUE(vantry_test::runUntil([&] {
+      h.update();
+      return h.findAll([](const ui::testing::Element &e) {
+                return e.node() && e.node()->prim &&
+                       e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
+              }).size() == 1;
+    })) << "the backdrop built no player";
+    EXPECT_TRUE(showsTheStillGradient(h.render(1.0)));
+    // Once a second player of the same file has failed, the backdrop's has had its chance too.
+    platform::LoopingVideoPlayer witness([](const QImage &) {}, [&](const QString &why) { failed = why; });
+    if (row.phase == ui::ScenePhase::active) {
+      witness.prepare(row.video);
+      witness.play();
+      ASSERT_TRUE(vantry_test::runUntil([&] { return failed.has_value(); }, 30000));
+    }
+    h.advance(0.5);
+    EXPECT_TRUE(showsTheStillGradient(h.render(1.0)));
+  }
 }
 
 }  // namespace auth_form_kit_test
