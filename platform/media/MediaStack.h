@@ -33,8 +33,8 @@ class Clip {
 class VideoLoop {
  public:
   virtual ~VideoLoop() = default;
-  // A local file, or a bundled one as an open device named `url`.
-  virtual void setSource(const QUrl &url, QIODevice *bundled) = 0;
+  // A local file.
+  virtual void setSource(const QUrl &file) = 0;
   virtual bool isPlaying() const = 0;
   virtual void play() = 0;
   virtual void pause() = 0;

@@ -115,10 +115,9 @@ class PlayerLoop final : public VideoLoop {
     player_.setSource(QUrl());
     player_.setVideoSink(nullptr);
   }
-  void setSource(const QUrl &url, QIODevice *bundled) override {
+  void setSource(const QUrl &file) override {
     player_.setLoops(QMediaPlayer::Infinite);
-    if (bundled) player_.setSourceDevice(bundled, url);
-    else player_.setSource(url);
+    player_.setSource(file);
   }
   bool isPlaying() const override { return player_.playbackState() == QMediaPlayer::PlayingState; }
   void play() override { player_.play(); }

@@ -22,6 +22,7 @@
 #include "Account/Screens/AuthPrimaryButton.h"
 #include "Account/Screens/AuthProviderButton.h"
 #include "Account/Screens/AuthVideoBackground.h"
+#include "platform/core/Paths.h"
 #include "platform/media/LoopingVideoPlayer.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Node.h"
@@ -358,6 +359,31 @@ class PlayerPipelines {
     }
     return true;
   }
+  // The names of the element factories in the pipelines, nested bins included,
+  // and where their file sources read.
+  QStringList factories(QStringList *locations = nullptr) {
+    QStringList names;
+    for (GstElement *pipeline : snapshot()) {
+      GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+      GValue item = G_VALUE_INIT;
+      while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        if (GstElementFactory *f = gst_element_get_factory(element)) {
+          names << QString::fromUtf8(GST_OBJECT_NAME(f));
+          if (locations && names.back() == u"filesrc") {
+            gchar *location = nullptr;
+            g_object_get(element, "location", &location, nullptr);
+            *locations << QString::fromUtf8(location ? location : "");
+            g_free(location);
+          }
+        }
+        g_value_reset(&item);
+      }
+      g_value_unset(&item);
+      gst_iterator_free(it);
+    }
+    return names;
+  }
   // The elements left in the pipelines with a handler of their pads, whose
   // handlers then go, and the pipelines are let go.
   QStringList releaseAndListLeftListening() {
@@ -485,6 +511,39 @@ TEST(AuthVideoBackdrop, TheBackdropPausesWithItsWindowAndGoesInAnyState) {
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "not the still gradient: top " << top.name().toStdString()
                                        << ", bottom " << bottom.name().toStdString();
+}
+
+// The bundled video reaches the decoder as a file it reads on its own thread,
+// not streamed through the main thread (whose queued reads a seek can
+// overtake): a copy in the app's cache, kept for the next start, and written
+// again when it is not the bundled one.
+TEST(AuthVideoBackdrop, TheBundledVideoIsDecodedFromAFileOfItsOwn) {
+  ASSERT_TRUE(AuthVideoBackground::videoURL());
+  PlayerPipelines pipelines;
+  QStringList locations;
+  for (const char *round : {"first", "with its copy spoilt"}) {
+    SCOPED_TRACE(round);
+    locations.clear();
+    int frames = 0;
+    platform::LoopingVideoPlayer player([&](const QImage &) { ++frames; });
+    player.prepare(AuthVideoBackground::kBundledVideo);
+    player.play();
+    ASSERT_TRUE(vantry_test::runUntil([&] { return frames > 0; }, 30000)) << "no frame came";
+    const QStringList names = pipelines.factories(&locations);
+    EXPECT_FALSE(names.contains(QStringLiteral("appsrc"))) << names.join(u' ').toStdString();
+    ASSERT_EQ(locations.size(), 1) << names.join(u' ').toStdString();
+    QFile copy(locations.front());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    QFile bundled(QStringLiteral(":/media/plant-timelapse.mp4"));
+    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), bundled.readAll());
+    EXPECT_TRUE(locations.front().startsWith(platform::Paths::cacheHome() + QStringLiteral("/vantry/")));
+    player.pause();
+    copy.close();
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write("not a video");
+  }
+  (void)pipelines.releaseAndListLeftListening();
 }
 
 TEST(AuthFormKit, WithoutABundledVideoTheBackdropIsTheStillGradient) {
