@@ -449,7 +449,7 @@ void TextField::draw(const Node &node, DisplayList &list) const {
       // (an "I" begins at its advance's edge), in the field's padding if need
       // be; only a field with no room on the left moves the placeholder over.
       const double clearance = std::max(0.0, kCaretWidth / 2 + kCaretGap - inkLeft(*prompt.layout));
-      const double leftmost = (bounds.left() + area.left()) / 2 + kCaretWidth / 2;
+      const double leftmost = std::min(area.left(), (bounds.left() + area.left()) / 2 + kCaretWidth / 2);
       origin = QPointF(std::max(leftmost, at.x() - clearance), at.y());
       at.setX(origin.x() + clearance);
     }
