@@ -11,10 +11,13 @@
 
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QVariant>
@@ -387,6 +390,24 @@ std::pair<int, int> linesIn(const Block &block, double top, const QRectF &area) 
   return {std::clamp(first, 0, block.lineCount()), std::clamp(last, 0, block.lineCount())};
 }
 
+constexpr double kCaretWidth = 1.5;
+constexpr double kCaretGap = 2;  // between the caret and the ink after it
+
+// Where the ink of a laid-out text's first glyph begins, from its origin.
+double inkLeft(const QTextLayout &layout) {
+  double left = 0;
+  bool any = false;
+  for (const QGlyphRun &run : layout.glyphRuns()) {
+    const QList<quint32> glyphs = run.glyphIndexes();
+    if (glyphs.isEmpty()) continue;
+    const double x =
+        run.positions().first().x() + run.rawFont().pathForGlyph(glyphs.first()).boundingRect().left();
+    left = any ? std::min(left, x) : x;
+    any = true;
+  }
+  return left;
+}
+
 int clampPos(int p, const QString &s) { return p < 0 ? int(s.size()) : std::min(p, int(s.size())); }
 
 int boundary(const QString &s, int pos, bool forward, QTextBoundaryFinder::BoundaryType type) {
@@ -677,6 +698,12 @@ void TextField::draw(const Node &node, DisplayList &list) const {
       origin.rx() -= st.scroll;
     }
   }
+  // Scrolled through more lines than it shows, a field draws only whole ones:
+  // a line its edge cuts would show as a sliver of descenders in the padding.
+  const bool wholeLines = multi && block.height > area.height() + 0.5;
+  const auto cut = [&](double top) {
+    return wholeLines && (top < area.top() - 0.5 || top + block.lineHeight > area.bottom() + 0.5);
+  };
   DisplayList::State clipped;
   clipped.clip = std::make_shared<const QPainterPath>([&] {
     QPainterPath p;
@@ -690,8 +717,16 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     const QBrush dim = resolveBrush(ShapeStyle::tertiary(), env, bounds);
     QPointF at = origin;
     if (!multi) at.setX(area.left() + std::max(0.0, area.width() - prompt.width) * alignShare(env));
+    if (focused) {
+      // The caret stands before the placeholder, clear of its first glyph's ink
+      // (an "I" begins at its advance's edge), in the field's padding if need
+      // be; only a field with no room on the left moves the placeholder over.
+      const double clearance = std::max(0.0, kCaretWidth / 2 + kCaretGap - (prompt.layout ? inkLeft(*prompt.layout) : 0.0));
+      const double leftmost = std::min(area.left(), (bounds.left() + area.left()) / 2 + kCaretWidth / 2);
+      origin = QPointF(std::max(leftmost, at.x() - clearance), at.y());
+      at.setX(origin.x() + clearance);
+    }
     for (const QGlyphRun &run : prompt.layout->glyphRuns()) list.drawGlyphs(at, run, dim);
-    if (focused) origin = at;
   }
   const std::pair<int, int> inView = linesIn(block, origin.y(), area);
   if (focused && cursor != anchor) {
@@ -701,7 +736,7 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     const int to = std::clamp(std::max(cursor, anchor) - base, 0, laidLength);
     for (int i = inView.first; i < inView.second; ++i) {
       const int a = std::max(from, block.start(i)), b = std::min(to, block.start(i) + block.length(i));
-      if (a > b || (a == b && b != to)) continue;
+      if (a > b || (a == b && b != to) || cut(origin.y() + block.y(i))) continue;
       const double x1 = block.cursorToX(i, a), x2 = block.cursorToX(i, b);
       list.fillRect(QRectF(origin.x() + x1, origin.y() + block.y(i), std::max(x2 - x1, 3.0), block.lineHeight), sel);
     }
@@ -713,6 +748,7 @@ void TextField::draw(const Node &node, DisplayList &list) const {
   for (int i = inView.first; i < inView.second; ++i) {
     const double top = origin.y() + block.y(i);
     if (top + 2 * block.lineHeight < area.top() - 2 || top - block.lineHeight > area.bottom() + 2) continue;
+    if (cut(top)) continue;
     // A long unwrapped line gives only the glyphs within the field's width (a
     // pasted log in a one-line field is millions of points wide).
     if (block.length(i) > kLongLine) {
@@ -728,11 +764,14 @@ void TextField::draw(const Node &node, DisplayList &list) const {
     const double a = block.cursorToX(l, std::max(0, cursor - base)), b = block.cursorToX(l, caretPos - base);
     list.fillRect(QRectF(origin.x() + a, origin.y() + block.y(l) + block.ascent + 2, b - a, 1), ink);
   }
+  list.setState(DisplayList::State{});
+  // Unclipped: scrolling keeps it inside the text's area, and an empty field's
+  // may stand in the padding before its placeholder.
   if (focused && cursor == anchor) {
-    list.fillRect(QRectF(origin.x() + caretX - 0.75, origin.y() + caretY + 1, 1.5, block.lineHeight - 2),
+    list.fillRect(QRectF(origin.x() + caretX - kCaretWidth / 2, origin.y() + caretY + 1, kCaretWidth,
+                         block.lineHeight - 2),
                   resolveBrush(ShapeStyle::tint(), env, bounds));
   }
-  list.setState(DisplayList::State{});
 }
 
 int TextField::positionAt(const Node &node, QPointF local) const {
