@@ -333,6 +333,24 @@ void collectFocusable(Node &n, std::vector<Node *> &out) {
   for (auto &c : n.children) collectFocusable(*c, out);
 }
 
+// The last element drawn in the tree marked modal (an overlay that takes every
+// click): the keyboard stays within it as a reader does.
+Node *modalWithin(Node &n) {
+  if (n.inactive) return nullptr;
+  Node *found = nullptr;
+  for (auto &c : n.children)
+    if (Node *m = modalWithin(*c)) found = m;
+  if (found) return found;
+  const Accessibility *a = n.attach ? n.attach->accessibility.get() : nullptr;
+  return a && (a->addTraits & std::uint32_t(AccessibilityTrait::isModal)) ? &n : nullptr;
+}
+
+bool within(const Node *n, const Node *ancestor) {
+  for (; n; n = n->parent)
+    if (n == ancestor) return true;
+  return false;
+}
+
 // Reading order: lines from the top, each line from the left. A control joins
 // a line when its middle lies within the line's first control.
 void sortInReadingOrder(std::vector<Node *> &nodes) {
@@ -709,10 +727,13 @@ bool Host::keyPress(const QKeyEvent &e) {
   // pushed one, keeps its focus but takes no keys.
   Node *focusedNode = isInactive(impl.find(in.focused)) ? nullptr : impl.find(in.focused);
   if (focusedNode) {
-    const Node *top = focusedNode;
+    Node *top = focusedNode;
     while (top->parent) top = top->parent;
     const auto roots = rootsTopDown(impl);
     if (std::find(roots.begin(), roots.end(), top) == roots.end()) focusedNode = nullptr;
+    // Nor one that an overlay drawn over it in its own layer covers.
+    else if (Node *modal = modalWithin(*top); modal && !within(focusedNode, modal))
+      focusedNode = nullptr;
   }
   if (Node *f = focusedNode) {
     for (Node *n = f; n; n = n->parent) {
@@ -749,8 +770,9 @@ bool Host::keyPress(const QKeyEvent &e) {
     // The topmost layer with a control takes the keyboard; a modal one keeps it.
     std::vector<Node *> order;
     for (Node *root : rootsTopDown(impl)) {
-      collectFocusable(*root, order);
-      if (!order.empty()) break;
+      Node *modal = modalWithin(*root);
+      collectFocusable(modal ? *modal : *root, order);
+      if (!order.empty() || modal) break;
     }
     if (order.empty()) return false;
     sortInReadingOrder(order);

@@ -249,6 +249,51 @@ TEST_F(OverlayTest, ATapTargetAdvancesHoweverItsControlIsPressed) {
   }
 }
 
+// A step that takes every click is read alone and keeps the keyboard: a reader
+// finds the card as a modal dialog and nothing of the page beneath it, Tab
+// walks the card only, and Space on a control it covers presses nothing. A
+// step that lets its spotlight or its page be used leaves the page readable.
+TEST_F(OverlayTest, AStepTakingEveryClickIsReadAloneAndKeepsTheKeyboard) {
+  const struct {
+    const char *name;
+    Advance advance;
+    const char *anchor;
+    bool alone;
+  } cases[] = {{"a click anywhere over a spotlight", Advance::tapAnywhere, "open-button", true},
+               {"a click anywhere, no spotlight", Advance::tapAnywhere, "missing", true},
+               {"a click on a control not on screen", Advance::tapTarget, "missing", true},
+               {"a click on the spotlight", Advance::tapTarget, "open-button", false},
+               {"act on the page", Advance::actOnPage, "open-button", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    resetTutorial();
+    const AnchoredPage page;
+    {
+      ui::WindowHost window(page);
+      window.host().setSize(QSizeF(430, 900));
+      window.host().update();
+      tutorial().start({stepOf(c.advance, c.anchor), stepOf(c.advance, c.anchor)});
+      platform::Clock::advance(1);
+      window.host().update();
+      QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
+      QAccessibleInterface *overlay = accessibleElementWithId(root, QStringLiteral("tutorial-overlay"));
+      ASSERT_NE(overlay, nullptr);
+      EXPECT_EQ(overlay->state().modal, c.alone);
+      EXPECT_EQ(accessibleElementWithId(root, QStringLiteral("open-button")) == nullptr, c.alone);
+      EXPECT_NE(accessibleElementWithId(root, QStringLiteral("tutorial-skip")), nullptr);
+    }
+    resetTutorial();
+    ui::testing::Harness h(page, {430, 900});
+    ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("open-button")));
+    tutorial().start({stepOf(c.advance, c.anchor), stepOf(c.advance, c.anchor)});
+    h.advance(1);
+    h.key(Qt::Key_Space);
+    h.advance(0.5);
+    EXPECT_EQ(*page.presses, c.alone ? 0 : 1);
+    EXPECT_EQ(vantry_testing::tabCycle(h).contains(QStringLiteral("open-button")), !c.alone);
+  }
+}
+
 TEST_F(OverlayTest, CardPlacementFollowsTheAnchor) {
   struct Case {
     const char *name;
