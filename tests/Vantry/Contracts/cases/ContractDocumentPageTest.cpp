@@ -6,8 +6,6 @@
 #include "Social/Screens/ContractDocumentPage.h"
 #include "Social/Screens/ContractSignature.h"
 
-#include "support/FocusOrder.h"
-
 #include "platform/ui/Navigation.h"
 
 namespace vantry::testing {
@@ -106,10 +104,7 @@ TEST_F(ContractDocumentPageTest, TheKeyboardSignsWithTheNameAndSpaceProposes) {
   const auto d = draftTo(pal);
   ui::testing::Harness h(page(d), {430, 900});
   settle(h);
-  ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("contract-signature-canvas")));
-  const QSizeF pad = h.find(QStringLiteral("contract-signature-canvas")).frame().size();
-  h.key(Qt::Key_Return);
-  h.advance(0.1);
+  const QSizeF pad = signByKeyboard(h);
   ASSERT_TRUE(h.find(QStringLiteral("contract-draft-clear")));
   EXPECT_EQ(h.find(QStringLiteral("contract-signature-canvas")).value(), QStringLiteral("Signed"));
   EXPECT_TRUE(matchesReference(h, "contract-document-signed-by-name", {.scale = 1}));

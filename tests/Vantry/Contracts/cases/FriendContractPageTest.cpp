@@ -7,8 +7,6 @@
 #include "Social/Screens/ContractSignature.h"
 #include "Social/Screens/FriendContractPage.h"
 
-#include "support/FocusOrder.h"
-
 #include "platform/system/Pasteboard.h"
 #include "platform/ui/Navigation.h"
 
@@ -94,10 +92,7 @@ TEST_F(FriendContractPageTest, TheSignerSignsByKeyboardAndTheContractGoesLive) {
   signInAsPal();
   ui::testing::Harness h(page(QStringLiteral("Me"), c), {430, 1300});
   settle(h);
-  ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("contract-signature-canvas")));
-  const QSizeF pad = h.find(QStringLiteral("contract-signature-canvas")).frame().size();
-  h.key(Qt::Key_Return);
-  h.advance(0.1);
+  const QSizeF pad = signByKeyboard(h);
   EXPECT_TRUE(h.find(QStringLiteral("contract-clear")));
   ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("contract-hold")));
   h.key(Qt::Key_Space);
