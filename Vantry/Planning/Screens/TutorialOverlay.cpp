@@ -60,7 +60,20 @@ ui::View footer(const TutorialStep &step, bool hasSpotlight, int index, int coun
   const ui::Font small = ui::Font::footnote().weight(ui::Font::Weight::semibold);
   ui::View trailing = ui::EmptyView();
   if (step.advance == Advance::tapAnywhere) {
-    trailing = ui::Text(QStringLiteral("Click anywhere")).font(small).foregroundStyle(green());
+    // The keyboard's click anywhere: Tab reaches it beside Skip, Space or Return moves on.
+    const std::function<bool()> next = [] {
+      advanceOnTap();
+      return true;
+    };
+    trailing = ui::Text(QStringLiteral("Click anywhere"))
+                   .font(small)
+                   .foregroundStyle(green())
+                   .focusable(true)
+                   .onKeyPress(Qt::Key_Space, next)
+                   .onKeyPress(Qt::Key_Return, next)
+                   .accessibilityAddTraits(ui::AccessibilityTrait::button)
+                   .accessibilityAction(QStringLiteral("Next"), [next] { next(); })
+                   .accessibilityIdentifier(QStringLiteral("tutorial-next"));
   } else if (step.advance == Advance::tapTarget && !hasSpotlight) {
     trailing = ui::Button([] { TutorialController::shared().next(); },
                           ui::Text(QStringLiteral("Continue")).font(small).foregroundStyle(green()))

@@ -294,6 +294,29 @@ TEST_F(OverlayTest, AStepTakingEveryClickIsReadAloneAndKeepsTheKeyboard) {
   }
 }
 
+// A step that moves on at a click anywhere moves on from the keyboard too:
+// Tab reaches "Click anywhere" beside Skip, and Space or Return there goes to
+// the next step, once; Return on Skip still ends the run.
+TEST_F(OverlayTest, TheKeyboardClicksAnywhere) {
+  for (const int key : {int(Qt::Key_Space), int(Qt::Key_Return)}) {
+    resetTutorial();
+    const AnchoredPage page;
+    ui::testing::Harness h(page, {430, 900});
+    tutorial().start({stepOf(Advance::tapAnywhere), stepOf(Advance::tapAnywhere), stepOf(Advance::tapAnywhere)});
+    h.advance(1);
+    EXPECT_EQ(vantry_testing::tabCycle(h), (QStringList{QStringLiteral("tutorial-skip"), QStringLiteral("tutorial-next")}));
+    ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("tutorial-next")));
+    h.key(key);
+    h.advance(0.5);
+    EXPECT_EQ(tutorial().index(), 1) << key;
+    ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("tutorial-skip")));
+    h.key(Qt::Key_Return);
+    h.advance(0.5);
+    EXPECT_FALSE(tutorial().isRunning());
+    EXPECT_EQ(*page.presses, 0);
+  }
+}
+
 TEST_F(OverlayTest, CardPlacementFollowsTheAnchor) {
   struct Case {
     const char *name;
