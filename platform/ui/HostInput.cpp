@@ -345,10 +345,17 @@ Node *modalWithin(Node &n) {
   return a && (a->addTraits & std::uint32_t(AccessibilityTrait::isModal)) ? &n : nullptr;
 }
 
-bool within(const Node *n, const Node *ancestor) {
-  for (; n; n = n->parent)
-    if (n == ancestor) return true;
-  return false;
+QRectF globalFrame(const Node &n) { return n.globalTransform().mapRect(QRectF(QPointF(0, 0), shownSize(n))); }
+
+// Whether the keyboard reaches a node while `modal` is up: inside it, or
+// wholly within what it leaves open to the page beneath.
+bool reachableUnder(const Node *n, const Node &modal) {
+  for (const Node *p = n; p; p = p->parent)
+    if (p == &modal) return true;
+  const std::optional<QRectF> opening = accessibleElement(modal).opening;
+  if (!opening) return false;
+  const QRectF frame = globalFrame(*n);
+  return !frame.isEmpty() && opening->translated(globalFrame(modal).topLeft()).contains(frame);
 }
 
 // Reading order: lines from the top, each line from the left. A control joins
@@ -359,7 +366,7 @@ void sortInReadingOrder(std::vector<Node *> &nodes) {
     QRectF frame;
   };
   std::vector<Item> items;
-  for (Node *n : nodes) items.push_back({n, n->globalTransform().mapRect(QRectF(QPointF(0, 0), shownSize(*n)))});
+  for (Node *n : nodes) items.push_back({n, globalFrame(*n)});
   std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.frame.top() < b.frame.top(); });
   nodes.clear();
   for (size_t i = 0; i < items.size();) {
@@ -732,7 +739,7 @@ bool Host::keyPress(const QKeyEvent &e) {
     const auto roots = rootsTopDown(impl);
     if (std::find(roots.begin(), roots.end(), top) == roots.end()) focusedNode = nullptr;
     // Nor one that an overlay drawn over it in its own layer covers.
-    else if (Node *modal = modalWithin(*top); modal && !within(focusedNode, modal))
+    else if (Node *modal = modalWithin(*top); modal && !reachableUnder(focusedNode, *modal))
       focusedNode = nullptr;
   }
   if (Node *f = focusedNode) {
@@ -770,9 +777,12 @@ bool Host::keyPress(const QKeyEvent &e) {
     // The topmost layer with a control takes the keyboard; a modal one keeps it.
     std::vector<Node *> order;
     for (Node *root : rootsTopDown(impl)) {
-      Node *modal = modalWithin(*root);
-      collectFocusable(modal ? *modal : *root, order);
-      if (!order.empty() || modal) break;
+      collectFocusable(*root, order);
+      if (Node *modal = modalWithin(*root)) {
+        std::erase_if(order, [modal](Node *n) { return !reachableUnder(n, *modal); });
+        break;
+      }
+      if (!order.empty()) break;
     }
     if (order.empty()) return false;
     sortInReadingOrder(order);
