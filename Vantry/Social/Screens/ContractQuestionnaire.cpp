@@ -138,7 +138,8 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
                  .accessibilityIdentifier(QStringLiteral("contract-amount-value"));
   }
 
-  const auto stepper = [&](const char *symbol, qint64 by, const char *id) {
+  // The symbols say nothing to a reader: each says what it does and the amount it acts on.
+  const auto stepper = [&](const char *symbol, qint64 by, const char *id, const QString &name) {
     const bool allowed = canStepContractRate(rate, by);
     return ui::Button([stepBy, by] { stepBy(by); },
                       ui::Image::system(QString::fromLatin1(symbol))
@@ -148,6 +149,8 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
                           .background(ui::Circle().fill(colorFromHex(u"D6CFB8"))))
         .buttonStyle(VTHapticButtonStyle::plainTap())
         .disabled(!allowed)
+        .accessibilityLabel(name)
+        .accessibilityValue(money)
         .accessibilityIdentifier(QString::fromLatin1(id));
   };
 
@@ -159,8 +162,10 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
                       .foregroundColor(questionSecondary())
                       .multilineTextAlignment(ui::TextAlignment::center),
                   ui::HStack(ui::VerticalAlignment::center(), 28.0,
-                             {stepper("minus", -kContractRateStepCents, "contract-draft-rate-down"),
-                              stepper("plus", kContractRateStepCents, "contract-draft-rate-up")})
+                             {stepper("minus", -kContractRateStepCents, "contract-draft-rate-down",
+                                      QStringLiteral("Decrease amount")),
+                              stepper("plus", kContractRateStepCents, "contract-draft-rate-up",
+                                      QStringLiteral("Increase amount"))})
                       .padding(ui::EdgeInsets(12, 0, 0, 0))
                       .accessibilityIdentifier(QStringLiteral("contract-draft-rate"))})
           .frameMaxWidth()
