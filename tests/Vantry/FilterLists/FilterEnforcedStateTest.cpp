@@ -120,6 +120,8 @@ TEST_F(FilterEnforcedStateTest, AFilterThatDoesNotAnswerAndTheCopyButtonsThrough
   controller().setReplyTimeout(std::chrono::hours(1));
   stopped_ = pid_t(service_->processId());
   ASSERT_EQ(::kill(stopped_, SIGSTOP), 0);
+  // A thread not stopped yet would still answer.
+  ASSERT_TRUE(vantry_test::runUntil([this] { return vantry_test::allThreadsStopped(stopped_); }));
   auto model = std::make_shared<FilterEnforcedStateModel>(controller());
   model->setTimingForTesting(std::chrono::hours(1), std::chrono::hours(1));
   FilterEnforcedStateView view(controller());
