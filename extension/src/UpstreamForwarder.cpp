@@ -16,6 +16,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace vantry {
 namespace upstream_forwarder_detail {
@@ -116,6 +117,9 @@ struct UpstreamForwarder::Request {
   std::function<std::string()> askOwner;  // the owner as a source, when source is an address and port
   std::vector<std::string> zones;  // new domains: the zone above and the top-level zone
   bool ownerKnown() const { return source.starts_with(kOwnerSource); }
+  // Who it waits as: its sender, and within an owner its socket (one
+  // program's queries waiting never hold up another's of the same owner).
+  std::string waitsAs() const { return socket.empty() ? source : source + '@' + socket; }
   std::size_t shareClass = newDomains;
   int fd = -1;  // the socket it left on, once sent
   std::string address;
@@ -140,6 +144,7 @@ struct UpstreamForwarder::PooledSocket {
 UpstreamForwarder::UpstreamForwarder(Options options) : options_(options) {
   if (options_.socketsPerUpstream == 0) options_.socketsPerUpstream = ufd::defaultSocketsPerUpstream(options_.maxInFlight);
   if (options_.maxStreams == 0) options_.maxStreams = ufd::defaultMaxStreams();
+  if (options_.waitingRoom == kDefaultWaitingRoom) options_.waitingRoom = options_.maxInFlight / 4;
   epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_event ev{};
@@ -386,7 +391,7 @@ bool UpstreamForwarder::answeredLately(const std::string &owner) const {
 }
 
 void UpstreamForwarder::updateCounts() {
-  std::size_t pending = probes_.size() + streams_.size();
+  std::size_t pending = probes_.size() + streams_.size() + waiting_.size();
   for (const auto &[fd, s] : sockets_) pending += s->pending.size();
   // The domain a query would be turned away for now, per class: the one
   // holding the most of its class, when it holds as many as are free.
@@ -399,7 +404,8 @@ void UpstreamForwarder::updateCounts() {
     if (share.domainRank.empty()) continue;
     const auto &[count, domain] = *share.domainRank.rbegin();
     if (waitingFor(domain) >= domainLimit()) atLimit = domain;
-    if (count >= std::max<std::size_t>(1, free) && classOf(domain) == c) turnedAway[c] = domain;
+    // (With none free the door lets it wait: no domain is past its share then.)
+    if (free > 0 && count >= free && classOf(domain) == c) turnedAway[c] = domain;
   }
   if (pressed) lastPressed_ = ufd::SteadyClock::now();
   std::lock_guard lock(mutex_);
@@ -423,7 +429,10 @@ bool UpstreamForwarder::pressedRecently() const {
 }
 
 void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
-  if (!r->ownQuery && r->fd >= 0) shares_[r->shareClass].remove(*r);
+  if (!r->ownQuery && r->fd >= 0) {
+    shares_[r->shareClass].remove(*r);
+    slotFreed_ = true;
+  }
   if (outcome.kind == Outcome::Kind::overloaded && !r->ownQuery) {
     // Counted by its owner whenever the kernel can tell it, as the door would count it short of slots.
     if (!r->ownerKnown() && r->askOwner) r->source = r->askOwner();
@@ -569,11 +578,87 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
     if (!r->ownerKnown() && r->askOwner &&
         (shortOf(r->shareClass, freeIn(r->shareClass)) || pressedRecently()))
       r->source = r->askOwner();
+    // A domain at its quarter is turned away however many slots are free:
+    // waiting would not help the rest.
+    if (!r->domain.empty() && waitingFor(r->domain) >= domainLimit()) {
+      deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+      return;
+    }
+    // Past its share, or behind its socket's queries waiting: it waits too.
+    if ((!waiting_.empty() && waitingBySource_.count(r->waitsAs())) || !admit(*r)) {
+      wait(std::move(r));
+      return;
+    }
   }
-  if (!admit(*r)) {
-    deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
-    return;
+  launch(std::move(r));
+}
+
+void UpstreamForwarder::wait(std::unique_ptr<Request> r) {
+  r->deadline = ufd::SteadyClock::now() + r->timeout;
+  if (waiting_.size() >= options_.waitingRoom) {
+    // The room is full: a sender with fewer waiting takes the place of the
+    // latest of the sender with the most; anyone else is turned away.
+    const auto mine = waitingBySource_.find(r->waitsAs());
+    const std::size_t holds = mine == waitingBySource_.end() ? 0 : mine->second.size();
+    if (waitingRank_.empty() || waitingRank_.rbegin()->first <= holds) {
+      deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+      return;
+    }
+    std::unique_ptr<Request> latest = leaveWaiting(waitingBySource_.at(waitingRank_.rbegin()->second).back());
+    deliver(std::move(latest), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
   }
+  nextDeadline_ = std::min(nextDeadline_, r->deadline);
+  const std::string source = r->waitsAs();
+  waiting_.push_back(std::move(r));
+  auto &queue = waitingBySource_[source];
+  if (!queue.empty()) waitingRank_.erase({queue.size(), source});
+  queue.push_back(std::prev(waiting_.end()));
+  waitingRank_.emplace(queue.size(), source);
+}
+
+std::unique_ptr<UpstreamForwarder::Request> UpstreamForwarder::leaveWaiting(
+    std::list<std::unique_ptr<Request>>::iterator it) {
+  std::unique_ptr<Request> r = std::move(*it);
+  waiting_.erase(it);
+  const std::string source = r->waitsAs();
+  const auto entry = waitingBySource_.find(source);
+  auto &queue = entry->second;
+  waitingRank_.erase({queue.size(), source});
+  // Its sender's oldest (let in, timed out) or latest (given up for another).
+  if (queue.front() == it) queue.pop_front();
+  else if (queue.back() == it) queue.pop_back();
+  else queue.erase(std::find(queue.begin(), queue.end(), it));
+  if (queue.empty()) waitingBySource_.erase(entry);
+  else waitingRank_.emplace(queue.size(), source);
+  return r;
+}
+
+void UpstreamForwarder::letWaitingIn() {
+  slotFreed_ = false;
+  bool room = false;
+  for (std::size_t c = 0; c < kShareClasses; ++c) room = room || freeIn(c) > 0;
+  if (!room) return;
+  const auto now = ufd::SteadyClock::now();
+  // In order: a socket's later queries never go past its earlier one.
+  std::unordered_set<std::string> behind;
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    const Request &r = **it;
+    if (behind.count(r.waitsAs()) || !admit(r)) {
+      behind.insert(r.waitsAs());
+      ++it;
+      continue;
+    }
+    const auto next = std::next(it);
+    std::unique_ptr<Request> going = leaveWaiting(it);
+    // What is left of its own time-out.
+    going->timeout = std::max(std::chrono::milliseconds(1),
+                              std::chrono::duration_cast<std::chrono::milliseconds>(going->deadline - now));
+    launch(std::move(going));
+    it = next;
+  }
+}
+
+void UpstreamForwarder::launch(std::unique_ptr<Request> r) {
   if (r->message.size() < 12 || r->message.size() > 65535) {
     deliver(std::move(r), Outcome{Outcome::Kind::sendFailed, {}, "not a DNS message"});
     return;
@@ -852,6 +937,17 @@ void UpstreamForwarder::expire() {
     if (socket->retiring && socket->pending.empty()) emptied.push_back(fd);
   }
   for (int fd : emptied) retire(*sockets_[fd]);
+  // A query still waiting for the door when its time-out passes is turned away.
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if ((*it)->deadline > now) {
+      next = std::min(next, (*it)->deadline);
+      ++it;
+      continue;
+    }
+    const auto after = std::next(it);
+    deliver(leaveWaiting(it), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+    it = after;
+  }
   // Completions run above may have begun nothing here (they post), so this holds.
   nextDeadline_ = next;
 }
@@ -877,6 +973,8 @@ void UpstreamForwarder::run() {
           if (stopping_) return;
           incoming.swap(incoming_);
         }
+        // Slots the answers above freed go to those waiting first, in order.
+        if (slotFreed_ && !waiting_.empty()) letWaitingIn();
         for (auto &request : incoming) begin(std::move(request));
         continue;
       }
@@ -898,6 +996,8 @@ void UpstreamForwarder::run() {
       }
     }
     expire();
+    if (slotFreed_ && !waiting_.empty()) letWaitingIn();
+    slotFreed_ = false;
     updateCounts();
     std::lock_guard lock(mutex_);
     if (stopping_) return;
