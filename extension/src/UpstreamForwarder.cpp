@@ -120,6 +120,7 @@ struct UpstreamForwarder::Request {
   // Who it waits as: its sender, and within an owner its socket (one
   // program's queries waiting never hold up another's of the same owner).
   std::string waitsAs() const { return socket.empty() ? source : source + '@' + socket; }
+  std::string waitKey;  // waitsAs(), while it waits
   std::size_t shareClass = newDomains;
   int fd = -1;  // the socket it left on, once sent
   std::string address;
@@ -584,13 +585,31 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
       deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
       return;
     }
-    // Past its share, or behind its socket's queries waiting: it waits too.
-    if ((!waiting_.empty() && waitingBySource_.count(r->waitsAs())) || !admit(*r)) {
+    // Behind its socket's queries waiting, it waits too; past its share, it
+    // waits while its sender is one of the few the door is busy with.
+    if (waitingBySender_.count(r->source) && waitingBySocket_.count(r->waitsAs())) {
       wait(std::move(r));
+      return;
+    }
+    if (!admit(*r)) {
+      if (mayWait(*r)) {
+        wait(std::move(r));
+      } else {
+        deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+      }
       return;
     }
   }
   launch(std::move(r));
+}
+
+bool UpstreamForwarder::mayWait(const Request &r) const {
+  // The room is for a burst of one sender or a few, with slots no other
+  // sender asks for: among many senders (a flood spread over accounts) it
+  // would only hold their refusals back, and cost the thread its time.
+  const Share &own = shares_[r.shareClass];
+  const std::size_t holds = Share::waiting(own.sources, r.source);
+  return holds > 0 && 4 * holds >= own.held;
 }
 
 void UpstreamForwarder::wait(std::unique_ptr<Request> r) {
@@ -598,19 +617,21 @@ void UpstreamForwarder::wait(std::unique_ptr<Request> r) {
   if (waiting_.size() >= options_.waitingRoom) {
     // The room is full: a sender with fewer waiting takes the place of the
     // latest of the sender with the most; anyone else is turned away.
-    const auto mine = waitingBySource_.find(r->waitsAs());
-    const std::size_t holds = mine == waitingBySource_.end() ? 0 : mine->second.size();
+    const auto mine = waitingBySender_.find(r->source);
+    const std::size_t holds = mine == waitingBySender_.end() ? 0 : mine->second.size();
     if (waitingRank_.empty() || waitingRank_.rbegin()->first <= holds) {
       deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
       return;
     }
-    std::unique_ptr<Request> latest = leaveWaiting(waitingBySource_.at(waitingRank_.rbegin()->second).back());
+    std::unique_ptr<Request> latest = leaveWaiting(waitingBySender_.at(waitingRank_.rbegin()->second).back());
     deliver(std::move(latest), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
   }
   nextDeadline_ = std::min(nextDeadline_, r->deadline);
-  const std::string source = r->waitsAs();
+  const std::string source = r->source;
+  r->waitKey = r->waitsAs();
+  ++waitingBySocket_[r->waitKey];
   waiting_.push_back(std::move(r));
-  auto &queue = waitingBySource_[source];
+  auto &queue = waitingBySender_[source];
   if (!queue.empty()) waitingRank_.erase({queue.size(), source});
   queue.push_back(std::prev(waiting_.end()));
   waitingRank_.emplace(queue.size(), source);
@@ -620,31 +641,34 @@ std::unique_ptr<UpstreamForwarder::Request> UpstreamForwarder::leaveWaiting(
     std::list<std::unique_ptr<Request>>::iterator it) {
   std::unique_ptr<Request> r = std::move(*it);
   waiting_.erase(it);
-  const std::string source = r->waitsAs();
-  const auto entry = waitingBySource_.find(source);
+  if (const auto socket = waitingBySocket_.find(r->waitKey); --socket->second == 0) waitingBySocket_.erase(socket);
+  const auto entry = waitingBySender_.find(r->source);
   auto &queue = entry->second;
-  waitingRank_.erase({queue.size(), source});
+  waitingRank_.erase({queue.size(), r->source});
   // Its sender's oldest (let in, timed out) or latest (given up for another).
   if (queue.front() == it) queue.pop_front();
   else if (queue.back() == it) queue.pop_back();
   else queue.erase(std::find(queue.begin(), queue.end(), it));
-  if (queue.empty()) waitingBySource_.erase(entry);
-  else waitingRank_.emplace(queue.size(), source);
+  if (queue.empty()) waitingBySender_.erase(entry);
+  else waitingRank_.emplace(queue.size(), r->source);
   return r;
 }
 
 void UpstreamForwarder::letWaitingIn() {
   slotFreed_ = false;
-  bool room = false;
-  for (std::size_t c = 0; c < kShareClasses; ++c) room = room || freeIn(c) > 0;
-  if (!room) return;
+  auto room = [this] {
+    for (std::size_t c = 0; c < kShareClasses; ++c)
+      if (freeIn(c) > 0) return true;
+    return false;
+  };
   const auto now = ufd::SteadyClock::now();
-  // In order: a socket's later queries never go past its earlier one.
-  std::unordered_set<std::string> behind;
-  for (auto it = waiting_.begin(); it != waiting_.end();) {
+  // In order: a socket's later queries never go past its earlier one. Once
+  // every socket waiting has one the door holds back, the rest wait too.
+  std::unordered_set<std::string_view> behind;
+  for (auto it = waiting_.begin(); it != waiting_.end() && behind.size() < waitingBySocket_.size() && room();) {
     const Request &r = **it;
-    if (behind.count(r.waitsAs()) || !admit(r)) {
-      behind.insert(r.waitsAs());
+    if (behind.count(r.waitKey) || !admit(r)) {
+      behind.insert(r.waitKey);
       ++it;
       continue;
     }
@@ -973,9 +997,9 @@ void UpstreamForwarder::run() {
           if (stopping_) return;
           incoming.swap(incoming_);
         }
-        // Slots the answers above freed go to those waiting first, in order.
-        if (slotFreed_ && !waiting_.empty()) letWaitingIn();
+        // Queries just asked first: those waiting take the slots nobody else asks for.
         for (auto &request : incoming) begin(std::move(request));
+        if (slotFreed_ && !waiting_.empty()) letWaitingIn();
         continue;
       }
       if (auto s = sockets_.find(fd); s != sockets_.end()) {

@@ -9,12 +9,14 @@
 // pool of sockets (more sockets for more slots, within the descriptor limit),
 // so no flood can use up the process's descriptors. A query let in keeps its
 // slot until its answer or its own time-out, never given up for another.
-// One the door does not let in waits in a bounded room, in order, and goes
-// in once the door lets it (as slots come free); it is given up only when
-// its own time-out passes, or when another sender's query needs its place
-// there (the socket with the most waiting gives up its latest): one
-// account's burst, with nobody else asking, is answered, not refused. Its
-// socket's later queries wait behind it. The door shares the slots out, so that
+// One the door does not let in waits in a bounded room, in order, while
+// its sender holds a quarter of its class at least (a burst of one sender
+// or a few; among many senders it is turned away at once), and goes in
+// once the door lets it, after the queries just asked (as slots come free);
+// it is given up only when its own time-out passes, or when another
+// sender's query needs its place there (the sender with the most waiting
+// gives up its latest): one account's burst, with nobody else asking, is
+// answered, not refused. Its socket's later queries wait behind it. The door shares the slots out, so that
 // names in slow zones or nobody answers cannot crowd out the names that are
 // answered, however many domains and ports they come from:
 //  - three classes: queries for domains the upstream answered (NOERROR or
@@ -181,6 +183,8 @@ class UpstreamForwarder {
   // Sends a query the door let in.
   void launch(std::unique_ptr<Request> request);
   bool admit(const Request &request) const;
+  // Whether a query the door did not let in may wait: its sender holds a quarter of its class at least.
+  bool mayWait(const Request &request) const;
   // Lets the query wait for the door, or turns it (or another sender's latest) away.
   void wait(std::unique_ptr<Request> request);
   // Lets in the waiting queries the door now admits, oldest first.
@@ -231,10 +235,12 @@ class UpstreamForwarder {
   std::map<int, std::unique_ptr<Request>> streams_;       // TCP queries, by descriptor
   // Clients' queries waiting, per class.
   Share shares_[kShareClasses];
-  // Queries waiting for the door, oldest first; each socket's (or sender's,
-  // see Request::waitsAs), oldest first, and those by how many they have waiting.
+  // Queries waiting for the door, oldest first; each sender's, oldest first,
+  // and the senders by how many they have waiting; how many each socket has
+  // waiting (see Request::waitsAs).
   std::list<std::unique_ptr<Request>> waiting_;
-  std::unordered_map<std::string, std::deque<std::list<std::unique_ptr<Request>>::iterator>> waitingBySource_;
+  std::unordered_map<std::string, std::deque<std::list<std::unique_ptr<Request>>::iterator>> waitingBySender_;
+  std::unordered_map<std::string, std::size_t> waitingBySocket_;
   std::set<std::pair<std::size_t, std::string>> waitingRank_;
   bool slotFreed_ = false;  // since the waiting were last looked at
   // Domains with an answer: when it came, and whether it came quickly.

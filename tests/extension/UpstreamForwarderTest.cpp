@@ -374,3 +374,38 @@ TEST_F(ForwarderCap, PastItsShareAQueryWaitsInOrderUntilAnotherSenderNeedsTheRoo
 
 }  // namespace upstream_forwarder_test
 }  // namespace sievegate_test
+
+namespace sievegate_test {
+namespace upstream_forwarder_test {
+
+// Among many senders, each holding under a quarter of its class, what is
+// past a sender's share is turned away at once: the room would only hold
+// their refusals back (and cost the thread a place each) while slots it
+// could take are what the others ask for. 16 slots, eight senders asking
+// two names each in turn, then a ninth.
+TEST_F(ForwarderCap, AmongManySendersWhatIsPastAShareIsTurnedAwayAtOnce) {
+  HeldUpstream held;
+  UpstreamForwarder forwarder(UpstreamForwarder::Options{0, 16});
+  for (int round = 0; round < 2; ++round)
+    for (int s = 1; s <= 8; ++s) {
+      const std::string n = "s" + std::to_string(s) + "q" + std::to_string(round);
+      ask(forwarder, n + ".flood.example", "d" + n + ".t" + n, "s" + std::to_string(s), held.port());
+    }
+  ask(forwarder, "end.flood.example", "end.example", "s9", held.port());
+  std::vector<std::string> expected;
+  for (int s = 1; s <= 8; ++s) expected.push_back("s" + std::to_string(s) + "q0");
+  expected.push_back("end");
+  EXPECT_EQ(held.take(expected.size()), expected);
+  std::map<std::string, std::uint64_t> refused;
+  for (int s = 1; s <= 8; ++s) {
+    EXPECT_EQ(outcomeOf("s" + std::to_string(s) + "q1.flood.example"), Kind::overloaded) << "s" << s;
+    refused["s" + std::to_string(s)] = 1;
+  }
+  EXPECT_EQ(outcomeCount(), 8u) << "the first of each sender was turned away or is waiting";
+  EXPECT_EQ(forwarder.refusals(), refused);
+  held.answerAll();
+  for (int s = 1; s <= 8; ++s) EXPECT_EQ(outcomeOf("s" + std::to_string(s) + "q0.flood.example"), Kind::answered);
+}
+
+}  // namespace upstream_forwarder_test
+}  // namespace sievegate_test
