@@ -284,7 +284,12 @@ void UpstreamForwarder::Share::add(const Request &r) {
   const std::size_t had = domains[r.domain]++;
   if (had) domainRank.erase({had, r.domain});
   domainRank.emplace(had + 1, r.domain);
-  if (sources[r.source]++ == 0 && r.ownerKnown()) ++owners;
+  const std::size_t bySource = ++sources[r.source];
+  if (bySource == 1 && r.ownerKnown()) ++owners;
+  if (bySource > topHeld) {
+    if (topSource != r.source) topSource = r.source;
+    topHeld = bySource;
+  }
   if (r.ownerKnown() && !r.socket.empty() && sockets[socketKey(r)]++ == 0) ++ownerSockets[r.source];
   if (!r.ownerKnown()) ++unowned;
   // A zone counts the domains under it that have queries waiting.
@@ -305,10 +310,27 @@ void UpstreamForwarder::Share::remove(const Request &r) {
   domainRank.erase({had, r.domain});
   if (had > 1) domainRank.emplace(had - 1, r.domain);
   if (leave(sources, r.source) == 1 && r.ownerKnown()) --owners;
+  if (topHeld > 0 && r.source == topSource) {
+    --topHeld;
+    topStale = true;
+  }
   if (r.ownerKnown() && !r.socket.empty() && leave(sockets, socketKey(r)) == 1) leave(ownerSockets, r.source);
   if (!r.ownerKnown()) --unowned;
   if (had == 1)
     for (const std::string &zone : r.zones) leave(suffixes, zone);
+}
+
+std::size_t UpstreamForwarder::Share::mostBySource() {
+  if (topStale) {
+    topStale = false;
+    topHeld = 0;
+    for (const auto &[source, n] : sources)
+      if (n > topHeld) {
+        topSource = source;
+        topHeld = n;
+      }
+  }
+  return topHeld;
 }
 
 std::string UpstreamForwarder::Share::socketKey(const Request &r) { return r.source + '@' + r.socket; }
@@ -399,14 +421,17 @@ void UpstreamForwarder::updateCounts() {
   std::string turnedAway[kShareClasses], atLimit;
   bool pressed = false;
   for (std::size_t c = 0; c < kShareClasses; ++c) {
-    const Share &share = shares_[c];
+    Share &share = shares_[c];
     const std::size_t free = freeIn(c);
     if (shortOf(c, free)) pressed = true;
     if (share.domainRank.empty()) continue;
     const auto &[count, domain] = *share.domainRank.rbegin();
     if (waitingFor(domain) >= domainLimit()) atLimit = domain;
-    // (With none free the door lets it wait: no domain is past its share then.)
-    if (free > 0 && count >= free && classOf(domain) == c) turnedAway[c] = domain;
+    // (With none free the door lets it wait: no domain is past its share
+    // then; nor while a sender holds enough of the class that what is past
+    // its share waits, see mayWait.)
+    if (free > 0 && count >= free && classOf(domain) == c && 4 * share.mostBySource() < share.held)
+      turnedAway[c] = domain;
   }
   if (pressed) lastPressed_ = ufd::SteadyClock::now();
   std::lock_guard lock(mutex_);
@@ -588,6 +613,8 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
     // Behind its socket's queries waiting, it waits too; past its share, it
     // waits while its sender is one of the few the door is busy with.
     if (waitingBySender_.count(r->source) && waitingBySocket_.count(r->waitsAs())) {
+      // Where the door would let it in, so may its socket's first waiting: look now, not at the next free slot.
+      if (admit(*r)) slotFreed_ = true;
       wait(std::move(r));
       return;
     }

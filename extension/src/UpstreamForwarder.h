@@ -170,6 +170,12 @@ class UpstreamForwarder {
     // owner's sockets holding some.
     std::unordered_map<std::string, std::size_t> sockets, ownerSockets;
     std::set<std::pair<std::size_t, std::string>> domainRank;  // (waiting, domain)
+    // The sender holding the most, and how many it holds; once one of its
+    // queries ended, another may hold more (`topStale`) until counted again.
+    std::string topSource;
+    std::size_t topHeld = 0;
+    bool topStale = false;
+    std::size_t mostBySource();
     void add(const Request &r);
     void remove(const Request &r);
     static std::size_t waiting(const std::unordered_map<std::string, std::size_t> &groups, const std::string &key);

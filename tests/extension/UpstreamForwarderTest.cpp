@@ -312,7 +312,7 @@ namespace upstream_forwarder_test {
 // is given up only for another sender's query that needs its place in the
 // room (the sender with the most waiting gives up its latest) or when its
 // own time-out passes; either counts as a refusal. 16 slots: one sender
-// holds 5 of new domains, and 4 may wait.
+// holds 5 of new domains, and 4 may wait (a room of 4).
 TEST_F(ForwarderCap, PastItsShareAQueryWaitsInOrderUntilAnotherSenderNeedsTheRoom) {
   struct Case {
     std::string what;
@@ -334,7 +334,9 @@ TEST_F(ForwarderCap, PastItsShareAQueryWaitsInOrderUntilAnotherSenderNeedsTheRoo
       outcomes_.clear();
     }
     HeldUpstream held;
-    UpstreamForwarder forwarder(UpstreamForwarder::Options{0, 16});
+    UpstreamForwarder::Options options{0, 16};
+    options.waitingRoom = 4;
+    UpstreamForwarder forwarder(options);
     auto names = [](const std::string &prefix, int count) {
       std::vector<std::string> out;
       for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
