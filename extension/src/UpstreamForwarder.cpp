@@ -145,7 +145,7 @@ struct UpstreamForwarder::PooledSocket {
 UpstreamForwarder::UpstreamForwarder(Options options) : options_(options) {
   if (options_.socketsPerUpstream == 0) options_.socketsPerUpstream = ufd::defaultSocketsPerUpstream(options_.maxInFlight);
   if (options_.maxStreams == 0) options_.maxStreams = ufd::defaultMaxStreams();
-  if (options_.waitingRoom == kDefaultWaitingRoom) options_.waitingRoom = options_.maxInFlight / 4;
+  if (options_.waitingRoom == kDefaultWaitingRoom) options_.waitingRoom = options_.maxInFlight * 3 / 8;
   epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_event ev{};

@@ -101,7 +101,7 @@ class UpstreamForwarder {
     std::size_t socketsPerUpstream = 0;  // 0: one per 64 slots, at least 4, within the descriptor limit
     std::size_t queriesPerSocket = 2000;  // then the socket (and its port) is replaced
     std::size_t maxStreams = 0;  // TCP queries at once; 0: a quarter of the descriptor limit, 32 to 512
-    std::size_t waitingRoom = kDefaultWaitingRoom;  // queries the door let wait; by default a quarter of maxInFlight
+    std::size_t waitingRoom = kDefaultWaitingRoom;  // queries the door let wait; by default three eighths of maxInFlight
   };
 
   explicit UpstreamForwarder(Options options);
