@@ -32,6 +32,9 @@
       5,000 pipelined getDiag requests left unread, getEnforcedState again and
       again (the whole list sorted and encoded each time), and four clients
       each holding most of a 59 MiB frame.
+  dns_probe.py refusals SOCKET
+      Prints how many lookups the daemon turned away so far (getDiag's
+      admissionRefusals, each counted once).
   dns_probe.py deep-upstream PORT
       Answers on 127.0.0.1:PORT, over UDP and TCP, a name whose first label
       begins with "cname" with 2,900 CNAMEs to 121-label names, one beginning
@@ -201,6 +204,16 @@ def recv_exactly(s, length):
         parts.append(part)
         length -= len(part)
     return b"".join(parts)
+
+
+def refusals(path):
+    """The lookups the daemon turned away so far, each once (under its whole sender)."""
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(path)
+    counts = json.loads(request(s, b'{"command":"getDiag"}')).get("admissionRefusals") or {}
+    s.close()
+    # "uid N address:port" and "uid N others" count again what "uid N" counts.
+    print(sum(n for sender, n in counts.items() if not (sender.startswith("uid ") and sender.count(" ") >= 2)))
 
 
 def configuration_payload(s, names):
@@ -529,6 +542,8 @@ if __name__ == "__main__":
         deep_upstream(int(sys.argv[2]))
     elif sys.argv[1] == "deep-ask":
         deep_ask(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], sys.argv[6])
+    elif sys.argv[1] == "refusals":
+        refusals(sys.argv[2])
     elif sys.argv[1] == "small-after-large":
         small_after_large(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     else:

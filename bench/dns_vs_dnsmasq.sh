@@ -125,7 +125,9 @@ check "$ns_sg" 10.13.37.1 "$first_blocked" NXDOMAIN
 check "$ns_sg" 10.13.37.1 open.example NOERROR
 if [ "$compare" = 1 ]; then
   sg_blocked="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries")"
+  refused_before="$(ip netns exec "$ns_sg" python3 "$here/bench/dns_probe.py" refusals "$work/control.sock")"
   sg_forwarded="$(rate "$ns_sg" 10.13.37.1 "$work/forwarded.queries")"
+  sg_refused=$(( $(ip netns exec "$ns_sg" python3 "$here/bench/dns_probe.py" refusals "$work/control.sock") - refused_before ))
   sg_tcp="$(rate "$ns_sg" 10.13.37.1 "$work/blocked.queries" tcp)"
 fi
 sg_rss="$(ps -o rss= -p "$sg_pid")"
@@ -255,5 +257,11 @@ for row in "blocked names|$sg_blocked|$dm_blocked" "forwarded names|$sg_forwarde
   [ -n "$sg_codes" ] && printf '  %-26s Sievegate: %s\n' "$label" "$sg_codes"
   printf '  %-26s dnsmasq:   %s\n' "$label" "$dm_codes"
 done
+# dnsperf is one account: its burst, with nobody else asking, must find
+# what is past its share waiting for a slot, never turned away (SERVFAILs
+# beside those are no refusal: failures and time-outs once it was let in).
+sg_servfail="$(printf '%s' "${sg_forwarded#*|}" |
+  awk -F', ' '{ for (i = 1; i <= NF; i++) { split($i, f, " "); if (f[1] == "SERVFAIL") n = f[2] } } END { print n + 0 }')"
+echo "forwarded names from one account alone, 500 outstanding: Sievegate turned away $sg_refused ($sg_servfail SERVFAIL in all)"
 echo
 latency_report

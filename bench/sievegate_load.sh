@@ -66,26 +66,35 @@ set -euo pipefail
 # The spread floods' uids (61001 on) are accounts of their own, and for
 # section 6 an account holds 1,001 subordinate uids and gids: where this
 # machine's files do not say so, the script runs in a mount namespace of its
-# own whose /etc/passwd adds those accounts and whose /etc/subuid and
-# /etc/subgid give nobody a range (this machine's files are untouched).
+# own whose /etc is an overlay of this machine's with a password file that
+# adds those accounts and subuid and subgid files that give nobody a range
+# (this machine's files are untouched). An overlay over the whole folder,
+# not a file bound over each: another program's useradd writes a new file
+# and renames it in, which would leave such a bind behind.
 if [ -z "${SIEVEGATE_LOAD_ETC:-}" ]; then
   etc="$(mktemp -d)"
   chmod 755 "$etc"
-  binds=""
+  mkdir "$etc/upper" "$etc/work"
+  chmod 755 "$etc/upper"
+  changed=""
   if ! getent passwd 61001 >/dev/null; then
-    { cat /etc/passwd; for u in $(seq 61001 61300); do echo "spread$u:x:$u:$u::/nonexistent:/usr/sbin/nologin"; done; } > "$etc/passwd"
-    binds="mount --bind \"\$0/passwd\" /etc/passwd && "
+    { cat /etc/passwd; for u in $(seq 61001 61300); do echo "spread$u:x:$u:$u::/nonexistent:/usr/sbin/nologin"; done; } > "$etc/upper/passwd"
+    changed=1
   fi
   owner="$(awk -F: '$3 >= 1001 && $1 != "root" { print $1; exit }' /etc/subuid 2>/dev/null || true)"
   if [ -z "$owner" ] || ! awk -F: -v o="$owner" '$1 == o && $3 >= 1001 { found = 1 } END { exit !found }' /etc/subgid; then
     owner=nobody
-    echo "nobody:300000:65536" > "$etc/subuid"
-    cp "$etc/subuid" "$etc/subgid"
-    binds="$binds"'mount --bind "$0/subuid" /etc/subuid && mount --bind "$0/subgid" /etc/subgid && '
+    echo "nobody:300000:65536" > "$etc/upper/subuid"
+    cp "$etc/upper/subuid" "$etc/upper/subgid"
+    changed=1
   fi
-  if [ -n "$binds" ]; then
+  if [ -n "$changed" ]; then
+    chmod 644 "$etc/upper"/*
+    # Overlay options are split at commas and colons: the folder's escaped.
+    escaped="$(printf '%s' "$etc" | sed 's/[\\,:]/\\&/g')"
     exec env SIEVEGATE_LOAD_ETC=1 SIEVEGATE_LOAD_RANGE="$owner" unshare --mount --propagation private sh -c \
-      "${binds}"'exec "$@"' "$etc" "$0" "$@"
+      'mount -t overlay overlay -o "lowerdir=/etc,upperdir=$0/upper,workdir=$0/work" /etc && exec "$@"' \
+      "$escaped" "$0" "$@"
   fi
   export SIEVEGATE_LOAD_RANGE="$owner"
 fi

@@ -1,5 +1,7 @@
 #include "ControlServer.h"
 
+#include "SenderAccounts.h"
+
 #include "extension/linux/DurableFile.h"
 
 #include "platform/core/Log.h"
@@ -50,49 +52,111 @@ struct Client {
 
 void info(const QString &m) { platform::logInfo(QStringLiteral("[VTYFilter] control: ") + m); }
 
-// Refused clients: the first of a uid is logged at once, the others of the
-// same interval are counted and summed up when it is over.
+// Refused clients, by account (an account's subordinate uids are that
+// account): the first of an account is logged at once, the others of the
+// same interval are counted and summed up when it is over. At most
+// `lines` accounts are logged so in an interval; the rest are only counted,
+// in one line at its end.
 class RefusalLog {
  public:
-  explicit RefusalLog(std::chrono::milliseconds interval) : interval_(interval) {}
+  RefusalLog(std::chrono::milliseconds interval, std::size_t lines, std::function<std::uint32_t(std::uint32_t)> accountOf)
+      : interval_(interval), lines_(lines), accountOf_(std::move(accountOf)) {}
 
   void refused(uid_t uid, pid_t pid, SteadyClock::time_point now) {
-    auto it = uids_.find(uid);
-    if (it != uids_.end() && now - it->second.since < interval_) {
-      ++it->second.more;
+    const std::uint32_t account = accountOf_ ? accountOf_(uid) : uid;
+    auto it = accounts_.find(account);
+    if (it != accounts_.end() && now - it->second.since < interval_) {
+      it->second.note(uid);
       return;
     }
-    if (it != uids_.end()) report(uid, it->second);
-    info(QStringLiteral("refused a client with uid %1 (pid %2): neither root nor the owner").arg(uid).arg(pid));
-    uids_[uid] = Window{now, 0};
+    if (it != accounts_.end()) {
+      report(account, it->second);
+      accounts_.erase(it);
+    }
+    if (leftOut_.clients == 0 && now - windowSince_ >= interval_) {
+      windowSince_ = now;
+      logged_ = 0;
+    }
+    if (logged_ >= lines_) {
+      // Past the bound: counted, never logged one by one.
+      if (leftOut_.clients++ == 0) leftOut_.since = now;
+      if (leftOut_.accounts.size() < kAccountsCounted) leftOut_.accounts.insert(account);
+      return;
+    }
+    ++logged_;
+    info(QStringLiteral("refused a client with uid %1 (pid %2%3): neither root nor the owner")
+             .arg(uid)
+             .arg(pid)
+             .arg(account == uid ? QString() : QStringLiteral(", %1").arg(accountText(account))));
+    accounts_[account] = Window{now, uid};
   }
 
   // Sums up the intervals that are over.
   void flush(SteadyClock::time_point now) {
-    for (auto it = uids_.begin(); it != uids_.end();) {
+    for (auto it = accounts_.begin(); it != accounts_.end();) {
       if (now - it->second.since < interval_) {
         ++it;
         continue;
       }
       report(it->first, it->second);
-      it = uids_.erase(it);
+      it = accounts_.erase(it);
+    }
+    if (leftOut_.clients > 0 && now - leftOut_.since >= interval_) {
+      info(QStringLiteral("refused %1 clients of %2%3 more accounts in the last %4s, left out of the log: neither "
+                          "root nor the owner")
+               .arg(leftOut_.clients)
+               .arg(leftOut_.accounts.size() >= kAccountsCounted ? QStringLiteral("at least ") : QString())
+               .arg(leftOut_.accounts.size())
+               .arg(seconds()));
+      leftOut_ = LeftOut{};
+      windowSince_ = now;
+      logged_ = 0;
     }
   }
 
  private:
+  static constexpr std::size_t kAccountsCounted = 4096;
   struct Window {
     SteadyClock::time_point since;
+    uid_t first = 0;
     std::uint64_t more = 0;
+    bool otherUids = false;  // some of them another uid of the account's
+    void note(uid_t uid) {
+      ++more;
+      otherUids = otherUids || uid != first;
+    }
   };
-  void report(uid_t uid, const Window &w) const {
+  struct LeftOut {
+    SteadyClock::time_point since;
+    std::uint64_t clients = 0;
+    std::set<std::uint32_t> accounts;
+  };
+  static QString accountText(std::uint32_t account) {
+    return account == SenderAccounts::kNoAccount ? QStringLiteral("no account's uid")
+                                                 : QStringLiteral("a uid of account %1").arg(account);
+  }
+  qint64 seconds() const { return std::chrono::duration_cast<std::chrono::seconds>(interval_).count(); }
+  void report(std::uint32_t account, const Window &w) const {
     if (w.more == 0) return;
-    info(QStringLiteral("refused %1 more clients with uid %2 in the last %3s: neither root nor the owner")
-             .arg(w.more)
-             .arg(uid)
-             .arg(std::chrono::duration_cast<std::chrono::seconds>(interval_).count()));
+    if (!w.otherUids && w.first == account)
+      info(QStringLiteral("refused %1 more clients with uid %2 in the last %3s: neither root nor the owner")
+               .arg(w.more)
+               .arg(account)
+               .arg(seconds()));
+    else
+      info(QStringLiteral("refused %1 more clients with %2 in the last %3s: neither root nor the owner")
+               .arg(w.more)
+               .arg(account == SenderAccounts::kNoAccount ? QStringLiteral("uids of no account")
+                                                          : QStringLiteral("uids of account %1").arg(account))
+               .arg(seconds()));
   }
   std::chrono::milliseconds interval_;
-  std::map<uid_t, Window> uids_;
+  std::size_t lines_;
+  std::function<std::uint32_t(std::uint32_t)> accountOf_;
+  std::map<std::uint32_t, Window> accounts_;
+  SteadyClock::time_point windowSince_{};
+  std::size_t logged_ = 0;  // accounts logged at once since windowSince_
+  LeftOut leftOut_;
 };
 
 }  // namespace control_server_detail
@@ -347,7 +411,13 @@ void ControlServer::run() {
   std::uint64_t largeSender = 0;  // the client allowed a large partial frame, 0 for none
   const std::shared_ptr<Shared> shared = shared_;
   const Options &o = options_;
-  csd::RefusalLog refusals(o.refusalLogInterval);
+  // Without a mapping of its own, the accounts of this machine's files.
+  std::function<std::uint32_t(std::uint32_t)> accountOf = o.accountOf;
+  if (!accountOf) {
+    auto accounts = std::make_shared<SenderAccounts>();
+    accountOf = [accounts](std::uint32_t uid) { return accounts->accountOf(uid); };
+  }
+  csd::RefusalLog refusals(o.refusalLogInterval, o.refusalLinesPerInterval, std::move(accountOf));
 
   auto drop = [&](std::uint64_t id) {
     auto it = clients.find(id);

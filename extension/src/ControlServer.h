@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,9 +48,13 @@ class ControlServer {
     std::size_t largeFrame = 1u << 20;         // partial frames above this take turns
     std::chrono::milliseconds frameTimeout{10000};  // to finish a frame once begun
     std::chrono::milliseconds writeTimeout{10000};  // to take some of its replies
-    // Refused clients are logged once per uid in this time, the rest counted:
-    // any local user can connect, and must not fill the journal.
+    // Refused clients are logged once per account in this time (at most
+    // refusalLinesPerInterval accounts), the rest counted: any local user
+    // can connect, from thousands of subordinate uids, and must not fill the journal.
     std::chrono::milliseconds refusalLogInterval{60000};
+    std::size_t refusalLinesPerInterval = 16;
+    // The account a uid belongs to (see SenderAccounts); unset: this machine's.
+    std::function<std::uint32_t(std::uint32_t)> accountOf;
     // Answers a frame that announced more than maxFrame (its length given);
     // its bytes are read past and the connection stays. Unset: an empty reply.
     std::function<void(std::size_t announced, Reply reply)> oversized;

@@ -534,7 +534,7 @@ class PacketTunnelProvider : public std::enable_shared_from_this<PacketTunnelPro
   UpstreamForwarder forwarder_;
   SocketOwner owners_;
   SenderAccounts accounts_;
-  TcpDnsResponder tcp_{&owners_};
+  TcpDnsResponder tcp_{&owners_, &accounts_};
   // The provider's one work queue. Its work runs under diagLock_, and the
   // packet path applies each read's diagnostics under the same lock on its
   // own thread (no hand-over per packet): the state changes one at a time

@@ -124,7 +124,7 @@ bool TcpDnsResponder::isTcpToDnsPort(ByteView packet) {
   return version == 6 && packet.size() >= 60 && packet[6] == 6 && tdd::read16(packet.data() + 42) == 53;
 }
 
-TcpDnsResponder::TcpDnsResponder(SocketOwner *owners) : owners_(owners) {
+TcpDnsResponder::TcpDnsResponder(SocketOwner *owners, SenderAccounts *accounts) : owners_(owners), accounts_(accounts) {
   std::random_device random;
   for (auto &word : secret_) word = (std::uint64_t(random()) << 32) | random();
 }
@@ -159,6 +159,9 @@ void TcpDnsResponder::learnOwner(Connection &c) {
   if (c.ownerAsked || !owners_) return;
   c.ownerAsked = true;
   c.owner = owners_->ownerOf(true, c.id.v6, c.id.client.data(), c.id.clientPort, c.id.server.data(), 53);
+  // An account's subordinate uids are that account, as at the forwarder's
+  // door (uids of no account are one owner together: kNoAccount).
+  if (c.owner && accounts_) c.owner = accounts_->accountOf(*c.owner);
 }
 
 void TcpDnsResponder::send(Connection &c, std::uint8_t flags, std::uint32_t seq, ByteView payload,

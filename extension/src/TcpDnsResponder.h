@@ -13,10 +13,12 @@
 // burst of connects can neither fill the table nor push out a connection
 // that has yet to ask. A place is taken when the client first sends (or at
 // its ACK while the table has room), and when the table is short of places,
-// each is counted by the socket's owner on the machine: an owner holding a
+// each is counted by the socket's owner on the machine (its account: see
+// SenderAccounts): an owner holding a
 // quarter of them takes no other's place, and one holding none finds room,
 // if need be in the place of the longest-waiting query of the owner holding
 // the most (a few owners' queries nobody answers cannot lock everyone out).
+#include "SenderAccounts.h"
 #include "SocketOwner.h"
 
 #pragma once
@@ -62,8 +64,9 @@ class TcpDnsResponder {
   // Short of places: from here on each new place is counted by its owner.
   static constexpr std::size_t kPressure = kMaxConnections - kMaxConnections / 4;
 
-  // `owners`: who owns the client's socket (none: every client counts by its address).
-  explicit TcpDnsResponder(SocketOwner *owners = nullptr);
+  // `owners`: who owns the client's socket (none: every client counts by its address);
+  // `accounts`: the account each owner is (none: each uid is one).
+  explicit TcpDnsResponder(SocketOwner *owners = nullptr, SenderAccounts *accounts = nullptr);
 
   // Whether the packet is TCP to port 53 (IPv4 or IPv6), the only kind handle() takes.
   static bool isTcpToDnsPort(ByteView packet);
@@ -93,7 +96,7 @@ class TcpDnsResponder {
     Clock::time_point lastSeen;
     std::optional<Clock::time_point> firstPartial;  // when `received` first began to fill
     bool spoken = false;              // either side has sent a byte
-    std::optional<std::uint32_t> owner;  // the client socket's uid, once asked
+    std::optional<std::uint32_t> owner;  // the client socket's account, once asked
     bool ownerAsked = false;
   };
   using Key = std::pair<std::array<std::uint8_t, 16>, std::pair<std::array<std::uint8_t, 16>, std::uint16_t>>;
@@ -115,6 +118,7 @@ class TcpDnsResponder {
   std::map<Key, Connection> connections_;
   std::uint64_t generations_ = 0;
   SocketOwner *owners_ = nullptr;
+  SenderAccounts *accounts_ = nullptr;
   std::array<std::uint64_t, 2> secret_{};
 };
 

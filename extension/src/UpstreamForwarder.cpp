@@ -16,6 +16,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace vantry {
 namespace upstream_forwarder_detail {
@@ -116,6 +117,10 @@ struct UpstreamForwarder::Request {
   std::function<std::string()> askOwner;  // the owner as a source, when source is an address and port
   std::vector<std::string> zones;  // new domains: the zone above and the top-level zone
   bool ownerKnown() const { return source.starts_with(kOwnerSource); }
+  // Who it waits as: its sender, and within an owner its socket (one
+  // program's queries waiting never hold up another's of the same owner).
+  std::string waitsAs() const { return socket.empty() ? source : source + '@' + socket; }
+  std::string waitKey;  // waitsAs(), while it waits
   std::size_t shareClass = newDomains;
   int fd = -1;  // the socket it left on, once sent
   std::string address;
@@ -140,6 +145,7 @@ struct UpstreamForwarder::PooledSocket {
 UpstreamForwarder::UpstreamForwarder(Options options) : options_(options) {
   if (options_.socketsPerUpstream == 0) options_.socketsPerUpstream = ufd::defaultSocketsPerUpstream(options_.maxInFlight);
   if (options_.maxStreams == 0) options_.maxStreams = ufd::defaultMaxStreams();
+  if (options_.waitingRoom == kDefaultWaitingRoom) options_.waitingRoom = options_.maxInFlight * 3 / 8;
   epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_event ev{};
@@ -278,7 +284,12 @@ void UpstreamForwarder::Share::add(const Request &r) {
   const std::size_t had = domains[r.domain]++;
   if (had) domainRank.erase({had, r.domain});
   domainRank.emplace(had + 1, r.domain);
-  if (sources[r.source]++ == 0 && r.ownerKnown()) ++owners;
+  const std::size_t bySource = ++sources[r.source];
+  if (bySource == 1 && r.ownerKnown()) ++owners;
+  if (bySource > topHeld) {
+    if (topSource != r.source) topSource = r.source;
+    topHeld = bySource;
+  }
   if (r.ownerKnown() && !r.socket.empty() && sockets[socketKey(r)]++ == 0) ++ownerSockets[r.source];
   if (!r.ownerKnown()) ++unowned;
   // A zone counts the domains under it that have queries waiting.
@@ -299,10 +310,27 @@ void UpstreamForwarder::Share::remove(const Request &r) {
   domainRank.erase({had, r.domain});
   if (had > 1) domainRank.emplace(had - 1, r.domain);
   if (leave(sources, r.source) == 1 && r.ownerKnown()) --owners;
+  if (topHeld > 0 && r.source == topSource) {
+    --topHeld;
+    topStale = true;
+  }
   if (r.ownerKnown() && !r.socket.empty() && leave(sockets, socketKey(r)) == 1) leave(ownerSockets, r.source);
   if (!r.ownerKnown()) --unowned;
   if (had == 1)
     for (const std::string &zone : r.zones) leave(suffixes, zone);
+}
+
+std::size_t UpstreamForwarder::Share::mostBySource() {
+  if (topStale) {
+    topStale = false;
+    topHeld = 0;
+    for (const auto &[source, n] : sources)
+      if (n > topHeld) {
+        topSource = source;
+        topHeld = n;
+      }
+  }
+  return topHeld;
 }
 
 std::string UpstreamForwarder::Share::socketKey(const Request &r) { return r.source + '@' + r.socket; }
@@ -386,20 +414,24 @@ bool UpstreamForwarder::answeredLately(const std::string &owner) const {
 }
 
 void UpstreamForwarder::updateCounts() {
-  std::size_t pending = probes_.size() + streams_.size();
+  std::size_t pending = probes_.size() + streams_.size() + waiting_.size();
   for (const auto &[fd, s] : sockets_) pending += s->pending.size();
   // The domain a query would be turned away for now, per class: the one
   // holding the most of its class, when it holds as many as are free.
   std::string turnedAway[kShareClasses], atLimit;
   bool pressed = false;
   for (std::size_t c = 0; c < kShareClasses; ++c) {
-    const Share &share = shares_[c];
+    Share &share = shares_[c];
     const std::size_t free = freeIn(c);
     if (shortOf(c, free)) pressed = true;
     if (share.domainRank.empty()) continue;
     const auto &[count, domain] = *share.domainRank.rbegin();
     if (waitingFor(domain) >= domainLimit()) atLimit = domain;
-    if (count >= std::max<std::size_t>(1, free) && classOf(domain) == c) turnedAway[c] = domain;
+    // (With none free the door lets it wait: no domain is past its share
+    // then; nor while a sender holds enough of the class that what is past
+    // its share waits, see mayWait.)
+    if (free > 0 && count >= free && classOf(domain) == c && 4 * share.mostBySource() < share.held)
+      turnedAway[c] = domain;
   }
   if (pressed) lastPressed_ = ufd::SteadyClock::now();
   std::lock_guard lock(mutex_);
@@ -423,7 +455,10 @@ bool UpstreamForwarder::pressedRecently() const {
 }
 
 void UpstreamForwarder::deliver(std::unique_ptr<Request> r, Outcome outcome) {
-  if (!r->ownQuery && r->fd >= 0) shares_[r->shareClass].remove(*r);
+  if (!r->ownQuery && r->fd >= 0) {
+    shares_[r->shareClass].remove(*r);
+    slotFreed_ = true;
+  }
   if (outcome.kind == Outcome::Kind::overloaded && !r->ownQuery) {
     // Counted by its owner whenever the kernel can tell it, as the door would count it short of slots.
     if (!r->ownerKnown() && r->askOwner) r->source = r->askOwner();
@@ -569,11 +604,112 @@ void UpstreamForwarder::begin(std::unique_ptr<Request> r) {
     if (!r->ownerKnown() && r->askOwner &&
         (shortOf(r->shareClass, freeIn(r->shareClass)) || pressedRecently()))
       r->source = r->askOwner();
+    // A domain at its quarter is turned away however many slots are free:
+    // waiting would not help the rest.
+    if (!r->domain.empty() && waitingFor(r->domain) >= domainLimit()) {
+      deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+      return;
+    }
+    // Behind its socket's queries waiting, it waits too; past its share, it
+    // waits while its sender is one of the few the door is busy with.
+    if (waitingBySender_.count(r->source) && waitingBySocket_.count(r->waitsAs())) {
+      // Where the door would let it in, so may its socket's first waiting: look now, not at the next free slot.
+      if (admit(*r)) slotFreed_ = true;
+      wait(std::move(r));
+      return;
+    }
+    if (!admit(*r)) {
+      if (mayWait(*r)) {
+        wait(std::move(r));
+      } else {
+        deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+      }
+      return;
+    }
   }
-  if (!admit(*r)) {
-    deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
-    return;
+  launch(std::move(r));
+}
+
+bool UpstreamForwarder::mayWait(const Request &r) const {
+  // The room is for a burst of one sender or a few, with slots no other
+  // sender asks for: among many senders (a flood spread over accounts) it
+  // would only hold their refusals back, and cost the thread its time.
+  const Share &own = shares_[r.shareClass];
+  const std::size_t holds = Share::waiting(own.sources, r.source);
+  return holds > 0 && 4 * holds >= own.held;
+}
+
+void UpstreamForwarder::wait(std::unique_ptr<Request> r) {
+  r->deadline = ufd::SteadyClock::now() + r->timeout;
+  if (waiting_.size() >= options_.waitingRoom) {
+    // The room is full: a sender with fewer waiting takes the place of the
+    // latest of the sender with the most; anyone else is turned away.
+    const auto mine = waitingBySender_.find(r->source);
+    const std::size_t holds = mine == waitingBySender_.end() ? 0 : mine->second.size();
+    if (waitingRank_.empty() || waitingRank_.rbegin()->first <= holds) {
+      deliver(std::move(r), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+      return;
+    }
+    std::unique_ptr<Request> latest = leaveWaiting(waitingBySender_.at(waitingRank_.rbegin()->second).back());
+    deliver(std::move(latest), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
   }
+  nextDeadline_ = std::min(nextDeadline_, r->deadline);
+  const std::string source = r->source;
+  r->waitKey = r->waitsAs();
+  ++waitingBySocket_[r->waitKey];
+  waiting_.push_back(std::move(r));
+  auto &queue = waitingBySender_[source];
+  if (!queue.empty()) waitingRank_.erase({queue.size(), source});
+  queue.push_back(std::prev(waiting_.end()));
+  waitingRank_.emplace(queue.size(), source);
+}
+
+std::unique_ptr<UpstreamForwarder::Request> UpstreamForwarder::leaveWaiting(
+    std::list<std::unique_ptr<Request>>::iterator it) {
+  std::unique_ptr<Request> r = std::move(*it);
+  waiting_.erase(it);
+  if (const auto socket = waitingBySocket_.find(r->waitKey); --socket->second == 0) waitingBySocket_.erase(socket);
+  const auto entry = waitingBySender_.find(r->source);
+  auto &queue = entry->second;
+  waitingRank_.erase({queue.size(), r->source});
+  // Its sender's oldest (let in, timed out) or latest (given up for another).
+  if (queue.front() == it) queue.pop_front();
+  else if (queue.back() == it) queue.pop_back();
+  else queue.erase(std::find(queue.begin(), queue.end(), it));
+  if (queue.empty()) waitingBySender_.erase(entry);
+  else waitingRank_.emplace(queue.size(), r->source);
+  return r;
+}
+
+void UpstreamForwarder::letWaitingIn() {
+  slotFreed_ = false;
+  auto room = [this] {
+    for (std::size_t c = 0; c < kShareClasses; ++c)
+      if (freeIn(c) > 0) return true;
+    return false;
+  };
+  const auto now = ufd::SteadyClock::now();
+  // In order: a socket's later queries never go past its earlier one. Once
+  // every socket waiting has one the door holds back, the rest wait too.
+  std::unordered_set<std::string_view> behind;
+  for (auto it = waiting_.begin(); it != waiting_.end() && behind.size() < waitingBySocket_.size() && room();) {
+    const Request &r = **it;
+    if (behind.count(r.waitKey) || !admit(r)) {
+      behind.insert(r.waitKey);
+      ++it;
+      continue;
+    }
+    const auto next = std::next(it);
+    std::unique_ptr<Request> going = leaveWaiting(it);
+    // What is left of its own time-out.
+    going->timeout = std::max(std::chrono::milliseconds(1),
+                              std::chrono::duration_cast<std::chrono::milliseconds>(going->deadline - now));
+    launch(std::move(going));
+    it = next;
+  }
+}
+
+void UpstreamForwarder::launch(std::unique_ptr<Request> r) {
   if (r->message.size() < 12 || r->message.size() > 65535) {
     deliver(std::move(r), Outcome{Outcome::Kind::sendFailed, {}, "not a DNS message"});
     return;
@@ -852,6 +988,17 @@ void UpstreamForwarder::expire() {
     if (socket->retiring && socket->pending.empty()) emptied.push_back(fd);
   }
   for (int fd : emptied) retire(*sockets_[fd]);
+  // A query still waiting for the door when its time-out passes is turned away.
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if ((*it)->deadline > now) {
+      next = std::min(next, (*it)->deadline);
+      ++it;
+      continue;
+    }
+    const auto after = std::next(it);
+    deliver(leaveWaiting(it), Outcome{Outcome::Kind::overloaded, {}, "too many queries in flight"});
+    it = after;
+  }
   // Completions run above may have begun nothing here (they post), so this holds.
   nextDeadline_ = next;
 }
@@ -877,7 +1024,9 @@ void UpstreamForwarder::run() {
           if (stopping_) return;
           incoming.swap(incoming_);
         }
+        // Queries just asked first: those waiting take the slots nobody else asks for.
         for (auto &request : incoming) begin(std::move(request));
+        if (slotFreed_ && !waiting_.empty()) letWaitingIn();
         continue;
       }
       if (auto s = sockets_.find(fd); s != sockets_.end()) {
@@ -898,6 +1047,8 @@ void UpstreamForwarder::run() {
       }
     }
     expire();
+    if (slotFreed_ && !waiting_.empty()) letWaitingIn();
+    slotFreed_ = false;
     updateCounts();
     std::lock_guard lock(mutex_);
     if (stopping_) return;

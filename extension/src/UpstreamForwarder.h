@@ -8,8 +8,15 @@
 // Queries in flight are capped, but a slot costs no descriptor: they share a
 // pool of sockets (more sockets for more slots, within the descriptor limit),
 // so no flood can use up the process's descriptors. A query let in keeps its
-// slot until its answer or its own time-out, never given up for another: it
-// is answered, or turned away at once. The door shares the slots out, so that
+// slot until its answer or its own time-out, never given up for another.
+// One the door does not let in waits in a bounded room, in order, while
+// its sender holds a quarter of its class at least (a burst of one sender
+// or a few; among many senders it is turned away at once), and goes in
+// once the door lets it, after the queries just asked (as slots come free);
+// it is given up only when its own time-out passes, or when another
+// sender's query needs its place there (the sender with the most waiting
+// gives up its latest): one account's burst, with nobody else asking, is
+// answered, not refused. Its socket's later queries wait behind it. The door shares the slots out, so that
 // names in slow zones or nobody answers cannot crowd out the names that are
 // answered, however many domains and ports they come from:
 //  - three classes: queries for domains the upstream answered (NOERROR or
@@ -52,7 +59,9 @@
 #include "PacketCodec.h"
 
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,6 +86,7 @@ class UpstreamForwarder {
   using ProbeCompletion = std::function<void(bool reachable)>;
 
   static constexpr std::size_t kDefaultMaxInFlight = 1024;
+  static constexpr std::size_t kDefaultWaitingRoom = std::size_t(-1);
   // A `source` that names the asking socket's owner begins with this.
   static constexpr std::string_view kOwnerSource = "uid ";
   // The `source` of every socket whose owner the kernel cannot tell (gone
@@ -91,6 +101,7 @@ class UpstreamForwarder {
     std::size_t socketsPerUpstream = 0;  // 0: one per 64 slots, at least 4, within the descriptor limit
     std::size_t queriesPerSocket = 2000;  // then the socket (and its port) is replaced
     std::size_t maxStreams = 0;  // TCP queries at once; 0: a quarter of the descriptor limit, 32 to 512
+    std::size_t waitingRoom = kDefaultWaitingRoom;  // queries the door let wait; by default three eighths of maxInFlight
   };
 
   explicit UpstreamForwarder(Options options);
@@ -117,7 +128,7 @@ class UpstreamForwarder {
 
   // Whether a client's query counted against `domain` would be turned away
   // if asked now: the domain, holding the most of its class, holds as many
-  // as the class has free, or its quarter of the slots. Lets a flood of one domain be answered on the caller's
+  // as the class has free (some), or its quarter of the slots. Lets a flood of one domain be answered on the caller's
   // thread without a hand-over per query; the thread still decides the rest.
   bool turnsAway(const std::string &domain) const;
 
@@ -128,7 +139,8 @@ class UpstreamForwarder {
 
   // Clients' queries turned away so far (at the door, by the bound on the
   // queue to the thread, or on the packet path for their domain), by who
-  // asked, as the door tells senders apart: "uid N" (all of that owner's),
+  // asked, as the door tells senders apart (a query given up while it
+  // waited counts too: it never left): "uid N" (all of that owner's),
   // "uid N address:port" (one of its sockets), "uid ?" (sockets the kernel no
   // longer knows), or an address and port (asked before anyone's owner
   // counted). The first kRefusalSenders senders are told apart; later
@@ -158,6 +170,12 @@ class UpstreamForwarder {
     // owner's sockets holding some.
     std::unordered_map<std::string, std::size_t> sockets, ownerSockets;
     std::set<std::pair<std::size_t, std::string>> domainRank;  // (waiting, domain)
+    // The sender holding the most, and how many it holds; once one of its
+    // queries ended, another may hold more (`topStale`) until counted again.
+    std::string topSource;
+    std::size_t topHeld = 0;
+    bool topStale = false;
+    std::size_t mostBySource();
     void add(const Request &r);
     void remove(const Request &r);
     static std::size_t waiting(const std::unordered_map<std::string, std::size_t> &groups, const std::string &key);
@@ -168,7 +186,16 @@ class UpstreamForwarder {
   void post(std::unique_ptr<Request> request);
   void run();
   void begin(std::unique_ptr<Request> request);
+  // Sends a query the door let in.
+  void launch(std::unique_ptr<Request> request);
   bool admit(const Request &request) const;
+  // Whether a query the door did not let in may wait: its sender holds a quarter of its class at least.
+  bool mayWait(const Request &request) const;
+  // Lets the query wait for the door, or turns it (or another sender's latest) away.
+  void wait(std::unique_ptr<Request> request);
+  // Lets in the waiting queries the door now admits, oldest first.
+  void letWaitingIn();
+  std::unique_ptr<Request> leaveWaiting(std::list<std::unique_ptr<Request>>::iterator it);
   // No zone above the query's domain holds as many domains as its class has free.
   bool zonesAdmit(const Request &request, std::size_t free) const;
   std::size_t freeIn(std::size_t shareClass) const;
@@ -214,6 +241,14 @@ class UpstreamForwarder {
   std::map<int, std::unique_ptr<Request>> streams_;       // TCP queries, by descriptor
   // Clients' queries waiting, per class.
   Share shares_[kShareClasses];
+  // Queries waiting for the door, oldest first; each sender's, oldest first,
+  // and the senders by how many they have waiting; how many each socket has
+  // waiting (see Request::waitsAs).
+  std::list<std::unique_ptr<Request>> waiting_;
+  std::unordered_map<std::string, std::deque<std::list<std::unique_ptr<Request>>::iterator>> waitingBySender_;
+  std::unordered_map<std::string, std::size_t> waitingBySocket_;
+  std::set<std::pair<std::size_t, std::string>> waitingRank_;
+  bool slotFreed_ = false;  // since the waiting were last looked at
   // Domains with an answer: when it came, and whether it came quickly.
   struct Answered {
     std::chrono::steady_clock::time_point at;

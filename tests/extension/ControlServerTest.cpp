@@ -158,42 +158,58 @@ TEST_F(Control, OnlyRootAndTheOwnerAreServed) {
   }
 }
 
-TEST_F(Control, RefusedClientsAreCountedNotEachLogged) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the refused client runs as another user";
-  std::mutex mutex;
-  std::condition_variable logged;
-  QStringList lines;
-  const platform::LogSink previous = platform::setLogSink([&](platform::LogLevel, const QString &line) {
-    if (!line.contains(QLatin1String("uid 65534"))) return;
-    std::lock_guard lock(mutex);
-    lines.append(line);
-    logged.notify_all();
-  });
-  ControlServer::Options options{socket_, owner_};
-  options.refusalLogInterval = std::chrono::milliseconds(2000);
-  server_ = std::make_unique<ControlServer>(options, echo());
-  ASSERT_EQ(server_->start(), QString());
-  constexpr int kClients = 40;
-  for (int i = 0; i < kClients; ++i) EXPECT_FALSE(answeredAs(65534, socket_));
-  // Every refusal is accounted for: one line for the first of each interval,
-  // the rest in the sum once the interval is over.
-  static const QRegularExpression more(QStringLiteral("refused (\\d+) more clients with uid 65534 in the last 2s"));
-  auto accounted = [&] {
-    int n = 0;
-    for (const QString &line : lines) {
-      if (line.contains(QLatin1String("refused a client with uid 65534"))) ++n;
-      else if (const auto m = more.match(line); m.hasMatch()) n += m.captured(1).toInt();
-    }
-    return n;
+// Refused clients are counted, not each logged: by account, and only so
+// many accounts an interval. One uid, a thousand subordinate uids of one
+// account, or hundreds of accounts fill no journal, and every refusal is
+// still counted in some line.
+TEST_F(Control, RefusedClientsAreLoggedByAccountWithinABound) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the refused clients run as other users";
+  struct Row {
+    const char *what;
+    uid_t firstUid;
+    int accounts;  // the 40 clients' uids belong to this many accounts, in turn (0: one uid, this machine's account)
+    int mostLines;
   };
-  {
-    std::unique_lock lock(mutex);
-    logged.wait_for(lock, std::chrono::seconds(30), [&] { return accounted() >= kClients; });
-    EXPECT_EQ(accounted(), kClients) << lines.join(u'\n').toStdString();
-    EXPECT_LE(lines.size(), kClients / 4) << lines.join(u'\n').toStdString();
+  for (const Row row : {Row{"one uid", 65534, 0, 2}, Row{"subordinate uids of one account", 300000, 1, 2},
+                        Row{"40 accounts, 8 logged an interval", 70000, 40, 9}}) {
+    SCOPED_TRACE(row.what);
+    std::mutex mutex;
+    std::condition_variable logged;
+    QStringList lines;
+    const platform::LogSink previous = platform::setLogSink([&](platform::LogLevel, const QString &line) {
+      if (!line.contains(QLatin1String("refused"))) return;
+      std::lock_guard lock(mutex);
+      lines.append(line);
+      logged.notify_all();
+    });
+    ControlServer::Options options{socket_, owner_};
+    options.refusalLogInterval = std::chrono::milliseconds(2000);
+    options.refusalLinesPerInterval = 8;
+    if (row.accounts)
+      options.accountOf = [row](std::uint32_t uid) { return 4000 + (uid - row.firstUid) % std::uint32_t(row.accounts); };
+    server_ = std::make_unique<ControlServer>(options, echo());
+    ASSERT_EQ(server_->start(), QString());
+    constexpr int kClients = 40;
+    for (int i = 0; i < kClients; ++i) EXPECT_FALSE(answeredAs(row.firstUid + uid_t(row.accounts ? i : 0), socket_));
+    static const QRegularExpression counted(
+        QStringLiteral("refused (\\d+) (more clients with|clients of (at least )?\\d+ more accounts)"));
+    auto accounted = [&] {
+      int n = 0;
+      for (const QString &line : lines) {
+        if (line.contains(QLatin1String("refused a client with uid"))) ++n;
+        else if (const auto m = counted.match(line); m.hasMatch()) n += m.captured(1).toInt();
+      }
+      return n;
+    };
+    {
+      std::unique_lock lock(mutex);
+      logged.wait_for(lock, std::chrono::seconds(30), [&] { return accounted() >= kClients; });
+      EXPECT_EQ(accounted(), kClients) << lines.join(u'\n').toStdString();
+      EXPECT_LE(lines.size(), row.mostLines) << lines.join(u'\n').toStdString();
+    }
+    server_.reset();
+    platform::setLogSink(previous);
   }
-  server_.reset();
-  platform::setLogSink(previous);
 }
 
 TEST_F(Control, TheOwnerFileNamesAUidOrAUser) {

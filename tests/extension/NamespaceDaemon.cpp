@@ -216,7 +216,9 @@ std::unique_ptr<QProcess> NamespaceDaemon::startFlood(const QStringList &argumen
   }
   flood->start(QStringLiteral("ip"), command + before + QStringList{binary} + arguments);
   EXPECT_TRUE(flood->waitForStarted(10000));
-  while (!flood->canReadLine() && flood->waitForReadyRead(20000)) {
+  // However long a busy machine takes to start its processes: until it
+  // says so, or ends (ctest's time-out bounds the test).
+  while (!flood->canReadLine() && flood->waitForReadyRead(-1)) {
   }
   EXPECT_EQ(flood->readLine().trimmed(), QByteArray("flooding")) << flood->readAllStandardError().toStdString();
   return flood;

@@ -1,5 +1,5 @@
 // The forwarder's cap on clients' queries: a query let in keeps its slot
-// (never given up for another), the rest is turned away at once, so that no
+// (never given up for another), the rest waits or is turned away, so that no
 // domain, source or parent zone holds the slots the others need and new
 // domains never take those kept for domains the upstream answers; and which
 // domain is turned away at once (what the packet path asks before handing a
@@ -11,12 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace sievegate_test {
@@ -25,13 +32,78 @@ namespace upstream_forwarder_test {
 using namespace vantry;
 using Kind = UpstreamForwarder::Outcome::Kind;
 
+// The door alone, with no room to wait in: what it lets in at once.
+UpstreamForwarder::Options doorAlone(std::size_t slots) {
+  UpstreamForwarder::Options o;
+  o.maxInFlight = slots;
+  o.waitingRoom = 0;
+  return o;
+}
+
+// An upstream that answers only when told: the queries it holds, in the
+// order they came.
+class HeldUpstream {
+ public:
+  HeldUpstream() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~HeldUpstream() { ::close(fd_); }
+  std::uint16_t port() const { return port_; }
+  // The first labels of the next `count` queries, in the order they came
+  // (fewer when the upstream waited 30 s for one).
+  std::vector<std::string> take(std::size_t count) {
+    std::vector<std::string> names;
+    while (names.size() < count) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 30000) != 1) break;
+      Held h;
+      h.query.resize(4096);
+      h.fromLength = sizeof h.from;
+      const ssize_t n = ::recvfrom(fd_, h.query.data(), h.query.size(), 0, reinterpret_cast<sockaddr *>(&h.from),
+                                   &h.fromLength);
+      if (n <= 13) continue;
+      h.query.resize(std::size_t(n));
+      names.emplace_back(reinterpret_cast<const char *>(h.query.data() + 13), h.query[12]);
+      held_.push_back(std::move(h));
+    }
+    return names;
+  }
+  // Answers every query it holds (NOERROR, no records).
+  void answerAll() {
+    for (Held &h : held_) {
+      h.query[2] |= 0x80;
+      h.query[3] = 0;
+      ::sendto(fd_, h.query.data(), h.query.size(), 0, reinterpret_cast<sockaddr *>(&h.from), h.fromLength);
+    }
+    held_.clear();
+  }
+
+ private:
+  struct Held {
+    Bytes query;
+    sockaddr_storage from{};
+    socklen_t fromLength = 0;
+  };
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+  std::vector<Held> held_;
+};
+
 class ForwarderCap : public ::testing::Test {
  protected:
   void SetUp() override { upstream_.setSilentSuffix("flood.example"); }
 
   void ask(UpstreamForwarder &forwarder, const std::string &name, const std::string &domain,
-           const std::string &source = {}) {
-    forwarder.query(upstream_.address(), upstream_.port(), dnsQuery(name), std::chrono::seconds(60),
+           const std::string &source = {}, std::uint16_t port = 0,
+           std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    forwarder.query(upstream_.address(), port ? port : upstream_.port(), dnsQuery(name), timeout,
                     [this, name](UpstreamForwarder::Outcome outcome) {
                       std::lock_guard lock(mutex_);
                       outcomes_[name] = outcome.kind;
@@ -108,7 +180,7 @@ TEST_F(ForwarderCap, AQueryLetInKeepsItsSlotAndTheRestIsTurnedAwayAtOnce) {
       std::lock_guard lock(mutex_);
       outcomes_.clear();
     }
-    UpstreamForwarder forwarder(UpstreamForwarder::Options{0, 16});
+    UpstreamForwarder forwarder(doorAlone(16));
     const int sentBefore = upstream_.queries();
     ask(forwarder, "www.good.example", "good.example");
     ASSERT_EQ(outcomeOf("www.good.example"), Kind::answered);
@@ -149,7 +221,7 @@ TEST_F(ForwarderCap, OneDomainNeverHoldsMoreThanAQuarterOfTheSlots) {
 // flooding owners stay held at the line.
 TEST_F(ForwarderCap, AnOwnerWithALookupWaitingIsNotHeldAtTheLineOfManyFloodingOwners) {
   // 64 slots: new domains have 16 and may borrow 24 of the others' (40).
-  UpstreamForwarder forwarder(UpstreamForwarder::Options{0, 64});
+  UpstreamForwarder forwarder(doorAlone(64));
   int n = 0;
   // Each never answered, in a domain and zone of its own.
   auto flood = [&](const std::string &owner) {
@@ -192,7 +264,7 @@ TEST_F(ForwarderCap, AnAnsweredOwnerWithALookupWaitingGoesOnAmongHundredsOfFlood
       std::lock_guard lock(mutex_);
       outcomes_.clear();
     }
-    UpstreamForwarder forwarder;
+    UpstreamForwarder forwarder(doorAlone(UpstreamForwarder::kDefaultMaxInFlight));
     int asked = 0;
     auto flood = [&](const std::string &owner) {
       const std::string i = std::to_string(asked++);
@@ -227,6 +299,114 @@ TEST_F(ForwarderCap, AnAnsweredOwnerWithALookupWaitingGoesOnAmongHundredsOfFlood
     refused = forwarder.refusals();
     EXPECT_EQ(refused["uid 9"], 1u) << "only the fifth is turned away";
   }
+}
+
+}  // namespace upstream_forwarder_test
+}  // namespace sievegate_test
+
+namespace sievegate_test {
+namespace upstream_forwarder_test {
+
+// What the door does not let in waits, in order, and goes in as slots come
+// free: one sender's burst with nobody else asking is answered whole. It
+// is given up only for another sender's query that needs its place in the
+// room (the sender with the most waiting gives up its latest) or when its
+// own time-out passes; either counts as a refusal. 16 slots: one sender
+// holds 5 of new domains, and 4 may wait (a room of 4).
+TEST_F(ForwarderCap, PastItsShareAQueryWaitsInOrderUntilAnotherSenderNeedsTheRoom) {
+  struct Case {
+    std::string what;
+    int burst, others;  // from s1, then from s2
+    int shortLived;     // of the burst, the last ones have a 300 ms time-out
+    std::vector<std::string> sentFirst, sentLater;  // as the upstream gets them
+    std::set<std::string> turnedAway;
+  };
+  const std::vector<Case> cases = {
+      {"one sender alone", 9, 0, 0, {"a0", "a1", "a2", "a3", "a4"}, {"a5", "a6", "a7", "a8"}, {}},
+      {"another sender needs the room", 9, 5, 0, {"a0", "a1", "a2", "a3", "a4", "b0", "b1", "b2"},
+       {"a5", "a6", "b3", "b4"}, {"a7", "a8"}},
+      {"its time-out passes while it waits", 7, 0, 2, {"a0", "a1", "a2", "a3", "a4"}, {}, {"a5", "a6"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lock(mutex_);
+      outcomes_.clear();
+    }
+    HeldUpstream held;
+    UpstreamForwarder::Options options{0, 16};
+    options.waitingRoom = 4;
+    UpstreamForwarder forwarder(options);
+    auto names = [](const std::string &prefix, int count) {
+      std::vector<std::string> out;
+      for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
+      return out;
+    };
+    const auto burst = names("a", c.burst), others = names("b", c.others);
+    for (std::size_t i = 0; i < burst.size(); ++i)
+      ask(forwarder, burst[i] + ".flood.example", "d" + burst[i] + ".t" + burst[i], "s1", held.port(),
+          int(i) >= c.burst - c.shortLived ? std::chrono::milliseconds(300) : std::chrono::seconds(60));
+    for (const std::string &n : others) ask(forwarder, n + ".flood.example", "d" + n + ".t" + n, "s2", held.port());
+    for (const std::string &n : c.turnedAway) EXPECT_EQ(outcomeOf(n + ".flood.example"), Kind::overloaded) << n;
+    // Decided in turn: once a sender holding none is sent on, so is all that may go.
+    ask(forwarder, "end.flood.example", "end.example", "s3", held.port());
+    auto expected = c.sentFirst;
+    expected.push_back("end");
+    EXPECT_EQ(held.take(expected.size()), expected);
+    EXPECT_EQ(outcomeCount(), c.turnedAway.size()) << "a query waiting was turned away";
+    held.answerAll();
+    // Each sender's in order (how they interleave follows the answers' arrival).
+    auto bySender = [](const std::vector<std::string> &sent) {
+      std::map<char, std::vector<std::string>> out;
+      for (const std::string &n : sent) out[n[0]].push_back(n);
+      return out;
+    };
+    EXPECT_EQ(bySender(held.take(c.sentLater.size())), bySender(c.sentLater));
+    held.answerAll();
+    for (const auto &list : {burst, others})
+      for (const std::string &n : list)
+        EXPECT_EQ(outcomeOf(n + ".flood.example"), c.turnedAway.count(n) ? Kind::overloaded : Kind::answered) << n;
+    auto refusals = forwarder.refusals();
+    const std::map<std::string, std::uint64_t> refused =
+        c.turnedAway.empty() ? std::map<std::string, std::uint64_t>{}
+                             : std::map<std::string, std::uint64_t>{{"s1", c.turnedAway.size()}};
+    EXPECT_EQ(refusals, refused);
+  }
+}
+
+}  // namespace upstream_forwarder_test
+}  // namespace sievegate_test
+
+namespace sievegate_test {
+namespace upstream_forwarder_test {
+
+// Among many senders, each holding under a quarter of its class, what is
+// past a sender's share is turned away at once: the room would only hold
+// their refusals back (and cost the thread a place each) while slots it
+// could take are what the others ask for. 16 slots, eight senders asking
+// two names each in turn, then a ninth.
+TEST_F(ForwarderCap, AmongManySendersWhatIsPastAShareIsTurnedAwayAtOnce) {
+  HeldUpstream held;
+  UpstreamForwarder forwarder(UpstreamForwarder::Options{0, 16});
+  for (int round = 0; round < 2; ++round)
+    for (int s = 1; s <= 8; ++s) {
+      const std::string n = "s" + std::to_string(s) + "q" + std::to_string(round);
+      ask(forwarder, n + ".flood.example", "d" + n + ".t" + n, "s" + std::to_string(s), held.port());
+    }
+  ask(forwarder, "end.flood.example", "end.example", "s9", held.port());
+  std::vector<std::string> expected;
+  for (int s = 1; s <= 8; ++s) expected.push_back("s" + std::to_string(s) + "q0");
+  expected.push_back("end");
+  EXPECT_EQ(held.take(expected.size()), expected);
+  std::map<std::string, std::uint64_t> refused;
+  for (int s = 1; s <= 8; ++s) {
+    EXPECT_EQ(outcomeOf("s" + std::to_string(s) + "q1.flood.example"), Kind::overloaded) << "s" << s;
+    refused["s" + std::to_string(s)] = 1;
+  }
+  EXPECT_EQ(outcomeCount(), 8u) << "the first of each sender was turned away or is waiting";
+  EXPECT_EQ(forwarder.refusals(), refused);
+  held.answerAll();
+  for (int s = 1; s <= 8; ++s) EXPECT_EQ(outcomeOf("s" + std::to_string(s) + "q0.flood.example"), Kind::answered);
 }
 
 }  // namespace upstream_forwarder_test

@@ -5,14 +5,15 @@
 //   sievegate-local-flood MODE [--rate Q] [--ports P] [--connections C]
 //                         [--uids N --first-uid U [--heavy H --weight W]]
 //                         [--socket-uids N --first-uid U]
-//                         [--suffix S] [--seconds T] [--names FILE]
+//                         [--suffix S] [--seconds T] [--names FILE] [--slow 1]
 //
 // MODE: fresh (each datagram from a socket of its own, closed right after
 // it is sent), ports (P sockets in turn), tcp (C connections, each asking
-// again as soon as its reply comes). With --uids, N processes each take one
+// again as soon as its reply comes; with --slow 1, each sends a query's first
+// byte, and every 2 s its rest and the next one's first byte). With --uids, N processes each take one
 // uid from U on and share the rate and the connections (the first H of them,
 // with --heavy, each asking W times as fast as the others); with --socket-uids
-// one process makes its P sockets for each of N uids from U on (its
+// one process makes its P sockets (tcp: C connections) for each of N uids from U on (its
 // file-system uid set to each in turn, as a container's runtime may). With --names, the
 // queries ask the names of FILE in turn (the first word of each line, as
 // dnsperf reads them; each process of --uids its own lines of them) instead
@@ -52,6 +53,7 @@ struct Settings {
   double weight = 1;
   unsigned firstUid = 0;
   std::string suffix = "silent";
+  bool slow = false;
   int seconds = 60;
   std::vector<std::string> names;
   // Which of the names this process asks: every `stride`th from `offset`.
@@ -86,6 +88,13 @@ std::string nameFor(const Settings &s, long i, unsigned who) {
   return "n.d" + n + ".t" + n + s.suffix;
 }
 
+// This process's new sockets are uid's from here on (its file-system uid).
+bool ownsNewSockets(unsigned uid) {
+  // setfsuid answers with the uid before: asked twice, the second tells whether the first took.
+  ::setfsuid(uid);
+  return ::setfsuid(uid) == int(uid);
+}
+
 bool stopped(const std::atomic<bool> &stop, Clock::time_point end) { return stop.load() || Clock::now() >= end; }
 
 long floodUdp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Clock::time_point end,
@@ -95,8 +104,7 @@ long floodUdp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Cl
   if (s.mode == "ports")
     for (int k = 0; k < std::max(1, s.socketUids); ++k) {
       const unsigned uid = s.firstUid + unsigned(k);
-      // setfsuid answers with the uid before: asked twice, the second tells whether the first took.
-      if (s.socketUids > 0 && (::setfsuid(uid), ::setfsuid(uid) != int(uid))) return -1;
+      if (s.socketUids > 0 && !ownsNewSockets(uid)) return -1;
       for (int i = 0; i < s.ports; ++i) {
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) fds.push_back(fd);
@@ -131,45 +139,78 @@ long floodUdp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Cl
   return sent;
 }
 
+// A blocking connection to the daemon (sends give up after 2 s); -1 when it did not open.
+int connectTo(const sockaddr_in &to) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const timeval limit{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 long floodTcp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Clock::time_point end,
               const std::function<void()> &ready) {
   const sockaddr_in to = server();
   struct Held {
     int fd = -1;
     std::size_t got = 0;
+    std::vector<std::uint8_t> rest;  // --slow: the part of its query not yet sent
+    unsigned uid = 0;                 // with --socket-uids: its socket's owner
   };
   std::vector<Held> held;
   long sent = 0;
+  // A query whole, or with --slow its first byte now and the rest at the next round.
   auto ask = [&](Held &h) {
     auto q = query(nameFor(s, sent, who), std::uint16_t(sent));
     q.insert(q.begin(), {std::uint8_t(q.size() >> 8), std::uint8_t(q.size())});
-    if (::send(h.fd, q.data(), q.size(), MSG_NOSIGNAL) == ssize_t(q.size())) ++sent;
+    const std::size_t now = s.slow ? 1 : q.size();
+    if (::send(h.fd, q.data(), now, MSG_NOSIGNAL) == ssize_t(now)) ++sent;
+    h.rest.assign(q.begin() + std::ptrdiff_t(now), q.end());
     h.got = 0;
   };
-  for (int i = 0; i < s.connections && !stopped(stop, end); ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const timeval limit{2, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0) {
-      ::close(fd);
-      continue;
-    }
-    held.push_back({fd});
-    ask(held.back());
+  for (int k = 0; k < std::max(1, s.socketUids); ++k) {
+    const unsigned uid = s.firstUid + unsigned(k);
+    if (s.socketUids > 0 && !ownsNewSockets(uid)) return -1;
+    for (int i = 0; i < s.connections && !stopped(stop, end); ++i)
+      if (const int fd = connectTo(to); fd >= 0) {
+        held.push_back({fd, 0, {}, uid});
+        ask(held.back());
+      }
   }
+  if (s.socketUids > 0) ::setfsuid(::getuid());
   std::vector<pollfd> polls;
   for (const Held &h : held) polls.push_back({h.fd, POLLIN, 0});
   ready();
+  auto round = Clock::now();
   while (!stopped(stop, end)) {
+    if (s.slow && Clock::now() - round >= std::chrono::seconds(2)) {
+      // The rest of each query, then the first byte of the next: each
+      // connection always holds part of a query.
+      round = Clock::now();
+      for (Held &h : held) {
+        if (!h.rest.empty()) ::send(h.fd, h.rest.data(), h.rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ask(h);
+      }
+    }
     if (::poll(polls.data(), polls.size(), 100) <= 0) continue;
     for (std::size_t i = 0; i < polls.size(); ++i) {
-      if (!(polls[i].revents & POLLIN)) continue;
+      if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       std::uint8_t buffer[4096];
       const ssize_t n = ::recv(held[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (s.slow && (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))) {
+        // Reset to make room: --slow connects again, as the same owner.
+        ::close(held[i].fd);
+        if (s.socketUids > 0) ownsNewSockets(held[i].uid);
+        held[i].fd = polls[i].fd = connectTo(to);
+        if (s.socketUids > 0) ::setfsuid(::getuid());
+        if (held[i].fd >= 0) ask(held[i]);
+        continue;
+      }
       if (n <= 0) continue;
       // Any reply (a SERVFAIL after the upstream's time-out) and it asks again.
       held[i].got += std::size_t(n);
-      ask(held[i]);
+      if (!s.slow) ask(held[i]);
     }
   }
   for (const Held &h : held) ::close(h.fd);
@@ -208,6 +249,7 @@ int main(int argc, char **argv) {
     else if (key == "--socket-uids") s.socketUids = std::atoi(value.c_str());
     else if (key == "--first-uid") s.firstUid = unsigned(std::strtoul(value.c_str(), nullptr, 10));
     else if (key == "--suffix") s.suffix = value;
+    else if (key == "--slow") s.slow = value == "1";
     else if (key == "--seconds") s.seconds = std::atoi(value.c_str());
     else if (key == "--names") {
       std::ifstream in(value);
