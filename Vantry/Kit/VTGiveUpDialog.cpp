@@ -6,6 +6,7 @@
 #include "Kit/VTPalette.h"
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/InputModifiers.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -100,7 +101,9 @@ ui::View VTGiveUpDialog::body(ui::Context &ctx) const {
   const ui::View buttonRow =
       ui::HStack(ui::VerticalAlignment::center(), 10.0,
                  {dialogButton(QStringLiteral("Cancel"), titleInk(), palette::parchment(), cancel,
-                               QStringLiteral("give-up-cancel")),
+                               QStringLiteral("give-up-cancel"))
+                      // The dialog is drawn over its page, not presented: Escape reaches it only so.
+                      .keyboardShortcut(ui::KeyboardShortcut::cancelAction()),
                   confirmButton.disabled(!matches)})
           .animation(ui::Animation::easeInOut(0.2), matches);
 

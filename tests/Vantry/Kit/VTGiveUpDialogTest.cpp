@@ -129,6 +129,17 @@ TEST_F(GiveUpDialogTest, CancelNeverActsAndReopeningStartsEmpty) {
   EXPECT_TRUE(h.find("give-up-confirm").isEnabled());
 }
 
+// Escape is Cancel, also while the field has the keyboard (it has from the start).
+TEST_F(GiveUpDialogTest, EscapeCancelsWhileTheFieldHasTheKeyboard) {
+  auto &h = host();
+  h.type(QStringLiteral("I want to give up"));
+  h.key(Qt::Key_Escape);
+  h.advance(0.5);
+  EXPECT_EQ(*actions, 0);
+  EXPECT_FALSE(showing->get());
+  EXPECT_FALSE(dialogShown());
+}
+
 TEST_F(GiveUpDialogTest, OwnerClearingTheBindingDismissesWithoutAction) {
   auto &h = host();
   h.type(QStringLiteral("I want to give up"));
