@@ -115,8 +115,9 @@ std::optional<TutorialStep> currentStepOn(const TutorialController &tutorial, bo
 
 // The step's layers filling the given size; Escape closes the bubble as Skip
 // does, the way a desktop's popovers close.
-// A step that covers the whole window (no spotlight to act through) is read
-// alone, as a dialog is: what it covers takes no clicks and is not on screen.
+// A step that takes every click in the window (no spotlight to act through, or
+// one shown only to look at) is read alone, as a dialog is: what it covers takes
+// no clicks and is not on screen.
 ui::View layerOf(ui::Views layers, QSizeF size, const std::optional<QRectF> &spot, bool covers) {
   const ui::View stack = ui::onExitCommand(ui::ZStack(ui::Alignment::topLeading(), std::move(layers)),
                                            [] { TutorialController::shared().finish(); });
@@ -153,7 +154,9 @@ ui::View stepLayer(const ui::GeometryProxy &g, ui::State<double> captionHeight, 
   }
   if (spot) layers.push_back(ring(*spot, step->corner, *pulse));
   layers.push_back(placedCard(*step, spot, size.height(), captionHeight));
-  return layerOf(std::move(layers), size, spot, !spot).onAppear([pulse] { pulse = true; });
+  // Only a step waiting for its spotlit control lets anything under it take a click.
+  const bool covers = !spot || step->advance == TutorialStep::Advance::tapAnywhere;
+  return layerOf(std::move(layers), size, spot, covers).onAppear([pulse] { pulse = true; });
 }
 
 // The page's own layer: the card of a step that leaves the page usable, low

@@ -4,6 +4,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
+#include "support/AccessibleElements.h"
 #include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
@@ -217,16 +218,7 @@ TEST(VTGiveUpDialog, DevScreenOpensWithTheDialogUp) {
 TEST(VTGiveUpDialog, WhatTheDialogCoversIsNotReadAsShowing) {
   ui::testing::Harness h(VTGiveUpDialogDevScreen(), {480, 700});
   h.advance(0.5);
-  const auto inTree = [&h](const char *id) {
-    bool found = false;
-    std::function<void(const ui::AccessibilityTreeNode &)> walk = [&](const ui::AccessibilityTreeNode &n) {
-      found = found || n.element.identifier == QLatin1String(id);
-      for (const auto &c : n.children) walk(c);
-    };
-    h.update();
-    walk(ui::accessibilityTree(h.host()));
-    return found;
-  };
+  const auto inTree = [&h](const char *id) { return inAccessibilityTree(h, id); };
   EXPECT_TRUE(inTree("give-up-confirm"));
   EXPECT_TRUE(inTree("give-up-field"));
   EXPECT_FALSE(inTree("give-up-dev-show")) << "the button under the scrim";

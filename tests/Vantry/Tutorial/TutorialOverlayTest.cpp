@@ -194,6 +194,28 @@ TEST_F(OverlayTest, ATapTargetLetsOnlyTheSpotlightThrough) {
   EXPECT_TRUE(tutorial().isLessonFinished(QStringLiteral("intro")));
 }
 
+// A step that takes every click (the window's "Click anywhere") is read alone,
+// with or without a spotlight: the spotlit control under it takes no click, so
+// it is not on screen for a reader either. A step waiting for that control
+// leaves it in the tree.
+TEST_F(OverlayTest, WhatAClickAnywhereStepCoversIsNotReadAsShowing) {
+  const AnchoredPage page;
+  ui::testing::Harness h(page, {430, 900});
+  const auto inTree = [&h](const char *id) { return inAccessibilityTree(h, id); };
+  tutorial().start({stepOf(Advance::tapTarget), stepOf(Advance::tapAnywhere), stepOf(Advance::tapAnywhere, "nowhere")});
+  h.advance(0.5);
+  EXPECT_TRUE(inTree("open-button")) << "waited for";
+  h.tap(h.find("open-button"));
+  h.advance(0.5);
+  ASSERT_EQ(tutorial().index(), 1);
+  EXPECT_TRUE(inTree("tutorial-card"));
+  EXPECT_FALSE(inTree("open-button")) << "spotlit under a click-anywhere step";
+  h.tap(h.find("tutorial-card").center());
+  h.advance(0.5);
+  ASSERT_EQ(tutorial().index(), 2);
+  EXPECT_FALSE(inTree("open-button")) << "under a click-anywhere step without a spotlight";
+}
+
 // A step waiting for the anchored button goes on however the button is
 // pressed: with the pointer, with Space or Return where it has the focus, or
 // through a screen reader's Press. The button runs once, and the run moves
