@@ -140,6 +140,9 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
 
   const auto stepper = [&](const char *symbol, qint64 by, const char *id) {
     const bool allowed = canStepContractRate(rate, by);
+    // The symbol alone names nothing a screen reader can say.
+    const QString name = (by < 0 ? QStringLiteral("Lower the amount by ") : QStringLiteral("Raise the amount by ")) +
+                         contractMoneyText(by < 0 ? -by : by);
     return ui::Button([stepBy, by] { stepBy(by); },
                       ui::Image::system(QString::fromLatin1(symbol))
                           .font(ui::Font::system(20, ui::Font::Weight::semibold))
@@ -148,6 +151,7 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
                           .background(ui::Circle().fill(colorFromHex(u"D6CFB8"))))
         .buttonStyle(VTHapticButtonStyle::plainTap())
         .disabled(!allowed)
+        .accessibilityLabel(name)
         .accessibilityIdentifier(QString::fromLatin1(id));
   };
 

@@ -24,6 +24,14 @@ class ContractAmountStepTest : public ::testing::Test {
   }
 };
 
+// A screen reader names the two steppers by what they do, not as two bare buttons.
+TEST_F(ContractAmountStepTest, TheSteppersSayWhatTheyDo) {
+  auto draft = std::make_shared<ContractDraft>();
+  ui::testing::Harness h(screen(draft), {430, 760});
+  EXPECT_EQ(h.find(QStringLiteral("contract-draft-rate-down")).label(), QStringLiteral("Lower the amount by $10"));
+  EXPECT_EQ(h.find(QStringLiteral("contract-draft-rate-up")).label(), QStringLiteral("Raise the amount by $10"));
+}
+
 TEST_F(ContractAmountStepTest, StepperStaysWithinBounds) {
   auto draft = std::make_shared<ContractDraft>();
   ui::testing::Harness h(screen(draft), {430, 760});
