@@ -145,6 +145,11 @@ TEST_F(SupplementPagesTest, ThePickerOffersTheTwelveKnownNamesThenTheUsersOwn) {
   EXPECT_TRUE(selected(h, QStringLiteral("supplement-option-Creatine")));
   EXPECT_TRUE(selected(h, QStringLiteral("supplement-option-Ashwagandha")));
   EXPECT_FALSE(selected(h, QStringLiteral("supplement-option-Magnesium")));
+  // Many may be chosen, each by its tick box: check boxes to a screen reader, not buttons.
+  for (const char *id : {"supplement-option-Creatine", "supplement-option-Magnesium"}) {
+    EXPECT_TRUE(h.find(QString::fromLatin1(id)).hasTrait(ui::AccessibilityTrait::toggle)) << id;
+    EXPECT_FALSE(h.find(QString::fromLatin1(id)).hasTrait(ui::AccessibilityTrait::button)) << id;
+  }
   EXPECT_TRUE(matchesReference(h, "supplement-picker"));
 }
 
