@@ -1,6 +1,8 @@
 // A million characters pasted into the focused text field of a screen (a log
 // pasted into a composer): the key, the pass and the paint that show it. The
-// field is emptied again between iterations, untimed.
+// field is emptied again between iterations, untimed, and each iteration's
+// text differs from the last in its first character: a field keeps the layouts
+// of texts it has shown, and a person's paste is of a text it has not.
 #pragma once
 
 #include "BenchFrames.h"
@@ -23,7 +25,8 @@ inline void millionCharacterPaste(benchmark::State &state, ui::Host &host, QSize
   FrameSurface surface(host, size, double(state.range(0)), clear);
   host.update();
   surface.paint();
-  QGuiApplication::clipboard()->setText(QStringLiteral("word ").repeated(kPastedCharacters / 5) + QLatin1Char('!'));
+  QString pasted = QStringLiteral("word ").repeated(kPastedCharacters / 5) + QLatin1Char('!');
+  int iteration = 0;
   const auto press = [&host](int key, Qt::KeyboardModifiers modifiers) {
     host.keyPress(QKeyEvent(QEvent::KeyPress, key, modifiers));
     host.update();
@@ -31,6 +34,10 @@ inline void millionCharacterPaste(benchmark::State &state, ui::Host &host, QSize
   const std::uint64_t shapingsBefore = ui::textFieldShapings();
   const std::uint64_t charactersBefore = ui::textFieldShapedCharacters();
   for (auto _ : state) {
+    state.PauseTiming();
+    pasted[0] = QChar(u'a' + iteration++ % 26);
+    QGuiApplication::clipboard()->setText(pasted);
+    state.ResumeTiming();
     press(Qt::Key_V, Qt::ControlModifier);
     surface.paint();
     state.PauseTiming();

@@ -17,7 +17,7 @@
 # figure by under 0.2 %), and dnsperf sends from one client, evenly paced,
 # so two queries seldom share a read (with four, a run had 1.5 % more or
 # fewer such reads than the next, 0.45 % of the figure). Goal: at most
-# 2,000 per answer.
+# 1,500 per answer (the null responder's figure printed beside it).
 #
 #   sudo [taskset -c CORE] bench/sievegate_instructions.sh [build folder]
 # (scripts/bench gives its build folder: the daemon and the null responder are built there.)

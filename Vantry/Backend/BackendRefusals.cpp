@@ -28,10 +28,27 @@ constexpr std::array kBounds{
     Bound{"friend_contract_exceptions_reason_bound", "The reason for a day off", 4000},
     Bound{"friends_user_nickname_bound", "A nickname", 200},
     Bound{"friends_friend_nickname_bound", "A nickname", 200},
+    Bound{"habits_config_value_bound", "A habit's goal", kBackendTextLimit},
+    Bound{"habits_template_name_bound", "A habit's name", kBackendTextLimit},
+    Bound{"habits_location_name_bound", "A place's name", kBackendTextLimit},
 };
 constexpr int kDefaultTextBound = kBackendTextLimit;
 
 QString count(int n) { return QLocale(QLocale::English).toString(n); }
+
+// Amounts and lists the backend bounds, by the check that bounds them
+// ("<table>_<column>_range" or "_size"), as a sentence.
+struct Check {
+  const char *check;
+  const char *sentence;
+};
+constexpr std::array kChecks{
+    Check{"habits_step_goal_range", "A step goal is at most 1,000,000 steps a day."},
+    Check{"habits_streak_range", "A streak counts at most 100,000 days."},
+    Check{"habits_today_water_ml_range", "A day's water is at most 100,000 ml."},
+    Check{"habits_places_size", "A habit keeps at most 100 places."},
+    Check{"habits_supplements_taken_size", "A habit keeps at most 200 supplements."},
+};
 
 // A message's own sentences, by what the backend's functions raise.
 struct Raised {
@@ -53,6 +70,8 @@ constexpr std::array kRaised{
 };
 
 QString boundSentence(const QString &message) {
+  for (const Check &c : kChecks)
+    if (message.contains(QLatin1String(c.check))) return QString::fromUtf8(c.sentence);
   for (const Bound &b : kBounds)
     if (message.contains(QLatin1String(b.check)))
       return QStringLiteral("%1 keeps at most %2 characters. Shorten it and try again.")
@@ -62,6 +81,8 @@ QString boundSentence(const QString &message) {
         .arg(count(kDefaultTextBound));
   if (message.contains(QLatin1String("_range")))
     return QStringLiteral("That value is outside what the server accepts.");
+  if (message.contains(QLatin1String("_size\"")) || message.endsWith(QLatin1String("_size")))
+    return QStringLiteral("That's more than the server keeps. Make it smaller and try again.");
   if (message.contains(QLatin1String("rows at once")))
     return QStringLiteral("That's more at once than the server takes. Send fewer and try again.");
   return QStringLiteral("The server refused this: it breaks one of its rules.");

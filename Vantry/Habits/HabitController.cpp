@@ -123,11 +123,12 @@ void HabitController::assignHabits(std::vector<UserHabit> list) { habits.setIfCh
 
 void HabitController::pushHabits(std::vector<UserHabit> list) {
   if (!isSignedIn()) return;
-  auto push = [](std::vector<UserHabit> habits, std::weak_ptr<bool> alive) -> QCoro::Task<> {
+  // The controller comes as an argument: a coroutine lambda's captures die with the lambda.
+  auto push = [](HabitController *self, std::vector<UserHabit> habits, std::weak_ptr<bool> alive) -> QCoro::Task<> {
     for (size_t i = 0; i < habits.size() && !alive.expired(); ++i)
-      co_await SupabaseHabitService::shared().updateHabit(habits[i]);
+      co_await self->sendRowWrite(RowWrite::update, habits[i]);
   };
-  platform::detach(push(std::move(list), alive_));
+  platform::detach(push(this, std::move(list), alive_));
 }
 
 // --- load, save, guests and sign-out ---
@@ -350,11 +351,11 @@ QCoro::Task<> HabitController::runServerSync() {
   }
   if (ok) applyServerHabits(*server, toCreate, toUpdate);
   for (size_t i = 0; ok && i < toCreate.size(); ++i) {
-    co_await SupabaseHabitService::shared().createHabit(toCreate[i]);
+    co_await sendRowWrite(RowWrite::create, toCreate[i]);
     ok = !alive.expired();
   }
   for (size_t i = 0; ok && i < toUpdate.size(); ++i) {
-    co_await SupabaseHabitService::shared().updateHabit(toUpdate[i]);
+    co_await sendRowWrite(RowWrite::update, toUpdate[i]);
     ok = !alive.expired();
   }
   if (ok) {
@@ -427,6 +428,33 @@ void HabitController::mergeTodayProgress(UserHabit &merged, const UserHabit &ser
   merged.fillSupplementsTakenFromCompletion();
 }
 
+void HabitController::takeServerRow(UserHabit &merged, const UserHabit &server) {
+  namespace d = habit_controller_detail;
+  merged.icon = server.icon;
+  merged.color = server.color;
+  merged.configValue = server.configValue;
+  merged.stepGoal = server.stepGoal;
+  merged.isCompletedToday = server.isCompletedToday;
+  merged.streak = server.streak;
+  merged.lastCompletedDate = server.lastCompletedDate;
+  if (!server.locations.empty()) merged.locations = server.locations;
+  const VerificationMethod &sm = server.verificationMethod;
+  if (merged.verificationMethods.size() > 1) {
+    const bool known = std::any_of(merged.verificationMethods.begin(), merged.verificationMethods.end(),
+                                   [&sm](const VerificationMethod &v) { return d::sameMethod(v, sm); });
+    if (!known) {
+      std::vector<VerificationMethod> list{sm};
+      list.insert(list.end(), merged.verificationMethods.begin(), merged.verificationMethods.end());
+      merged.verificationMethods = uniqueVerificationMethodsByType(list);
+      merged.verificationMethod = merged.verificationMethods.front();
+    }
+  } else if (!d::sameMethod(merged.verificationMethod, sm)) {
+    merged.verificationMethod = sm;
+    merged.verificationMethods = {sm};
+  }
+  mergeTodayProgress(merged, server);
+}
+
 HabitController::MergeResult HabitController::mergeServerHabits(
     const std::vector<UserHabit> &local, const std::vector<UserHabit> &server,
     const std::map<QString, platform::Date> &completedToday) {
@@ -452,29 +480,7 @@ HabitController::MergeResult HabitController::mergeServerHabits(
     if (!serverWins) {
       result.toUpdate.push_back(m);
     } else {
-      m.icon = s->icon;
-      m.color = s->color;
-      m.configValue = s->configValue;
-      m.stepGoal = s->stepGoal;
-      m.isCompletedToday = s->isCompletedToday;
-      m.streak = s->streak;
-      m.lastCompletedDate = s->lastCompletedDate;
-      if (!s->locations.empty()) m.locations = s->locations;
-      const VerificationMethod &sm = s->verificationMethod;
-      if (m.verificationMethods.size() > 1) {
-        const bool known = std::any_of(m.verificationMethods.begin(), m.verificationMethods.end(),
-                                       [&sm](const VerificationMethod &v) { return d::sameMethod(v, sm); });
-        if (!known) {
-          std::vector<VerificationMethod> list{sm};
-          list.insert(list.end(), m.verificationMethods.begin(), m.verificationMethods.end());
-          m.verificationMethods = uniqueVerificationMethodsByType(list);
-          m.verificationMethod = m.verificationMethods.front();
-        }
-      } else if (!d::sameMethod(m.verificationMethod, sm)) {
-        m.verificationMethod = sm;
-        m.verificationMethods = {sm};
-      }
-      mergeTodayProgress(m, *s);
+      takeServerRow(m, *s);
       if (!m.isCompletedToday && !isSupplementHabitName(m.templateName)) {
         std::optional<platform::Date> completedAt;
         for (const auto &id : {l.id, s->id}) {

@@ -9,8 +9,11 @@
 //
 // Contract: one process-wide instance on the main thread. File access runs
 // synchronously on the local store's queue. Backend pushes are tasks started
-// after the local save that nobody awaits; their failures stay in the habit
-// service's error text and the next server sync reconciles. An operation that
+// after the local save that nobody awaits; an update the backend did not
+// answer stays in the habit service's error text and leaves the habit not
+// sent (syncedWithServer false), so the next server sync sends it again. A push the backend refused is not sent again: the habit takes
+// the backend's row back at once (or goes, when the backend holds none) and
+// the refusal is told in words (lastWriteRefusal, and the installed hook). An operation that
 // takes a habit id acts on the first habit with that id (an absent id matching
 // an absent id) and does nothing when there is none.
 #pragma once
@@ -63,6 +66,22 @@ class HabitController : public platform::ObservableObject {
   platform::Published<bool> isScanningBestWindow{this, false};
   platform::Published<bool> isWatchingProtein{this, false};
 
+  // A write of a habit row the backend refused, as the person hears of it.
+  struct WriteRefusal {
+    std::optional<QUuid> habitId;
+    // "Your change to Diet wasn't saved", "Diet wasn't added", …
+    QString headline;
+    // The backend's refusal in words.
+    QString reason;
+    // What the habit shows now ("Diet shows what the server keeps."; empty when nothing changed here).
+    QString shown;
+    bool operator==(const WriteRefusal &) const = default;
+  };
+  platform::Published<std::optional<WriteRefusal>> lastWriteRefusal{this};
+  // Who tells the person (the shell's error banner); installed at start-up.
+  using WriteRefusalHook = std::function<void(const WriteRefusal &)>;
+  static void installWriteRefusalHook(WriteRefusalHook hook);
+
   const std::vector<HabitTemplate> templates;
   const QString habitsKey = QStringLiteral("userHabits");
   const int maxVerificationAttemptsPerHabit = 100;
@@ -107,6 +126,16 @@ class HabitController : public platform::ObservableObject {
                                        const std::map<QString, platform::Date> &completedToday);
   static bool localHabitIsNewer(const UserHabit &local, const UserHabit &server);
   static void mergeTodayProgress(UserHabit &merged, const UserHabit &server);
+  // The fields a habit row carries, taken from the server's copy `server`.
+  static void takeServerRow(UserHabit &merged, const UserHabit &server);
+
+  // One write of a habit row (HabitControllerRefusals.cpp): sent, and when the
+  // backend refuses it, the habit shows what the backend holds and the
+  // refusal is told.
+  enum class RowWrite { create, update, remove };
+  QCoro::Task<> sendRowWrite(RowWrite write, UserHabit habit);
+  // Started and left to run, for pushes nobody awaits.
+  void pushRowWrite(RowWrite write, const UserHabit &habit);
 
   // --- single habits (HabitControllerEdits.cpp) ---
   void addHabit(const UserHabit &habit);

@@ -136,8 +136,7 @@ bool HabitController::hasHabitForTemplate(const HabitTemplate &templ) const {
 }
 
 void HabitController::pushHabitUpdate(const UserHabit &habit) {
-  if (!isSignedIn()) return;
-  platform::detach(SupabaseHabitService::shared().updateHabit(habit));
+  pushRowWrite(RowWrite::update, habit);
 }
 
 void HabitController::recordCompletionDay(const UserHabit &habit, platform::Date date) {

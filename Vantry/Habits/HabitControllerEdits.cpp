@@ -4,7 +4,6 @@
 #include "BuiltInHabitTemplates.h"
 #include "HabitKinds.h"
 
-#include "Habits/SupabaseHabitService.h"
 #include "Filter/NetworkFilterController.h"
 
 #include "platform/core/Async.h"
@@ -25,7 +24,7 @@ void HabitController::addHabit(const UserHabit &habit) {
   habits.modify([&copy](std::vector<UserHabit> &list) { list.push_back(copy); });
   sortHabitsByCategory();
   saveHabits();
-  if (isSignedIn()) platform::detach(SupabaseHabitService::shared().createHabit(copy));
+  pushRowWrite(RowWrite::create, copy);
   if (copy.usesVerificationType(VerificationType::stepCount)) checkStepGoal(copy);
   updateLiveStepListening();
   if (copy.usesVerificationType(VerificationType::water)) updateWaterWatching();
@@ -48,7 +47,7 @@ void HabitController::updateHabit(const UserHabit &habit) {
   }
   habits.modify([&copy, i = *index](std::vector<UserHabit> &list) { list[i] = copy; });
   saveHabits();
-  if (isSignedIn()) platform::detach(SupabaseHabitService::shared().updateHabit(copy));
+  pushRowWrite(RowWrite::update, copy);
   if (copy.usesVerificationType(VerificationType::stepCount)) checkStepGoal(copy);
   updateLiveStepListening();
   if (copy.usesVerificationType(VerificationType::water)) updateWaterWatching();
@@ -60,7 +59,7 @@ void HabitController::deleteHabit(const UserHabit &habit) {
     std::erase_if(list, [&habit](const UserHabit &h) { return h.id == habit.id; });
   });
   saveHabits();
-  if (isSignedIn()) platform::detach(SupabaseHabitService::shared().deleteHabit(habit));
+  pushRowWrite(RowWrite::remove, habit);
   // Deleting the tech-use habit takes the network filter's configuration with it.
   if (isTechUseHabitOrTemplate(habit.templateName)) platform::detach(NetworkFilterController::shared().remove());
 }

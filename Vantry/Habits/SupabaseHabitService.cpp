@@ -1,6 +1,7 @@
 #include "SupabaseHabitService.h"
 
 #include "Account/AuthManager.h"
+#include "Backend/BackendRefusals.h"
 #include "Backend/BackendSettings.h"
 #include "Habits/SupabaseHabit.h"
 #include "Backend/TransportError.h"
@@ -78,8 +79,8 @@ QCoro::Task<std::vector<std::pair<QByteArray, QByteArray>>> SupabaseHabitService
   co_return headers;
 }
 
-QCoro::Task<platform::Result<QByteArray>> SupabaseHabitService::send(QByteArray method, QString path,
-                                                                     QueryItems query, QByteArray body) {
+QCoro::Task<platform::HttpResponse> SupabaseHabitService::exchange(QByteArray method, QString path, QueryItems query,
+                                                                   QByteArray body) {
   platform::HttpRequest request;
   request.method = method;
   request.url = method == "POST" ? QUrl(supabaseURL + QStringLiteral("/rest/v1/") + path)
@@ -87,13 +88,52 @@ QCoro::Task<platform::Result<QByteArray>> SupabaseHabitService::send(QByteArray 
   request.timeoutMs = 60000;
   request.headers = co_await requestHeaders();
   if (method == "POST" || method == "PATCH") request.body = body;
-  const platform::HttpResponse reply = co_await platform::HttpClient::shared().send(std::move(request));
+  co_return co_await platform::HttpClient::shared().send(std::move(request));
+}
+
+QCoro::Task<platform::Result<QByteArray>> SupabaseHabitService::send(QByteArray method, QString path,
+                                                                     QueryItems query, QByteArray body) {
+  const platform::HttpResponse reply = co_await exchange(method, std::move(path), std::move(query), std::move(body));
   if (reply.isTransportError()) co_return transportError(reply);
   // No expired-token check here: a refused token fails like any other status.
   if (reply.status > 399)
     co_return platform::Error(QStringLiteral("SupabaseHabitService"), -1,
                               QString::fromLatin1(method) + QStringLiteral(" failed"));
   co_return reply.body;
+}
+
+HabitWriteOutcome SupabaseHabitService::outcomeOf(const platform::HttpResponse &reply, const QByteArray &method,
+                                                  const QString &failure) {
+  using Kind = HabitWriteOutcome::Kind;
+  HabitWriteOutcome out;
+  if (reply.isTransportError()) {
+    out.kind = Kind::failed;
+    errorMessage.set(failure + transportError(reply).description);
+    return out;
+  }
+  if (reply.status > 399) {
+    // A server fault, a token to refresh, a time-out or a throttle may pass; any
+    // other answer judged the row itself.
+    const int status = reply.status;
+    if (status >= 500 || status == 401 || status == 408 || status == 429) {
+      out.kind = Kind::failed;
+      errorMessage.set(failure + QString::fromLatin1(method) + QStringLiteral(" failed"));
+      return out;
+    }
+    out.kind = Kind::refused;
+    out.sentence = backendRefusalSentence(reply.body).value_or(QStringLiteral("The server refused this."));
+    errorMessage.set(failure + out.sentence);
+    return out;
+  }
+  // An update asks for the rows it changed: an empty list changed none.
+  if (method == "PATCH") {
+    const auto parsed = platform::json::parse(reply.body);
+    if (parsed && parsed->isArray() && parsed->array().isEmpty()) {
+      out.kind = Kind::noRow;
+      out.sentence = *backendRefusalSentence(R"({"code":"PGRST116"})");
+    }
+  }
+  return out;
 }
 
 QCoro::Task<platform::Result<QByteArray>> SupabaseHabitService::get(QString path, QueryItems query) {
@@ -149,32 +189,49 @@ QCoro::Task<std::optional<std::vector<UserHabit>>> SupabaseHabitService::fetchHa
   co_return habits;
 }
 
-QCoro::Task<> SupabaseHabitService::createHabit(UserHabit habit) {
+QCoro::Task<HabitWriteOutcome> SupabaseHabitService::createHabit(UserHabit habit) {
   const std::optional<QString> user = supabase_habit_service_detail::userId();
-  if (!user) co_return;
+  if (!user) co_return HabitWriteOutcome{HabitWriteOutcome::Kind::notSent, {}};
   const QUuid rowId = habit.id.value_or(QUuid::createUuid());
   const SupabaseHabit row = SupabaseHabit::fromHabit(habit, rowId, *user, platform::Date::now());
-  const platform::Result<QByteArray> r =
-      co_await post(QStringLiteral("habits"), platform::json::compact(row.toJson()));
-  if (!r.ok()) errorMessage.set(QStringLiteral("Failed to save habit: ") + r.error().description);
+  const platform::HttpResponse reply =
+      co_await exchange("POST", QStringLiteral("habits"), {}, platform::json::compact(row.toJson()));
+  co_return outcomeOf(reply, "POST", QStringLiteral("Failed to save habit: "));
 }
 
-QCoro::Task<> SupabaseHabitService::updateHabit(UserHabit habit) {
+QCoro::Task<HabitWriteOutcome> SupabaseHabitService::updateHabit(UserHabit habit) {
   const std::optional<QString> user = supabase_habit_service_detail::userId();
-  if (!user || !habit.id) co_return;
+  if (!user || !habit.id) co_return HabitWriteOutcome{HabitWriteOutcome::Kind::notSent, {}};
   const SupabaseHabit row = SupabaseHabit::fromHabit(habit, *habit.id, *user, platform::Date::now());
-  const platform::Result<void> r = co_await patch(QStringLiteral("habits"),
-                                                  supabase_habit_service_detail::rowFilter(*habit.id, *user),
-                                                  platform::json::compact(row.toJson()));
-  if (!r.ok()) errorMessage.set(QStringLiteral("Failed to update habit: ") + r.error().description);
+  const platform::HttpResponse reply =
+      co_await exchange("PATCH", QStringLiteral("habits"), supabase_habit_service_detail::rowFilter(*habit.id, *user),
+                        platform::json::compact(row.toJson()));
+  co_return outcomeOf(reply, "PATCH", QStringLiteral("Failed to update habit: "));
 }
 
-QCoro::Task<> SupabaseHabitService::deleteHabit(UserHabit habit) {
+QCoro::Task<HabitWriteOutcome> SupabaseHabitService::deleteHabit(UserHabit habit) {
   const std::optional<QString> user = supabase_habit_service_detail::userId();
-  if (!user || !habit.id) co_return;
-  const platform::Result<void> r =
-      co_await remove(QStringLiteral("habits"), supabase_habit_service_detail::rowFilter(*habit.id, *user));
-  if (!r.ok()) errorMessage.set(QStringLiteral("Failed to delete habit: ") + r.error().description);
+  if (!user || !habit.id) co_return HabitWriteOutcome{HabitWriteOutcome::Kind::notSent, {}};
+  const platform::HttpResponse reply = co_await exchange(
+      "DELETE", QStringLiteral("habits"), supabase_habit_service_detail::rowFilter(*habit.id, *user), {});
+  co_return outcomeOf(reply, "DELETE", QStringLiteral("Failed to delete habit: "));
+}
+
+QCoro::Task<platform::Result<std::optional<UserHabit>>> SupabaseHabitService::fetchHabit(QUuid habitId) {
+  const std::optional<QString> user = supabase_habit_service_detail::userId();
+  if (!user) co_return std::optional<UserHabit>();
+  const platform::Result<QByteArray> reply =
+      co_await get(QStringLiteral("habits"), supabase_habit_service_detail::rowFilter(habitId, *user));
+  if (!reply.ok()) co_return reply.error();
+  const auto parsed = platform::json::parse(reply.value());
+  if (!parsed || !parsed->isArray())
+    co_return platform::Error(QStringLiteral("SupabaseHabitService"), -1,
+                              QStringLiteral("The data couldn't be read because it isn't in the correct format."));
+  if (parsed->array().isEmpty()) co_return std::optional<UserHabit>();
+  QString error;
+  const auto row = SupabaseHabit::fromJson(parsed->array().first(), &error);
+  if (!row) co_return platform::Error(QStringLiteral("SupabaseHabitService"), -1, error);
+  co_return std::optional<UserHabit>(row->asUserHabit());
 }
 
 }  // namespace vantry

@@ -2,7 +2,10 @@
 // create, update and delete one. It has its own, simpler copy of the REST
 // transport: the same headers and time-out, but no expired-token refresh and
 // fixed error sentences ("GET failed", …). It never fails towards its callers:
-// a failure only sets the published errorMessage. Main thread only.
+// a failure sets the published errorMessage, and a write says what became of
+// it: kept, refused by the backend's rules (with the refusal in words), or not
+// answered (network, time-out, a server fault), which a later push may mend.
+// Main thread only.
 #pragma once
 
 #include "Backend/PostgrestQuery.h"
@@ -19,6 +22,26 @@
 
 namespace vantry {
 
+// What became of one write of a habit row.
+struct HabitWriteOutcome {
+  enum class Kind {
+    kept,
+    // The backend judged the row and said no (a bound, a check, a row rule, a
+    // key): sending it again gets the same answer.
+    refused,
+    // An update that changed no row: the row is gone, never got there, or is
+    // another account's (the row rules hide it).
+    noRow,
+    // Not answered, a server fault, or a token to refresh: worth another try.
+    failed,
+    // Nothing was sent (signed out, or a habit without id).
+    notSent,
+  };
+  Kind kind = Kind::kept;
+  // refused and noRow: the backend's answer as a sentence.
+  QString sentence;
+};
+
 class SupabaseHabitService : public platform::ObservableObject {
  public:
   static SupabaseHabitService &shared();
@@ -31,9 +54,12 @@ class SupabaseHabitService : public platform::ObservableObject {
 
   // The user's habits in server order; none when signed out or on failure.
   QCoro::Task<std::optional<std::vector<UserHabit>>> fetchHabits();
-  QCoro::Task<> createHabit(UserHabit habit);
-  QCoro::Task<> updateHabit(UserHabit habit);
-  QCoro::Task<> deleteHabit(UserHabit habit);
+  QCoro::Task<HabitWriteOutcome> createHabit(UserHabit habit);
+  QCoro::Task<HabitWriteOutcome> updateHabit(UserHabit habit);
+  QCoro::Task<HabitWriteOutcome> deleteHabit(UserHabit habit);
+  // The user's own row of this habit as the backend holds it now: none when
+  // there is none; an error when the backend did not answer.
+  QCoro::Task<platform::Result<std::optional<UserHabit>>> fetchHabit(QUuid habitId);
 
   // The transport.
   QCoro::Task<platform::Result<QByteArray>> get(QString path, QueryItems query);
@@ -45,6 +71,9 @@ class SupabaseHabitService : public platform::ObservableObject {
  private:
   SupabaseHabitService();
   QCoro::Task<platform::Result<QByteArray>> send(QByteArray method, QString path, QueryItems query, QByteArray body);
+  QCoro::Task<platform::HttpResponse> exchange(QByteArray method, QString path, QueryItems query, QByteArray body);
+  // A write's answer, with errorMessage set from `failure` when it was not kept.
+  HabitWriteOutcome outcomeOf(const platform::HttpResponse &reply, const QByteArray &method, const QString &failure);
 };
 
 }  // namespace vantry

@@ -6,7 +6,7 @@
 #include "Kit/VTPalette.h"
 
 #include "platform/ui/Animation.h"
-#include "platform/ui/InputModifiers.h"
+#include "platform/ui/Interaction.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -101,9 +101,7 @@ ui::View VTGiveUpDialog::body(ui::Context &ctx) const {
   const ui::View buttonRow =
       ui::HStack(ui::VerticalAlignment::center(), 10.0,
                  {dialogButton(QStringLiteral("Cancel"), titleInk(), palette::parchment(), cancel,
-                               QStringLiteral("give-up-cancel"))
-                      // The dialog is drawn over its page, not presented: Escape reaches it only so.
-                      .keyboardShortcut(ui::KeyboardShortcut::cancelAction()),
+                               QStringLiteral("give-up-cancel")),
                   confirmButton.disabled(!matches)})
           .animation(ui::Animation::easeInOut(0.2), matches);
 
@@ -115,8 +113,12 @@ ui::View VTGiveUpDialog::body(ui::Context &ctx) const {
                             .shadow(ui::Color::black().opacity(0.18), 24, 0, 12)
                             .padding(ui::Edges::horizontal(), 28);
 
-  // Read alone, as a dialog is: the page under the scrim takes no clicks.
-  return ui::ZStack(ui::Alignment::center(), {ui::Color::black().opacity(0.3).ignoresSafeArea(), card})
+  // Read alone, as a dialog is: the page under the scrim takes no clicks. Escape
+  // is Cancel: the dialog is drawn over the page, not presented, so the window's
+  // own Escape does not reach it.
+  return ui::onExitCommand(ui::ZStack(ui::Alignment::center(),
+                                      {ui::Color::black().opacity(0.3).ignoresSafeArea(), card}),
+                           cancel)
       .accessibilityAddTraits(ui::AccessibilityTrait::isModal)
       .environmentColorScheme(ui::ColorScheme::light)
       .onAppear([typing] { typing.set(true); });

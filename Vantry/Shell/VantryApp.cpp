@@ -13,6 +13,7 @@
 #include "Shell/MicrophoneQuestion.h"
 #include "Shell/QABackendChecks.h"
 #include "Shell/QASmokeChecks.h"
+#include "Shell/HabitRefusalNotice.h"
 #include "Shell/OpenUrlNotice.h"
 #include "Shell/StoreNotices.h"
 #include "Shell/QAUIChecks.h"
@@ -71,6 +72,7 @@ void VantryApp::init(const LaunchSwitches &switches) {
   platform::DocumentStore::tidyFolders(platform::Paths::appFolders());
   StoreNotices::install();
   OpenUrlNotice::install();
+  HabitRefusalNotice::install();
   // Before the centre delivers what came due while the app was closed: alarm
   // snooze and stop, pokes and the other families are routed from the start.
   AppNotificationCoordinator::install();

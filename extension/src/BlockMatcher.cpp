@@ -258,40 +258,58 @@ BlockMatcher::BlockMatcher(std::shared_ptr<const DomainSuffixSet> blocked,
     : blocked_(blocked ? std::move(blocked) : bmd::emptySet()),
       allowed_(allowed ? std::move(allowed) : bmd::emptySet()) {}
 
-BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
-  Decision d;
+// The decision as the rule that made it and where in the name the matching
+// part starts (npos: none; an allowed entry that overrode a block: rule none,
+// `allowedAt` where it matched). Inline in both callers: the packet path's
+// wants only the verdict, and keeps it in registers.
+__attribute__((always_inline)) inline BlockMatcher::Decision::Rule BlockMatcher::ruleFor(const NormalizedName &name,
+                                                                                        std::size_t &matchedAt,
+                                                                                        std::size_t &allowedAt) const {
+  using Rule = Decision::Rule;
+  constexpr std::size_t none = std::string_view::npos;
+  matchedAt = allowedAt = none;
   // A name the batch found absent from the blocked list and that no mandatory
   // host can match: decided before anything else is looked at.
   const DomainSuffixSet &mandatory = *mandatory_;
   if (name.hasSuffixes && name.absentFrom && name.absentFrom == blocked_->serial() &&
       (name.unblocked || !mandatory.mayMatch(name.suffixes)))
-    return d;
+    return Rule::none;
   const std::string_view text = name.text();
-  if (text.empty()) return d;
+  if (text.empty()) return Rule::none;
   // One walk over the name's suffixes serves all three sets.
   DomainSuffixSet::Suffixes computed;
   if (!name.hasSuffixes) DomainSuffixSet::suffixesOf(text, computed);
   const DomainSuffixSet::Suffixes &suffixes = name.hasSuffixes ? name.suffixes : computed;
   // The small sets (the mandatory table, most allowed lists) rule most names
   // out from one word.
-  if (auto m = !name.noMandatory && mandatory.mayMatch(suffixes) ? mandatory.match(text, suffixes, name.ipLiteral)
-                                                                  : std::nullopt) {
-    d.blocked = true;
-    d.rule = Decision::Rule::mandatory;
-    d.matched = *m;
-    return d;
+  if (!name.noMandatory && mandatory.mayMatch(suffixes)) {
+    matchedAt = mandatory.matchStart(text, suffixes, name.ipLiteral);
+    if (matchedAt != none) return Rule::mandatory;
   }
-  if (name.absentFrom && name.absentFrom == blocked_->serial()) return d;
-  const std::size_t blockedAt = blocked_->matchStart(text, suffixes, name.ipLiteral);
-  if (blockedAt == std::string_view::npos) return d;
-  if (auto allowedBy = allowed_->mayMatch(suffixes) ? allowed_->match(text, suffixes, name.ipLiteral) : std::nullopt) {
-    d.allowedBy = *allowedBy;
-    return d;
+  if (name.absentFrom && name.absentFrom == blocked_->serial()) return Rule::none;
+  matchedAt = blocked_->matchStart(text, suffixes, name.ipLiteral);
+  if (matchedAt == none) return Rule::none;
+  if (allowed_->mayMatch(suffixes)) {
+    allowedAt = allowed_->matchStart(text, suffixes, name.ipLiteral);
+    if (allowedAt != none) return Rule::none;
   }
-  d.blocked = true;
-  d.rule = Decision::Rule::blockList;
-  d.matched = text.substr(blockedAt);
+  return Rule::blockList;
+}
+
+BlockMatcher::Decision BlockMatcher::decide(const NormalizedName &name) const {
+  Decision d;
+  std::size_t matchedAt, allowedAt;
+  d.rule = ruleFor(name, matchedAt, allowedAt);
+  d.blocked = d.rule != Decision::Rule::none;
+  const std::string_view text = name.text();
+  if (d.blocked) d.matched = text.substr(matchedAt);
+  else if (allowedAt != std::string_view::npos) d.allowedBy = text.substr(allowedAt);
   return d;
+}
+
+bool BlockMatcher::decidesBlocked(const NormalizedName &name) const {
+  std::size_t matchedAt, allowedAt;
+  return ruleFor(name, matchedAt, allowedAt) != Decision::Rule::none;
 }
 
 void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, std::size_t count) {
@@ -324,6 +342,9 @@ void QueryBatch::prepare(const BlockMatcher &matcher, const ByteView *packets, s
     }
     if (k >= kAhead) candidates(k - kAhead);
   }
+  // A lone query's loads have nothing to overlap with: its stages would only
+  // walk its suffixes twice more, so the decision probes them once itself.
+  if (count == 1) return;
   for (std::size_t k = count > kAhead ? count - kAhead : 0; k < count; ++k) candidates(k);
 }
 

@@ -87,7 +87,7 @@ class BlockMatcher {
   // no call into the full decision.
   bool isBlocked(const NormalizedName &name) const {
     if (name.unblocked && name.absentFrom == blocked_->serial()) return false;
-    return decide(name).blocked;
+    return decidesBlocked(name);
   }
   // The person's allowed names (suffix rule), whatever the blocked ones say.
   bool isAllowed(const NormalizedName &name) const {
@@ -106,6 +106,9 @@ class BlockMatcher {
 
  private:
   friend struct QueryBatch;
+  Decision::Rule ruleFor(const NormalizedName &name, std::size_t &matchedAt, std::size_t &allowedAt) const;
+  // decide(name).blocked, without building the decision.
+  bool decidesBlocked(const NormalizedName &name) const;
   std::shared_ptr<const DomainSuffixSet> blocked_;
   std::shared_ptr<const DomainSuffixSet> allowed_;
   const DomainSuffixSet *mandatory_ = &mandatoryBlockedSet();

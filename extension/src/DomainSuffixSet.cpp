@@ -296,6 +296,14 @@ void DomainSuffixSet::build(const Names &names) {
   }
 }
 
+// (Inline in the probes: a call cost as much as its two sums.)
+__attribute__((always_inline)) inline std::size_t DomainSuffixSet::offsetOf(std::size_t g, std::size_t slot) const {
+  const Line &line = lines_.get()[g >> 1];
+  std::size_t at = line.base + ssd::lengthsBefore(lengthsOf(g), slot);
+  if (g & 1) at += ssd::lengthsBefore(line.slots[0][1], kGroupSlots);
+  return at;
+}
+
 __attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t hash, const char *text, std::size_t length) const {
   if (length >= kLongName) return probeLong(text, length);
   if (!(smallFilter_ & filterBit(hash))) return false;
@@ -312,13 +320,6 @@ __attribute__((always_inline)) inline bool DomainSuffixSet::probe(std::uint64_t 
     g = g + 1 == groups_ ? 0 : g + 1;
   }
   return false;
-}
-
-inline std::size_t DomainSuffixSet::offsetOf(std::size_t g, std::size_t slot) const {
-  const Line &line = lines_.get()[g >> 1];
-  std::size_t at = line.base + ssd::lengthsBefore(lengthsOf(g), slot);
-  if (g & 1) at += ssd::lengthsBefore(line.slots[0][1], kGroupSlots);
-  return at;
 }
 
 bool DomainSuffixSet::probeLong(const char *text, std::size_t length) const {

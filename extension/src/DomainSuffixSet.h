@@ -98,6 +98,7 @@ class DomainSuffixSet {
   // suffix can be a member (match() finds none), told from the bits of the
   // suffixes with a member's label count. Always true for a large set.
   bool mayMatch(const Suffixes &suffixes) const {
+    if (!count_) return false;  // (most allowed lists)
     if (quickFilter_ == ~0ull || !suffixes.complete || !suffixes.count) return count_ != 0;
     return quickTest().mayMatch(suffixes);
   }

@@ -373,6 +373,9 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool viewPlainQueryInline(Byte
   const std::size_t readable = n - nameStart;
   std::uint64_t separators = 0;
   std::size_t p = 0, labels = 0;
+  // Past this, the name is over 32 bytes or leaves no room for its zero byte,
+  // type and class (readable is at least 16): one test a label.
+  const std::size_t last = readable - 5 < 32 ? readable - 5 : 32;
   for (;;) {
     const std::size_t L = name[p];
     if (L == 0) break;
@@ -380,7 +383,7 @@ VANTRY_AVX2 inline __attribute__((always_inline)) bool viewPlainQueryInline(Byte
     scan.labelAt[labels++] = std::uint8_t(p);
     p += 1 + L;
     // (Every label of such a name is under 64 bytes and within the 32.)
-    if (p > 32 || p + 5 > readable) return false;
+    if (p > last) return false;
   }
   if (!labels || p + 5 > readable || !labelsUnambiguousWideInline(name, p, readable, &separators, &scan))
     return false;
@@ -925,10 +928,12 @@ __attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteV
   const std::size_t total = D + questionEnd;
   std::uint64_t counts;  // answer, authority and additional: none
   std::memcpy(&counts, q + D + 4, 8);
-  if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 65535) return 0;
+  // (A longer one, a name of more than 51 bytes, goes to the general writer:
+  // no library call here keeps this one from saving registers.)
+  if (counts != 0x0000000000000100ull || total > query.size() || total > out.size() || total > 96) return 0;
   std::uint8_t *r = out.data();
 #if defined(__SSE2__)
-  if (total <= 96) {
+  {
     // Overlapping 16-byte moves, all loaded before any is stored (a question
     // is at least 17 bytes: total >= 45), in registers rather than through
     // copies on the stack.
@@ -944,11 +949,10 @@ __attribute__((always_inline)) inline std::size_t writePlainIPv4ErrorReply(ByteV
     store(r + 16, a1);
     store(r + total - 32, b0);
     store(r + total - 16, b1);
-  } else
-#endif
-  {
-    std::memcpy(r, q, total);
   }
+#else
+  std::memcpy(r, q, total);
+#endif
   write16(r + 2, std::uint16_t(total));
   clearFragment(r);
   std::memcpy(r + 12, q + 16, 4);

@@ -151,7 +151,7 @@ namespace ppd = provider_packets_detail;
 struct PacketTunnelProvider::PacketBatch {
   struct Tally {
     platform::Date block;
-    std::string site;  // empty: the queries count, no site
+    std::string site;
     qint64 queries = 1;
   };
   struct Capture {
@@ -160,8 +160,10 @@ struct PacketTunnelProvider::PacketBatch {
   };
   platform::Date now;
   platform::Date block, blockEnd;  // the traffic block `now` lies in, kept from read to read
+  bool blockFull = false;          // it holds its 100 sites (set as the read begins)
   qint64 packets = 0;
-  std::vector<Tally> tallies;
+  std::vector<Tally> tallies;  // queries with a site
+  qint64 sitelessQueries = 0;  // the rest, all in `block`
   std::vector<Capture> captures;
   // The read's events: the first eventCount; the rest keep their strings' storage for the next read.
   std::vector<std::unique_ptr<DiagRecord>> events;
@@ -171,7 +173,9 @@ struct PacketTunnelProvider::PacketBatch {
   // from read to read and only grows.
   std::vector<std::uint8_t, ppd::UnfilledAllocator<std::uint8_t>> replies;
   std::size_t repliesEnd = 0;
+  // Where each reply lies: the first replyCount (the rest are kept from read to read).
   std::vector<std::pair<std::size_t, std::size_t>> replySpans;
+  std::size_t replyCount = 0;
   std::vector<std::shared_ptr<Attempt>> forwards;
   // Per packet of the read: where its query lies and its normalized name.
   QueryBatch queries;
@@ -193,25 +197,30 @@ struct PacketTunnelProvider::PacketBatch {
   }
 
   // Room for the next reply, of at most `size` bytes.
-  std::span<std::uint8_t> replyRoom(std::size_t size) {
-    if (replies.size() < repliesEnd + size) replies.resize(std::max(repliesEnd + size, 2 * replies.size()));
+  __attribute__((always_inline)) std::span<std::uint8_t> replyRoom(std::size_t size) {
+    if (replies.size() < repliesEnd + size) [[unlikely]] growReplies(repliesEnd + size);
     return {replies.data() + repliesEnd, size};
   }
-  // The first `length` bytes of the last room are the next reply.
-  void addReply(std::size_t length) {
-    replySpans.emplace_back(repliesEnd, length);
+  // The first `length` bytes of the last room are the next reply (inline: a
+  // read's replies seldom outgrow the spans kept from the reads before).
+  __attribute__((always_inline)) void addReply(std::size_t length) {
+    if (replyCount == replySpans.size()) [[unlikely]] growSpans();
+    replySpans[replyCount++] = {repliesEnd, length};
     repliesEnd += length;
   }
+  __attribute__((noinline)) void growReplies(std::size_t size) { replies.resize(std::max(size, 2 * replies.size())); }
+  __attribute__((noinline)) void growSpans() { replySpans.resize(std::max<std::size_t>(64, 2 * replySpans.size())); }
 
   __attribute__((noinline)) void addRecord() { events.push_back(std::make_unique<DiagRecord>()); }
 
   void clear() {
     packets = 0;
     tallies.clear();
+    sitelessQueries = 0;
     captures.clear();
     eventCount = 0;
     repliesEnd = 0;
-    replySpans.clear();
+    replyCount = 0;
     forwards.clear();
   }
 };
@@ -254,6 +263,7 @@ bool PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
     batch.block = FilterTrafficBlock::blockStart(batch.now);
     batch.blockEnd = batch.block.addingTimeInterval(FilterTrafficBlock::kBlockSeconds);
   }
+  batch.blockFull = qint64(batch.block.timeIntervalSince1970()) == fullSiteBlock_;
   {
     // The configuration in force, for this read's packets only.
     struct Read {
@@ -276,7 +286,10 @@ bool PacketTunnelProvider::readLoop(const std::vector<ByteView> &packets) {
     applyBatch(batch);
   }
   PacketFlow &flow = host_.packetFlow();
-  for (const auto &[offset, length] : batch.replySpans) flow.writePacket(ByteView(batch.replies.data() + offset, length));
+  for (std::size_t i = 0; i < batch.replyCount; ++i) {
+    const auto [offset, length] = batch.replySpans[i];
+    flow.writePacket(ByteView(batch.replies.data() + offset, length));
+  }
   for (auto &attempt : batch.forwards) forwardQuery(std::move(attempt));
   // The next read is requested by returning true: counted as armed all the same.
   readsArmed.fetch_add(1, std::memory_order_release);
@@ -356,7 +369,14 @@ void PacketTunnelProvider::handlePacket(ByteView packet, const std::optional<DNS
                                                          : DiagRecord::Deferred::nxdomain;
       r.wireNameLength = std::uint8_t(wireLength);
       r.packetSize = std::uint16_t(packet.size());
-      std::memcpy(r.wireName.data(), packet.data() + view->nameStart, wireLength);
+      const std::uint8_t *from = packet.data() + view->nameStart;
+      if (wireLength >= 16 && wireLength <= 32) {
+        // Two 16-byte moves that may overlap, not a library call (most names).
+        std::memcpy(r.wireName.data(), from, 16);
+        std::memcpy(r.wireName.data() + wireLength - 16, from + wireLength - 16, 16);
+      } else {
+        std::memcpy(r.wireName.data(), from, wireLength);
+      }
       return;
     }
     dnsQueryName(packet, *view, r.label);
@@ -452,23 +472,18 @@ __attribute__((always_inline)) inline PacketTunnelProvider::QueryDecision Packet
     const NormalizedName &n, const InstalledConfig &config, PacketBatch &batch) {
   // Every query counts for its block, blocked or not; its site only while
   // the block holds fewer than 100 (most of a flood's queries, once full).
-  {
-    std::string site;
-    if (qint64(batch.block.timeIntervalSince1970()) != fullSiteBlock_) {
-      site = siteOf(n.text(), n.ipLiteral);
-      if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
-          ppd::tallyExclusions().count(site))
-        site.clear();
-    }
-    // A run of queries without a site (a full block's) is one count.
-    if (site.empty() && !batch.tallies.empty() && batch.tallies.back().site.empty() &&
-        batch.tallies.back().block == batch.block) {
-      ++batch.tallies.back().queries;
+  // The read's queries without a site (a full block's) are one count.
+  if (batch.blockFull) {
+    ++batch.sitelessQueries;
+  } else {
+    std::string site = siteOf(n.text(), n.ipLiteral);
+    if (site.empty() || site.find('.') == std::string::npos || ppd::captureStoplist().count(site) ||
+        ppd::tallyExclusions().count(site)) {
+      ++batch.sitelessQueries;
     } else {
-      // Built in place: a flood's site-less count moves no string.
       PacketBatch::Tally &tally = batch.tallies.emplace_back();
       tally.block = batch.block;
-      if (!site.empty()) tally.site.swap(site);
+      tally.site.swap(site);
     }
   }
 
@@ -648,13 +663,16 @@ PacketTunnelProvider::AnswerScreen::Outcome PacketTunnelProvider::screenAnswer(c
 void PacketTunnelProvider::applyBatch(PacketBatch &batch) {
   if (diagTotalPackets == 0 && batch.packets > 0) log(QStringLiteral("FIRST packet reached the tunnel"));
   diagTotalPackets += batch.packets;
-  for (PacketBatch::Tally &t : batch.tallies) {
-    if (!lastQueryTally_ || lastQueryTallyBlock_ != t.block) {
-      lastQueryTally_ = &trafficQueryTally[t.block];
-      lastQueryTallyBlock_ = t.block;
+  const auto countQueries = [this](const platform::Date &block, qint64 queries) {
+    if (!lastQueryTally_ || lastQueryTallyBlock_ != block) {
+      lastQueryTally_ = &trafficQueryTally[block];
+      lastQueryTallyBlock_ = block;
     }
-    *lastQueryTally_ += t.queries;
-    if (t.site.empty()) continue;
+    *lastQueryTally_ += queries;
+  };
+  if (batch.sitelessQueries) countQueries(batch.block, batch.sitelessQueries);
+  for (PacketBatch::Tally &t : batch.tallies) {
+    countQueries(t.block, t.queries);
     auto &sites = trafficTally[t.block];
     if (sites.size() < 100) sites.insert(std::move(t.site));
     if (sites.size() >= 100) fullSiteBlock_ = qint64(t.block.timeIntervalSince1970());

@@ -1,7 +1,8 @@
 // A silent video that plays over and over, handing each decoded frame to its
-// owner as an image. Meant for backdrops: it has no audio output at all, so it
-// never makes a sound, and it never asks to keep the display awake.
-// Main thread only.
+// owner as an image, and telling it in the back end's words when the video
+// cannot be played (no media stack, a file that does not decode). Meant for
+// backdrops: it has no audio output at all, so it never makes a sound, and it
+// never asks to keep the display awake. Main thread only.
 #pragma once
 
 #include <QImage>
@@ -17,7 +18,8 @@ class LoopingVideoPlayer {
   // machine has a back end that decodes MP4 with H.264.
   static bool canPlay(const QUrl &url);
 
-  explicit LoopingVideoPlayer(std::function<void(const QImage &)> onFrame);
+  explicit LoopingVideoPlayer(std::function<void(const QImage &)> onFrame,
+                              std::function<void(const QString &)> onError = nullptr);
   ~LoopingVideoPlayer();
   LoopingVideoPlayer(const LoopingVideoPlayer &) = delete;
   LoopingVideoPlayer &operator=(const LoopingVideoPlayer &) = delete;

@@ -28,12 +28,13 @@ class Clip {
   virtual double seconds() const = 0;
 };
 
-// A silent video played over and over, each decoded frame handed on.
+// A silent video played over and over, each decoded frame handed on, and the
+// back end's words when it cannot play it.
 class VideoLoop {
  public:
   virtual ~VideoLoop() = default;
-  // A local file, or a bundled one as an open device named `url`.
-  virtual void setSource(const QUrl &url, QIODevice *bundled) = 0;
+  // A local file.
+  virtual void setSource(const QUrl &file) = 0;
   virtual bool isPlaying() const = 0;
   virtual void play() = 0;
   virtual void pause() = 0;
@@ -83,7 +84,8 @@ class Stack {
   virtual bool hasAudioOutput() = 0;
   virtual std::unique_ptr<Clip> clip(const QUrl &file, std::function<void(bool successfully)> finished) = 0;
   virtual bool decodesMp4H264() = 0;
-  virtual std::unique_ptr<VideoLoop> videoLoop(std::function<void(const QImage &)> onFrame) = 0;
+  virtual std::unique_ptr<VideoLoop> videoLoop(std::function<void(const QImage &)> onFrame,
+                                               std::function<void(const QString &)> onError) = 0;
   virtual std::unique_ptr<MovieDecoder> movieDecoder() = 0;
   // The preferred input by id, else the default one; null when there is none.
   // `failed` hears when the input stops with an error.

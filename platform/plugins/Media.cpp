@@ -82,18 +82,24 @@ class PlayerClip final : public Clip {
 
 class PlayerLoop final : public VideoLoop {
   std::function<void(const QImage &)> onFrame_;
+  std::function<void(const QString &)> onError_;
   QMediaPlayer player_;
   QVideoSink sink_;
 
  public:
-  explicit PlayerLoop(std::function<void(const QImage &)> onFrame) : onFrame_(std::move(onFrame)) {
+  PlayerLoop(std::function<void(const QImage &)> onFrame, std::function<void(const QString &)> onError)
+      : onFrame_(std::move(onFrame)), onError_(std::move(onError)) {
     player_.setVideoSink(&sink_);
     QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &sink_, [this](const QVideoFrame &frame) {
       if (onFrame_ && frame.isValid()) onFrame_(frame.toImage());
     });
-    QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_, [](QMediaPlayer::Error, const QString &message) {
-      logOnce(QStringLiteral("looping-video-error"), QStringLiteral("Backdrop video: ") + message);
-    });
+    QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
+                     [this](QMediaPlayer::Error error, const QString &message) {
+                       if (error == QMediaPlayer::NoError) return;
+                       logOnce(QStringLiteral("looping-video-error"),
+                               QStringLiteral("Backdrop video: ") + message);
+                       if (onError_) onError_(message);
+                     });
   }
   // Qt's GStreamer player keeps its decoder's pad signals connected until the
   // pipeline goes, and its video output (a child destroyed after the player)
@@ -102,15 +108,16 @@ class PlayerLoop final : public VideoLoop {
   // player is whole takes the decoder out of the pipeline first.
   ~PlayerLoop() override {
     QObject::disconnect(&sink_, nullptr, nullptr, nullptr);
+    QObject::disconnect(&player_, &QMediaPlayer::errorOccurred, nullptr, nullptr);
     onFrame_ = nullptr;
+    onError_ = nullptr;
     player_.stop();
     player_.setSource(QUrl());
     player_.setVideoSink(nullptr);
   }
-  void setSource(const QUrl &url, QIODevice *bundled) override {
+  void setSource(const QUrl &file) override {
     player_.setLoops(QMediaPlayer::Infinite);
-    if (bundled) player_.setSourceDevice(bundled, url);
-    else player_.setSource(url);
+    player_.setSource(file);
   }
   bool isPlaying() const override { return player_.playbackState() == QMediaPlayer::PlayingState; }
   void play() override { player_.play(); }
@@ -485,8 +492,9 @@ class QtStack final : public Stack {
     }();
     return decodes;
   }
-  std::unique_ptr<VideoLoop> videoLoop(std::function<void(const QImage &)> onFrame) override {
-    return std::make_unique<PlayerLoop>(std::move(onFrame));
+  std::unique_ptr<VideoLoop> videoLoop(std::function<void(const QImage &)> onFrame,
+                                       std::function<void(const QString &)> onError) override {
+    return std::make_unique<PlayerLoop>(std::move(onFrame), std::move(onError));
   }
   std::unique_ptr<MovieDecoder> movieDecoder() override { return std::make_unique<SeekingDecoder>(); }
   std::unique_ptr<Microphone> microphone(const std::optional<QByteArray> &preferred, int bufferBytes,

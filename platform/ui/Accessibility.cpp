@@ -79,6 +79,7 @@ AccessibleElement accessibleElement(const Node &node) {
       removed |= a->removeTraits;
       for (auto &act : a->actions) e.actions.push_back(act);
       if (!e.adjust && a->adjust) e.adjust = a->adjust;
+      if (!e.opening && a->opening) e.opening = a->opening;
     }
     if (n->prim) {
       if (dynamic_cast<const Text *>(n->prim.get())) e.traits |= std::uint32_t(AccessibilityTrait::staticText) & ~removed;
@@ -216,9 +217,21 @@ AccessibilityTreeNode accessibilityTree(Host &host) {
   };
   for (const auto &c : root.children) findModal(c);
   if (modal && !(root.children.size() == 1 && &root.children.front() == modal)) {
-    AccessibilityTreeNode alone = *modal;
-    root.children.clear();
-    root.children.push_back(std::move(alone));
+    // What it leaves open to the page beneath is read beside it.
+    std::vector<AccessibilityTreeNode> read{*modal};
+    if (modal->element.opening) {
+      const QRectF hole = modal->element.opening->translated(modal->frame.topLeft());
+      std::function<void(const AccessibilityTreeNode &)> keepOpen = [&](const AccessibilityTreeNode &n) {
+        if (&n == modal) return;
+        if (!n.frame.isEmpty() && hole.contains(n.frame)) {
+          read.push_back(n);
+          return;
+        }
+        for (const auto &c : n.children) keepOpen(c);
+      };
+      for (const auto &c : root.children) keepOpen(c);
+    }
+    root.children = std::move(read);
   }
   accessibility_tree_detail::sortByPriority(root.children);
   return root;

@@ -52,6 +52,8 @@ struct Accessibility {
   std::vector<std::pair<QString, std::function<void()>>> actions;
   std::optional<double> sortPriority;
   std::optional<std::function<void(int)>> adjust;  // +1 increment, -1 decrement
+  // What a modal element leaves open to the page beneath, in its own coordinates.
+  std::optional<QRectF> opening;
 };
 
 }  // namespace ui
@@ -74,6 +76,7 @@ struct AccessibleElement {
   std::vector<std::pair<QString, std::function<void()>>> actions;
   std::optional<std::function<void(int)>> adjust;
   double sortPriority = 0;
+  std::optional<QRectF> opening;  // in the element's own coordinates
 };
 
 AccessibleElement accessibleElement(const Node &node);

@@ -34,6 +34,9 @@ class AccessibilityModifiers {
   View accessibilityAction(const QString &name, std::function<void()> action) const;
   // What increment (+1) and decrement (-1) do for an adjustable element.
   View accessibilityAdjustableAction(std::function<void(int)> adjust) const;
+  // Of a modal element: the part of it, in its own coordinates, through which
+  // the page beneath stays in use (read, and reached by Tab) — none for none.
+  View accessibilityOpening(std::optional<QRectF> opening) const;
 
  private:
   View edit(std::function<void(Accessibility &)> f) const;

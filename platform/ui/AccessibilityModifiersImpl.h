@@ -79,4 +79,9 @@ View AccessibilityModifiers<Self>::accessibilityAdjustableAction(std::function<v
   return edit([adjust](Accessibility &a) { a.adjust = adjust; });
 }
 
+template <class Self>
+View AccessibilityModifiers<Self>::accessibilityOpening(std::optional<QRectF> opening) const {
+  return edit([opening](Accessibility &a) { a.opening = opening; });
+}
+
 }  // namespace ui

@@ -333,6 +333,31 @@ void collectFocusable(Node &n, std::vector<Node *> &out) {
   for (auto &c : n.children) collectFocusable(*c, out);
 }
 
+// The last element drawn in the tree marked modal (an overlay that takes every
+// click): the keyboard stays within it as a reader does.
+Node *modalWithin(Node &n) {
+  if (n.inactive) return nullptr;
+  Node *found = nullptr;
+  for (auto &c : n.children)
+    if (Node *m = modalWithin(*c)) found = m;
+  if (found) return found;
+  const Accessibility *a = n.attach ? n.attach->accessibility.get() : nullptr;
+  return a && (a->addTraits & std::uint32_t(AccessibilityTrait::isModal)) ? &n : nullptr;
+}
+
+QRectF globalFrame(const Node &n) { return n.globalTransform().mapRect(QRectF(QPointF(0, 0), shownSize(n))); }
+
+// Whether the keyboard reaches a node while `modal` is up: inside it, or
+// wholly within what it leaves open to the page beneath.
+bool reachableUnder(const Node *n, const Node &modal) {
+  for (const Node *p = n; p; p = p->parent)
+    if (p == &modal) return true;
+  const std::optional<QRectF> opening = accessibleElement(modal).opening;
+  if (!opening) return false;
+  const QRectF frame = globalFrame(*n);
+  return !frame.isEmpty() && opening->translated(globalFrame(modal).topLeft()).contains(frame);
+}
+
 // Reading order: lines from the top, each line from the left. A control joins
 // a line when its middle lies within the line's first control.
 void sortInReadingOrder(std::vector<Node *> &nodes) {
@@ -341,7 +366,7 @@ void sortInReadingOrder(std::vector<Node *> &nodes) {
     QRectF frame;
   };
   std::vector<Item> items;
-  for (Node *n : nodes) items.push_back({n, n->globalTransform().mapRect(QRectF(QPointF(0, 0), shownSize(*n)))});
+  for (Node *n : nodes) items.push_back({n, globalFrame(*n)});
   std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.frame.top() < b.frame.top(); });
   nodes.clear();
   for (size_t i = 0; i < items.size();) {
@@ -709,10 +734,13 @@ bool Host::keyPress(const QKeyEvent &e) {
   // pushed one, keeps its focus but takes no keys.
   Node *focusedNode = isInactive(impl.find(in.focused)) ? nullptr : impl.find(in.focused);
   if (focusedNode) {
-    const Node *top = focusedNode;
+    Node *top = focusedNode;
     while (top->parent) top = top->parent;
     const auto roots = rootsTopDown(impl);
     if (std::find(roots.begin(), roots.end(), top) == roots.end()) focusedNode = nullptr;
+    // Nor one that an overlay drawn over it in its own layer covers.
+    else if (Node *modal = modalWithin(*top); modal && !reachableUnder(focusedNode, *modal))
+      focusedNode = nullptr;
   }
   if (Node *f = focusedNode) {
     for (Node *n = f; n; n = n->parent) {
@@ -750,6 +778,10 @@ bool Host::keyPress(const QKeyEvent &e) {
     std::vector<Node *> order;
     for (Node *root : rootsTopDown(impl)) {
       collectFocusable(*root, order);
+      if (Node *modal = modalWithin(*root)) {
+        std::erase_if(order, [modal](Node *n) { return !reachableUnder(n, *modal); });
+        break;
+      }
       if (!order.empty()) break;
     }
     if (order.empty()) return false;

@@ -455,7 +455,9 @@ class LazyEngine {
       }
       from = lo;
     }
-    double y = from < g.rows ? r.starts[from] : 0;
+    // A window past every row (an offset from when the rows were estimated
+    // longer) walks none: the end stays where the rows put it, not at zero.
+    double y = from < g.rows ? r.starts[from] : r.starts[g.rows];
     size_t row = from;
     bool moved = false;
     for (; row < g.rows; ++row) {
@@ -473,8 +475,9 @@ class LazyEngine {
       r.starts[g.rows] = y;
       moved = true;
     }
-    // The rows after the walk move with it.
-    r.validUpTo = moved ? std::min(row + 1, g.rows) : g.rows;
+    // The rows after the walk move with it: the walk set the starts up to the
+    // row it stopped at, and the end is among what follows.
+    r.validUpTo = moved ? std::min(row, g.rows) : g.rows;
     if (moved) ++r.version;
     settleStarts(g, unmeasured);
     return r.starts;

@@ -312,23 +312,28 @@ TEST(BlockMatcher, AReadsBatchDecidesAsEachNameAlone) {
   }
   std::vector<ByteView> views(packets.begin(), packets.end());
   auto batch = std::make_unique<QueryBatch>();
-  int blocked = 0, decided = 0;
-  for (std::size_t at = 0; at < views.size(); at += QueryBatch::kSize) {
-    const std::size_t count = std::min(QueryBatch::kSize, views.size() - at);
-    batch->run(first, views.data() + at, count, [&](std::size_t k) {
-      const auto view = viewDNSQuery(views[at + k]);
-      ASSERT_EQ(batch->views[k].has_value(), view.has_value());
-      if (!batch->decidable(k)) return;
-      const NormalizedName alone = normalizeNameText(dnsQueryName(views[at + k], *view));
-      ASSERT_EQ(batch->names[k].text(), alone.text());
-      ASSERT_EQ(first.isBlocked(batch->names[k]), first.isBlocked(alone)) << alone.text();
-      ASSERT_EQ(second.isBlocked(batch->names[k]), second.isBlocked(alone)) << alone.text();
-      blocked += second.isBlocked(alone);
-      ++decided;
-    });
+  // Reads of one packet (decided without the stages), of a few, and full ones.
+  for (const std::size_t readSize : {std::size_t(1), std::size_t(3), QueryBatch::kSize}) {
+    SCOPED_TRACE("reads of " + std::to_string(readSize));
+    int blocked = 0, decided = 0;
+    for (std::size_t at = 0; at < views.size(); at += readSize) {
+      const std::size_t count = std::min(readSize, views.size() - at);
+      batch->run(first, views.data() + at, count, [&](std::size_t k) {
+        const auto view = viewDNSQuery(views[at + k]);
+        ASSERT_EQ(batch->views[k].has_value(), view.has_value());
+        if (!batch->decidable(k)) return;
+        const NormalizedName alone = normalizeNameText(dnsQueryName(views[at + k], *view));
+        ASSERT_EQ(batch->names[k].text(), alone.text());
+        ASSERT_EQ(first.isBlocked(batch->names[k]), first.isBlocked(alone)) << alone.text();
+        ASSERT_EQ(second.isBlocked(batch->names[k]), second.isBlocked(alone)) << alone.text();
+        ASSERT_EQ(first.decide(batch->names[k]).blocked, first.isBlocked(alone)) << alone.text();
+        blocked += second.isBlocked(alone);
+        ++decided;
+      });
+    }
+    EXPECT_GT(blocked, 150);
+    EXPECT_GT(decided - blocked, 150);
   }
-  EXPECT_GT(blocked, 150);
-  EXPECT_GT(decided - blocked, 150);
 }
 
 // An answer's alias names are decided by the last labels of long names, once

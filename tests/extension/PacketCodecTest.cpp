@@ -929,6 +929,21 @@ TEST(PacketCodec, TheWideNameScanAgreesWithTheChunkedOne) {
         EXPECT_EQ(wide.text, expected);
         EXPECT_EQ(wide.labels, std::size_t(std::count(expected.begin(), expected.end(), '.')));
       }
+  // Cut short anywhere (the name's zero byte, type or class missing, or the
+  // name itself), and with a label running past the end: the one pass
+  // reads no byte the general path would not and views the same.
+  for (const Case &c : cases) {
+    const Bytes whole = withDnsBytes(dnsQueryLabels(c.labels));
+    for (std::size_t size = 28 + 12; size <= whole.size(); ++size) {
+      SCOPED_TRACE(c.name + ", cut to " + std::to_string(size) + " bytes");
+      const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(size));
+      EXPECT_EQ(seen(cut, true), seen(cut, false));
+      if (size <= 28 + 12) continue;
+      Bytes overlong = cut;
+      overlong[28 + 12] = std::uint8_t(size - 28 - 12);  // the first label ends one byte past the packet
+      EXPECT_EQ(seen(overlong, true), seen(overlong, false));
+    }
+  }
   useWideNameScan(true);
 }
 

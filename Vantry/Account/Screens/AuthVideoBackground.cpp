@@ -58,14 +58,17 @@ ui::View AuthVideoBackground::body(ui::Context &ctx) const {
   } else if (platform::LoopingVideoPlayer::canPlay(video)) {
     url = video;
   }
-  const ui::View scene =
-      url ? ui::View(LoopingVideoLayer(*url, active))
-          : ui::View(ui::LinearGradient({ui::Color::rgb(0.05, 0.16, 0.10), ui::Color::rgb(0.02, 0.07, 0.05)},
-                                        ui::UnitPoint::top(), ui::UnitPoint::bottom()));
+  // The still gradient lies under the video: it shows until the first frame,
+  // while the window has never been active (a keyring prompt over it), and
+  // when the video fails.
+  const ui::View gradient =
+      ui::LinearGradient({ui::Color::rgb(0.05, 0.16, 0.10), ui::Color::rgb(0.02, 0.07, 0.05)},
+                         ui::UnitPoint::top(), ui::UnitPoint::bottom());
   const ui::Gradient darkening(std::vector<ui::Gradient::Stop>{{ui::Color::black().opacity(0.62), 0.0},
                                                                {ui::Color::black().opacity(0.34), 0.42},
                                                                {ui::Color::black().opacity(0.74), 1.0}});
-  return ui::ZStack({ui::Color::black(), scene,
+  return ui::ZStack({ui::Color::black(), gradient,
+                     ui::when(url.has_value(), [&] { return ui::View(LoopingVideoLayer(*url, active)); }),
                      ui::LinearGradient(darkening, ui::UnitPoint::top(), ui::UnitPoint::bottom())})
       .ignoresSafeArea()
       .accessibilityHidden(true);

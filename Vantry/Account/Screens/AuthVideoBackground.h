@@ -1,7 +1,7 @@
 // The full-window backdrop of the sign-in screens: a silent, looping plant
 // time-lapse under a darkening gradient, playing while the window is active.
-// Without the bundled video (or a decoder for it) a still dark-green gradient
-// takes its place.
+// Without the bundled video (or a decoder for it), until its first frame and
+// when it fails, a still dark-green gradient shows in its place.
 #pragma once
 
 #include <QUrl>

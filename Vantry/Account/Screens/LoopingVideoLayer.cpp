@@ -8,9 +8,14 @@
 namespace vantry {
 
 LoopingPlayerBox::LoopingPlayerBox()
-    : player_(
-          std::make_unique<platform::LoopingVideoPlayer>([this](const QImage &image) { frame.set(image); })) {
-}
+    : player_(std::make_unique<platform::LoopingVideoPlayer>(
+          [this](const QImage &image) {
+            if (!failed.get()) frame.set(image);
+          },
+          [this](const QString &) {
+            failed.set(true);
+            frame.set(QImage());
+          })) {}
 
 LoopingPlayerBox::~LoopingPlayerBox() = default;
 
@@ -33,7 +38,7 @@ ui::View LoopingVideoLayer::body(ui::Context &ctx) const {
   // resized window never shows the video's frame jumping.
   const ui::View picture =
       image.isNull() ? ui::View() : ui::View(ui::Image::fromQImage(image).resizable().scaledToFill());
-  return ui::ZStack({ui::Color::black(), picture})
+  return ui::ZStack({ui::Color::clear(), picture})
       .frameMax()
       .clipped()
       .onChange(

@@ -1,6 +1,7 @@
 // A looping, muted video filling its space (cropping what overflows), played
 // while isPlaying holds. The player is made and prepared once per view and
-// paused when the view goes away.
+// paused when the view goes away. Until its first frame, and for good once the
+// video fails, it draws nothing: what lies under it shows.
 #pragma once
 
 #include <QImage>
@@ -24,6 +25,8 @@ class LoopingPlayerBox : public platform::ObservableObject {
   ~LoopingPlayerBox() override;
 
   platform::Published<QImage> frame{this};
+  // The video could not be played; its frames are gone.
+  platform::Published<bool> failed{this, false};
 
   // Sets up looping once.
   void prepare(const QUrl &url);

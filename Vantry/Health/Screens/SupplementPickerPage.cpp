@@ -43,7 +43,7 @@ ui::View checkBox(bool selected, const ui::Color &accent) {
 
 ui::View option(const QString &name, bool selected, const ui::Color &accent, std::function<void()> toggle) {
   const ui::RoundedRectangle shape(12);
-  // A tick box of many: a check box to a screen reader, checked once chosen.
+  // Many of many: each choice is a check box to a screen reader, checked once chosen.
   std::uint32_t traits = std::uint32_t(ui::AccessibilityTrait::toggle);
   if (selected) traits |= std::uint32_t(ui::AccessibilityTrait::selected);
   return ui::HStack(ui::VerticalAlignment::center(), 12.0,

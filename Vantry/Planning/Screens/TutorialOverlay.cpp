@@ -60,7 +60,20 @@ ui::View footer(const TutorialStep &step, bool hasSpotlight, int index, int coun
   const ui::Font small = ui::Font::footnote().weight(ui::Font::Weight::semibold);
   ui::View trailing = ui::EmptyView();
   if (step.advance == Advance::tapAnywhere) {
-    trailing = ui::Text(QStringLiteral("Click anywhere")).font(small).foregroundStyle(green());
+    // The keyboard's click anywhere: Tab reaches it beside Skip, Space or Return moves on.
+    const std::function<bool()> next = [] {
+      advanceOnTap();
+      return true;
+    };
+    trailing = ui::Text(QStringLiteral("Click anywhere"))
+                   .font(small)
+                   .foregroundStyle(green())
+                   .focusable(true)
+                   .onKeyPress(Qt::Key_Space, next)
+                   .onKeyPress(Qt::Key_Return, next)
+                   .accessibilityAddTraits(ui::AccessibilityTrait::button)
+                   .accessibilityAction(QStringLiteral("Next"), [next] { next(); })
+                   .accessibilityIdentifier(QStringLiteral("tutorial-next"));
   } else if (step.advance == Advance::tapTarget && !hasSpotlight) {
     trailing = ui::Button([] { TutorialController::shared().next(); },
                           ui::Text(QStringLiteral("Continue")).font(small).foregroundStyle(green()))
@@ -115,14 +128,16 @@ std::optional<TutorialStep> currentStepOn(const TutorialController &tutorial, bo
 
 // The step's layers filling the given size; Escape closes the bubble as Skip
 // does, the way a desktop's popovers close.
-// A step that takes every click in the window (no spotlight to act through, or
-// one shown only to look at) is read alone, as a dialog is: what it covers takes
-// no clicks and is not on screen.
-ui::View layerOf(ui::Views layers, QSizeF size, const std::optional<QRectF> &spot, bool covers) {
+// A step that dims the window is read alone, as a dialog is: what it covers
+// takes no clicks, no keys and is not on screen. One waiting for a click on
+// its control leaves that control open: the spotlight is read and reached too.
+ui::View layerOf(ui::Views layers, QSizeF size, const std::optional<QRectF> &spot, bool covers,
+                 std::optional<QRectF> opening = std::nullopt) {
   const ui::View stack = ui::onExitCommand(ui::ZStack(ui::Alignment::topLeading(), std::move(layers)),
                                            [] { TutorialController::shared().finish(); });
   return stack.frame(size.width(), size.height(), ui::Alignment::topLeading())
       .accessibilityAddTraits(covers ? ui::AccessibilityTrait::isModal : ui::AccessibilityTrait::none)
+      .accessibilityOpening(opening)
       .animation(ui::Animation::easeOut(0.28), TutorialController::shared().index())
       .animation(ui::Animation::easeOut(0.22), spot)
       .transition(ui::Transition::fade())
@@ -154,9 +169,8 @@ ui::View stepLayer(const ui::GeometryProxy &g, ui::State<double> captionHeight, 
   }
   if (spot) layers.push_back(ring(*spot, step->corner, *pulse));
   layers.push_back(placedCard(*step, spot, size.height(), captionHeight));
-  // Only a step waiting for its spotlit control lets anything under it take a click.
-  const bool covers = !spot || step->advance == TutorialStep::Advance::tapAnywhere;
-  return layerOf(std::move(layers), size, spot, covers).onAppear([pulse] { pulse = true; });
+  const bool opens = spot && step->advance == Advance::tapTarget;
+  return layerOf(std::move(layers), size, spot, true, opens ? spot : std::nullopt).onAppear([pulse] { pulse = true; });
 }
 
 // The page's own layer: the card of a step that leaves the page usable, low

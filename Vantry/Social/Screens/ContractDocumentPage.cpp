@@ -195,7 +195,7 @@ ui::View ContractDocumentPage::body(ui::Context &ctx) const {
                                                 worstCaseCents(*d), QStringLiteral("contract-total")}
                                .accessibilityIdentifier(QStringLiteral("contract-promise"));
 
-  const ui::View myBox = documentSignatureBox(SignatureCanvas{{}, strokes.binding()});
+  const ui::View myBox = documentSignatureBox(SignatureCanvas{{}, strokes.binding(), myName});
   const ui::View theirBox = documentSignatureBox(
       ui::Text(isHouse(*d) ? QStringLiteral("signs when you do") : QStringLiteral("waiting"))
           .font(ui::Font::caption())

@@ -138,11 +138,9 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
                  .accessibilityIdentifier(QStringLiteral("contract-amount-value"));
   }
 
-  const auto stepper = [&](const char *symbol, qint64 by, const char *id) {
+  // The symbols say nothing to a reader: each says what it does and the amount it acts on.
+  const auto stepper = [&](const char *symbol, qint64 by, const char *id, const QString &name) {
     const bool allowed = canStepContractRate(rate, by);
-    // The symbol alone names nothing a screen reader can say.
-    const QString name = (by < 0 ? QStringLiteral("Lower the amount by ") : QStringLiteral("Raise the amount by ")) +
-                         contractMoneyText(by < 0 ? -by : by);
     return ui::Button([stepBy, by] { stepBy(by); },
                       ui::Image::system(QString::fromLatin1(symbol))
                           .font(ui::Font::system(20, ui::Font::Weight::semibold))
@@ -152,6 +150,7 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
         .buttonStyle(VTHapticButtonStyle::plainTap())
         .disabled(!allowed)
         .accessibilityLabel(name)
+        .accessibilityValue(money)
         .accessibilityIdentifier(QString::fromLatin1(id));
   };
 
@@ -163,8 +162,10 @@ ui::View ContractAmountStep::body(ui::Context &ctx) const {
                       .foregroundColor(questionSecondary())
                       .multilineTextAlignment(ui::TextAlignment::center),
                   ui::HStack(ui::VerticalAlignment::center(), 28.0,
-                             {stepper("minus", -kContractRateStepCents, "contract-draft-rate-down"),
-                              stepper("plus", kContractRateStepCents, "contract-draft-rate-up")})
+                             {stepper("minus", -kContractRateStepCents, "contract-draft-rate-down",
+                                      QStringLiteral("Decrease amount")),
+                              stepper("plus", kContractRateStepCents, "contract-draft-rate-up",
+                                      QStringLiteral("Increase amount"))})
                       .padding(ui::EdgeInsets(12, 0, 0, 0))
                       .accessibilityIdentifier(QStringLiteral("contract-draft-rate"))})
           .frameMaxWidth()

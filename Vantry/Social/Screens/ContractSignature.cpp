@@ -15,9 +15,11 @@
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +62,33 @@ void drawSignatureStrokes(QPainter &painter, QSizeF size, const SignatureStrokes
   }
 }
 
+SignatureStrokes typedSignature(const QString &name, QSizeF size) {
+  if (size.width() <= 1 || size.height() <= 1) return {};
+  // A name long enough to crowd the pad reads as its start.
+  const QString shown = name.simplified().left(32);
+  QFont font(QStringLiteral("Noto Serif"));
+  font.setItalic(true);
+  font.setPointSizeF(40);
+  QPainterPath path;
+  path.addText(0, 0, font, shown.isEmpty() ? QStringLiteral("Signed") : shown);
+  const QRectF box = path.boundingRect();
+  if (!(box.width() > 0) || !(box.height() > 0)) return {};
+  // Centred on the pad, inside its middle four fifths across and three fifths down.
+  const double scale = std::min(size.width() * 0.8 / box.width(), size.height() * 0.6 / box.height());
+  QTransform place;
+  place.translate(size.width() / 2, size.height() / 2);
+  place.scale(scale, scale);
+  place.translate(-box.center().x(), -box.center().y());
+  SignatureStrokes strokes;
+  for (const QPolygonF &outline : path.toSubpathPolygons(place)) {
+    SignatureStroke stroke;
+    stroke.reserve(size_t(outline.size()));
+    for (const QPointF &p : outline) stroke.push_back({p.x() / size.width(), p.y() / size.height()});
+    if (stroke.size() >= 2) strokes.push_back(std::move(stroke));
+  }
+  return strokes;
+}
+
 // The finished strokes drawn once into a picture, so a drag step paints only
 // the stroke in progress over it (stroking thousands of points per step is
 // far too slow while the pointer moves).
@@ -92,7 +121,8 @@ ui::View SignatureCanvas::body(ui::Context &ctx) const {
   const ui::State<SignatureStroke> current = ctx.state(SignatureStroke{});
   const auto cache = ctx.stateObject<SignatureInkCache>([] { return new SignatureInkCache; });
   const ui::Binding<SignatureStrokes> bound = strokes;
-  return ui::GeometryReader([current, bound, cache](const ui::GeometryProxy &proxy) -> ui::View {
+  const QString name = signer;
+  return ui::GeometryReader([current, bound, cache, name](const ui::GeometryProxy &proxy) -> ui::View {
            const QSizeF size = proxy.size();
            const SignatureStrokes finished = bound.get();
            const SignatureStrokes inProgress =
@@ -112,15 +142,33 @@ ui::View SignatureCanvas::body(ui::Context &ctx) const {
                      }
                      current = SignatureStroke{};
                    });
+           // Someone who cannot draw signs with their name; a pad already
+           // signed is left as it is (only the page's Clear empties it).
+           const std::function<bool()> signWithName = [bound, size, name] {
+             if (!bound.get().empty()) return false;
+             SignatureStrokes typed = typedSignature(name, size);
+             if (typed.empty()) return false;
+             bound.set(typed);
+             return true;
+           };
            return ui::Canvas([cache, finished, inProgress](ui::GraphicsContext &g, QSizeF s) {
                     if (!finished.empty() && s.width() > 0 && s.height() > 0)
                       g.draw(ui::Image::fromQImage(cache->imageFor(finished, s), 2), QRectF(QPointF(0, 0), s));
                     paintSignature(g, s, inProgress, 2.5);
                   })
                .contentShape(ui::Rectangle())
-               .gesture(drag);
-         })
-      .accessibilityIdentifier(QStringLiteral("contract-signature-canvas"));
+               .gesture(drag)
+               .focusable(true)
+               .onKeyPress(Qt::Key_Return, signWithName)
+               .onKeyPress(Qt::Key_Space, signWithName)
+               .accessibilityElement(ui::AccessibilityChildren::ignore)
+               .accessibilityLabel(QStringLiteral("Signature"))
+               .accessibilityValue(finished.empty() ? QStringLiteral("Not signed") : QStringLiteral("Signed"))
+               .accessibilityHint(QStringLiteral("Draw your signature, or press to sign with your name"))
+               .accessibilityAddTraits(ui::AccessibilityTrait::button)
+               .accessibilityAction(QStringLiteral("Sign with your name"), [signWithName] { signWithName(); })
+               .accessibilityIdentifier(QStringLiteral("contract-signature-canvas"));
+         });
 }
 
 ui::View SignatureReplay::body() const {

@@ -20,8 +20,15 @@ namespace vantry {
 // Each stroke as straight segments in the contract ink, round caps and joins.
 void drawSignatureStrokes(QPainter &painter, QSizeF size, const SignatureStrokes &strokes, double lineWidth);
 
+// The signer's name written out as strokes across a surface of the given
+// size, in the stroke format a drawn signature has: the signature of someone
+// who signs with the keyboard or a screen reader instead of the pointer.
+SignatureStrokes typedSignature(const QString &name, QSizeF size);
+
 struct SignatureCanvas : ui::Component<SignatureCanvas> {
   ui::Binding<SignatureStrokes> strokes;
+  // Whose signature it is: an empty pad signs with it at Return, Space or a reader's Press.
+  QString signer;
   ui::View body(ui::Context &ctx) const;
 };
 

@@ -198,7 +198,7 @@ ui::View FriendContractPage::body(ui::Context &ctx) const {
                                     .accessibilityIdentifier(QStringLiteral("contract-clear"));
                               })}),
          // On the signature rows' card, so the place to sign shows before anything is drawn.
-         ui::View(SignatureCanvas{{}, strokes.binding()})
+         ui::View(SignatureCanvas{{}, strokes.binding(), displayNameFromEmail(FriendContractService::currentUserEmail())})
              .frame(std::nullopt, 110)
              .background(ui::RoundedRectangle(14).fill(contractFill()))
              .clipShape(ui::RoundedRectangle(14))

@@ -2,6 +2,7 @@
 // options, one server per folder, two people on it, an earlier release's
 // folder carried over, and no answered write lost when it is killed at any moment.
 #include "BackendHttp.h"
+#include "support/LocalBackendProgram.h"
 
 #include "backend/local/MemoryBackend.h"
 
@@ -28,43 +29,12 @@ QString programDir() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/program test";
 }
 
-// The program, started on a free port; its settings read off what it prints.
-struct Server {
-  QProcess process;
-  QString url, anonKey;
-  QByteArray output;
-
-  bool start(QStringList extra = {}) {
-    process.setProgram(QStringLiteral(LOCAL_BACKEND_PROGRAM));
-    process.setArguments(QStringList{"--port", "0", "--data", programDir()} + extra);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    // A test stopped half-way stops the program too, which stops its database server.
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    QObject::connect(&process, &QProcess::readyRead, [this] { output += process.readAll(); });
-    process.start();
-    return vantry_test::runUntil([this] {
-             for (const QByteArray &line : output.split('\n')) {
-               if (line.startsWith("export VANTRY_BACKEND_URL=")) url = QString::fromUtf8(line.mid(26));
-               if (line.startsWith("export VANTRY_BACKEND_ANON_KEY="))
-                 anonKey = QString::fromUtf8(line.mid(31));
-             }
-             return (!url.isEmpty() && !anonKey.isEmpty()) || process.state() == QProcess::NotRunning;
-           }) &&
-           !anonKey.isEmpty();
-  }
-  void kill() {
-    process.kill();
-    process.waitForFinished();
-  }
-  // Stopped as a person stops it, so it stops its database server too (a
-  // kill leaves that to the next start).
-  ~Server() {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(60000)) kill();
+// The program in the tests' folder.
+struct Server : vantry_test::LocalBackendProgram {
+  bool start(const QStringList &extra = {}) {
+    return LocalBackendProgram::start(QStringLiteral(LOCAL_BACKEND_PROGRAM), programDir(), extra);
   }
 };
-
 // The PostgreSQL servers running on a data folder's cluster (their postmasters).
 int postgresServersOf(const QString &dir) {
   int n = 0;

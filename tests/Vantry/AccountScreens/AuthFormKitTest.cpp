@@ -1,17 +1,18 @@
 // The sign-in form kit and provider buttons on their own: what each control
 // names itself, when it takes a press, Return in each field, the error line's
 // steady height, the scrolling column over the fixed backdrop.
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-#include <gst/gst.h>
+#include <optional>
 
 #include "Account/Screens/AuthCanvas.h"
 #include "Account/Screens/AuthCodeField.h"
@@ -21,6 +22,7 @@
 #include "Account/Screens/AuthPrimaryButton.h"
 #include "Account/Screens/AuthProviderButton.h"
 #include "Account/Screens/AuthVideoBackground.h"
+#include "platform/core/Paths.h"
 #include "platform/media/LoopingVideoPlayer.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Node.h"
@@ -357,6 +359,31 @@ class PlayerPipelines {
     }
     return true;
   }
+  // The names of the element factories in the pipelines, nested bins included,
+  // and where their file sources read.
+  QStringList factories(QStringList *locations = nullptr) {
+    QStringList names;
+    for (GstElement *pipeline : snapshot()) {
+      GstIterator *it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+      GValue item = G_VALUE_INIT;
+      while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        if (GstElementFactory *f = gst_element_get_factory(element)) {
+          names << QString::fromUtf8(GST_OBJECT_NAME(f));
+          if (locations && names.back() == u"filesrc") {
+            gchar *location = nullptr;
+            g_object_get(element, "location", &location, nullptr);
+            *locations << QString::fromUtf8(location ? location : "");
+            g_free(location);
+          }
+        }
+        g_value_reset(&item);
+      }
+      g_value_unset(&item);
+      gst_iterator_free(it);
+    }
+    return names;
+  }
   // The elements left in the pipelines with a handler of their pads, whose
   // handlers then go, and the pipelines are let go.
   QStringList releaseAndListLeftListening() {
@@ -476,6 +503,49 @@ TEST(AuthVideoBackdrop, TheBackdropPausesWithItsWindowAndGoesInAnyState) {
   }
 }
 
+// Dark green under the darkening: green leads at the top, and the bottom is darker.
+::testing::AssertionResult showsTheStillGradient(const QImage &image) {
+  const QColor top = image.pixelColor(image.width() / 2, 2),
+               bottom = image.pixelColor(image.width() / 2, image.height() - 3);
+  if (top.green() > top.red() && top.green() > top.blue() && bottom.green() < top.green())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not the still gradient: top " << top.name().toStdString()
+                                       << ", bottom " << bottom.name().toStdString();
+}
+
+// The bundled video reaches the decoder as a file it reads on its own thread,
+// not streamed through the main thread (whose queued reads a seek can
+// overtake): a copy in the app's cache, kept for the next start, and written
+// again when it is not the bundled one.
+TEST(AuthVideoBackdrop, TheBundledVideoIsDecodedFromAFileOfItsOwn) {
+  ASSERT_TRUE(AuthVideoBackground::videoURL());
+  PlayerPipelines pipelines;
+  QStringList locations;
+  for (const char *round : {"first", "with its copy spoilt"}) {
+    SCOPED_TRACE(round);
+    locations.clear();
+    int frames = 0;
+    platform::LoopingVideoPlayer player([&](const QImage &) { ++frames; });
+    player.prepare(AuthVideoBackground::kBundledVideo);
+    player.play();
+    ASSERT_TRUE(vantry_test::runUntil([&] { return frames > 0; }, 30000)) << "no frame came";
+    const QStringList names = pipelines.factories(&locations);
+    EXPECT_FALSE(names.contains(QStringLiteral("appsrc"))) << names.join(u' ').toStdString();
+    ASSERT_EQ(locations.size(), 1) << names.join(u' ').toStdString();
+    QFile copy(locations.front());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    QFile bundled(QStringLiteral(":/media/plant-timelapse.mp4"));
+    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), bundled.readAll());
+    EXPECT_TRUE(locations.front().startsWith(platform::Paths::cacheHome() + QStringLiteral("/vantry/")));
+    player.pause();
+    copy.close();
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write("not a video");
+  }
+  (void)pipelines.releaseAndListLeftListening();
+}
+
 TEST(AuthFormKit, WithoutABundledVideoTheBackdropIsTheStillGradient) {
   QTemporaryDir dir;
   EXPECT_FALSE(platform::LoopingVideoPlayer::canPlay(QUrl::fromLocalFile(dir.filePath("missing.mp4"))));
@@ -490,12 +560,69 @@ TEST(AuthFormKit, WithoutABundledVideoTheBackdropIsTheStillGradient) {
                  return e.node() && e.node()->prim &&
                         e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
                }).empty());
-  // Dark green under the darkening: green leads at the top, and the bottom is darker.
-  const QImage image = h.render(1.0);
-  const QColor top = image.pixelColor(100, 2), bottom = image.pixelColor(100, 397);
-  EXPECT_GT(top.green(), top.red());
-  EXPECT_GT(top.green(), top.blue());
-  EXPECT_LT(bottom.green(), top.green());
+  EXPECT_TRUE(showsTheStillGradient(h.render(1.0)));
+}
+
+// Where the video cannot play, or has not played yet, the gate is never black:
+// the still gradient shows under its words. A file that does not decode (the
+// player says so; the walk saw "Internal data stream error"), and the bundled
+// video in a window never yet active (a keyring prompt over it at the start).
+TEST(AuthVideoBackdrop, WhereTheVideoCannotPlayTheStillGradientShows) {
+  ASSERT_TRUE(AuthVideoBackground::videoURL()) << "this machine decodes the bundled video";
+  const QByteArray still = qgetenv("VANTRY_STILL_BACKDROP");
+  qunsetenv("VANTRY_STILL_BACKDROP");
+  const auto restore = qScopeGuard([still] { qputenv("VANTRY_STILL_BACKDROP", still); });
+  QTemporaryDir dir;
+  QFile broken(dir.filePath(QStringLiteral("broken.mp4")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write(QByteArray("\0\0\0\x18ftypmp42").append(QByteArray(64 * 1024, '\x5a')));
+  broken.close();
+  const QUrl brokenUrl = QUrl::fromLocalFile(broken.fileName());
+
+  // The player itself says it cannot play the file.
+  std::optional<QString> said;
+  int frames = 0;
+  platform::LoopingVideoPlayer player([&](const QImage &) { ++frames; },
+                                      [&](const QString &why) { said = why; });
+  player.prepare(brokenUrl);
+  player.play();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return said.has_value(); }, 30000)) << "no error came";
+  EXPECT_FALSE(said->isEmpty());
+  EXPECT_EQ(frames, 0);
+
+  struct Row {
+    const char *name;
+    QUrl video;
+    ui::ScenePhase phase;
+  };
+  const std::vector<Row> rows{
+      {"a file that does not decode", brokenUrl, ui::ScenePhase::active},
+      {"a window not yet active", AuthVideoBackground::kBundledVideo, ui::ScenePhase::inactive},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    AuthVideoBackground backdrop;
+    backdrop.video = row.video;
+    std::optional<QString> failed;
+    Harness h(ui::View(backdrop).environment<ui::ScenePhaseKey>(row.phase), {200, 400});
+    ASSERT_TRUE(vantry_test::runUntil([&] {
+      h.update();
+      return h.findAll([](const ui::testing::Element &e) {
+                return e.node() && e.node()->prim &&
+                       e.node()->prim->debugName() == QStringLiteral("vantry::LoopingVideoLayer");
+              }).size() == 1;
+    })) << "the backdrop built no player";
+    EXPECT_TRUE(showsTheStillGradient(h.render(1.0)));
+    // Once a second player of the same file has failed, the backdrop's has had its chance too.
+    platform::LoopingVideoPlayer witness([](const QImage &) {}, [&](const QString &why) { failed = why; });
+    if (row.phase == ui::ScenePhase::active) {
+      witness.prepare(row.video);
+      witness.play();
+      ASSERT_TRUE(vantry_test::runUntil([&] { return failed.has_value(); }, 30000));
+    }
+    h.advance(0.5);
+    EXPECT_TRUE(showsTheStillGradient(h.render(1.0)));
+  }
 }
 
 }  // namespace auth_form_kit_test

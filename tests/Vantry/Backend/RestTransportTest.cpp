@@ -125,12 +125,29 @@ TEST_F(RestTransportTest, StatusesAndTheirSentences) {
        QStringLiteral("A message keeps at most 4,000 characters. Shorten it and try again.")},
       {"a text over the bound every text has",
        fake::HttpReply::postgrestError(
-           400, "23514", R"(new row for relation "habits" violates check constraint "habits_config_value_bound")"),
+           400, "23514", R"(new row for relation "day_reports" violates check constraint "day_reports_user_name_bound")"),
        QStringLiteral("That's longer than the server keeps (10,000 characters at most). Shorten it and try again.")},
       {"a value out of its range",
        fake::HttpReply::postgrestError(
-           400, "23514", R"(new row for relation "habits" violates check constraint "habits_step_goal_range")"),
+           400, "23514", R"(new row for relation "day_reports" violates check constraint "day_reports_water_oz_range")"),
        QStringLiteral("That value is outside what the server accepts.")},
+      {"a list past its size",
+       fake::HttpReply::postgrestError(
+           400, "23514", R"(new row for relation "day_reports" violates check constraint "day_reports_naps_size")"),
+       QStringLiteral("That's more than the server keeps. Make it smaller and try again.")},
+      // A habit's row says which of its values the backend keeps no more of.
+      {"a habit's goal over its bound",
+       fake::HttpReply::postgrestError(
+           400, "23514", R"(new row for relation "habits" violates check constraint "habits_config_value_bound")"),
+       QStringLiteral("A habit's goal keeps at most 10,000 characters. Shorten it and try again.")},
+      {"a habit's step goal out of its range",
+       fake::HttpReply::postgrestError(
+           400, "23514", R"(new row for relation "habits" violates check constraint "habits_step_goal_range")"),
+       QStringLiteral("A step goal is at most 1,000,000 steps a day.")},
+      {"a habit's places past their size",
+       fake::HttpReply::postgrestError(
+           400, "23514", R"(new row for relation "habits" violates check constraint "habits_places_size")"),
+       QStringLiteral("A habit keeps at most 100 places.")},
       {"a rule of a function", fake::HttpReply::postgrestError(400, "23514", "at most 3 days off a month"),
        QStringLiteral("A contract allows at most 3 days off a month.")},
       {"a row its rules refuse",

@@ -4,7 +4,6 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Testing.h"
-#include "support/AccessibleElements.h"
 #include "support/ReferenceImages.h"
 
 #include <gtest/gtest.h>
@@ -130,11 +129,11 @@ TEST_F(GiveUpDialogTest, CancelNeverActsAndReopeningStartsEmpty) {
   EXPECT_TRUE(h.find("give-up-confirm").isEnabled());
 }
 
-// Escape is Cancel, also while the field has the keyboard (it has from the start).
-TEST_F(GiveUpDialogTest, EscapeCancelsWhileTheFieldHasTheKeyboard) {
+// Escape cancels as the Cancel button does, with the field holding the focus and the phrase typed.
+TEST_F(GiveUpDialogTest, EscapeCancelsWithoutActingWhileTheFieldHasTheFocus) {
   auto &h = host();
   h.type(QStringLiteral("I want to give up"));
-  h.key(Qt::Key_Escape);
+  h.key(Qt::Key_Escape, 0, QStringLiteral("\x1b"));
   h.advance(0.5);
   EXPECT_EQ(*actions, 0);
   EXPECT_FALSE(showing->get());
@@ -218,7 +217,16 @@ TEST(VTGiveUpDialog, DevScreenOpensWithTheDialogUp) {
 TEST(VTGiveUpDialog, WhatTheDialogCoversIsNotReadAsShowing) {
   ui::testing::Harness h(VTGiveUpDialogDevScreen(), {480, 700});
   h.advance(0.5);
-  const auto inTree = [&h](const char *id) { return inAccessibilityTree(h, id); };
+  const auto inTree = [&h](const char *id) {
+    bool found = false;
+    std::function<void(const ui::AccessibilityTreeNode &)> walk = [&](const ui::AccessibilityTreeNode &n) {
+      found = found || n.element.identifier == QLatin1String(id);
+      for (const auto &c : n.children) walk(c);
+    };
+    h.update();
+    walk(ui::accessibilityTree(h.host()));
+    return found;
+  };
   EXPECT_TRUE(inTree("give-up-confirm"));
   EXPECT_TRUE(inTree("give-up-field"));
   EXPECT_FALSE(inTree("give-up-dev-show")) << "the button under the scrim";

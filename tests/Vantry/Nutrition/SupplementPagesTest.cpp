@@ -145,10 +145,10 @@ TEST_F(SupplementPagesTest, ThePickerOffersTheTwelveKnownNamesThenTheUsersOwn) {
   EXPECT_TRUE(selected(h, QStringLiteral("supplement-option-Creatine")));
   EXPECT_TRUE(selected(h, QStringLiteral("supplement-option-Ashwagandha")));
   EXPECT_FALSE(selected(h, QStringLiteral("supplement-option-Magnesium")));
-  // Many may be chosen, each by its tick box: check boxes to a screen reader, not buttons.
-  for (const char *id : {"supplement-option-Creatine", "supplement-option-Magnesium"}) {
-    EXPECT_TRUE(h.find(QString::fromLatin1(id)).hasTrait(ui::AccessibilityTrait::toggle)) << id;
-    EXPECT_FALSE(h.find(QString::fromLatin1(id)).hasTrait(ui::AccessibilityTrait::button)) << id;
+  for (const char *name : {"Creatine", "Magnesium"}) {
+    const auto option = h.find(QStringLiteral("supplement-option-") + QString::fromUtf8(name));
+    EXPECT_TRUE(option.hasTrait(ui::AccessibilityTrait::toggle)) << name;
+    EXPECT_FALSE(option.hasTrait(ui::AccessibilityTrait::button)) << name;
   }
   EXPECT_TRUE(matchesReference(h, "supplement-picker"));
 }

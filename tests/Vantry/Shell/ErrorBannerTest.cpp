@@ -1,5 +1,6 @@
 #include "Shell/ErrorBannerView.h"
 #include "Shell/GlobalErrorStore.h"
+#include "Shell/HabitRefusalNotice.h"
 #include "Shell/OpenUrlNotice.h"
 
 #include "platform/system/OpenUrl.h"
@@ -179,6 +180,35 @@ TEST(ErrorBannerWithoutStore, ALinkNothingOpenedNamesItsAddress) {
     EXPECT_TRUE(h.findText(QStringLiteral("No program opened https://vantry.example/")).exists()) << qPrintable(h.dump());
   }
   OpenUrlNotice::resetForTesting();
+  GlobalErrorStore::resetSharedForTesting();
+}
+
+// A write of a habit the backend refused: the card says what was not kept,
+// its sheet the backend's refusal in words and what the habit shows now.
+TEST(ErrorBannerWithoutStore, AHabitWriteTheBackendRefusedSaysWhyInWords) {
+  {
+    const FixedClock clock;
+    GlobalErrorStore::shared().autoDismissSeconds = 3600;
+    ui::testing::Harness h(ErrorBannerView(), {480, 600});
+    const HabitController::WriteRefusal refusal{
+        QUuid::createUuid(), QStringLiteral("Your change to Diet wasn't saved"),
+        QStringLiteral("A habit's goal keeps at most 10,000 characters. Shorten it and try again."),
+        QStringLiteral("Diet shows what the server keeps.")};
+    GlobalErrorStore::shared().add(HabitRefusalNotice::record(refusal));
+    ASSERT_TRUE(vantry_test::deliverPostedEvents());
+    h.advance(0.5);
+    EXPECT_TRUE(matchesReference(h, "error-banner-habit-refused"));
+    const QString card = QStringLiteral(
+        "Your change to Diet wasn't saved. A habit's goal keeps at most 10,000 characters. Shorten it and try again.");
+    h.tap(h.findText(card));
+    h.advance(1);
+    EXPECT_TRUE(h.findText("Warning"));
+    EXPECT_TRUE(h.findText("Habits"));
+    EXPECT_TRUE(h.findText(card)) << qPrintable(h.dump());
+    EXPECT_TRUE(h.findText(refusal.shown));
+    EXPECT_FALSE(h.findText("Technical Details"));
+    EXPECT_TRUE(matchesReference(h, "error-detail-sheet-habit-refused"));
+  }
   GlobalErrorStore::resetSharedForTesting();
 }
 

@@ -373,6 +373,35 @@ TEST_F(FriendChatTest, AChatWithLongBubblesAndCardsOpensAtItsEndAndScrolls) {
   }
 }
 
+// A short chat with two pasted texts of some thousand characters each opens
+// at its newest message and scrolls back and forth: its content was once
+// measured as empty and the thread stood still, the newest never in sight.
+TEST_F(FriendChatTest, AFewMessagesWithLongPastesOpenAtTheNewestAndScroll) {
+  seedPoke(ada, me, -30, QStringLiteral("Hello there"));
+  seedPoke(me, ada, -20, QStringLiteral("pasted ").repeated(432) + u'.');
+  seedPoke(me, ada, -15, QStringLiteral("x").repeated(3026));
+  seedPoke(ada, me, -10, QStringLiteral("the newest"));
+  show(FriendChatPage{{}, friendship, {}, std::nullopt});
+  const auto barTop = [&] { return harness->find(QStringLiteral("friend-chat-poke")).frame().top(); };
+  const auto newest = [&] { return harness->findText(QStringLiteral("the newest")); };
+  ASSERT_TRUE(newest().exists()) << "the newest message is not in sight";
+  EXPECT_LE(newest().frame().bottom(), barTop() + 0.5);
+  EXPECT_GT(newest().frame().bottom(), barTop() - 80) << "not at the bottom edge";
+  const QPointF over(210, 300);
+  for (int i = 0; i < 200 && !harness->findText(QStringLiteral("Hello there")).exists(); ++i) {
+    harness->scroll(over, {0, 120});
+    harness->advance(0.02);
+  }
+  EXPECT_TRUE(harness->findText(QStringLiteral("Hello there")).exists())
+      << "the wheel never reached the oldest";
+  const auto newestInSight = [&] { return newest().exists() && newest().frame().bottom() <= barTop() + 0.5; };
+  for (int i = 0; i < 200 && !newestInSight(); ++i) {
+    harness->scroll(over, {0, -120});
+    harness->advance(0.02);
+  }
+  EXPECT_TRUE(newestInSight()) << "the wheel never came back to the newest";
+}
+
 // Contract cards alike but for their habits read apart: each card's name
 // says which habits it is for, in the thread as in the contracts list.
 TEST_F(FriendChatTest, ContractCardsNameTheirHabits) {

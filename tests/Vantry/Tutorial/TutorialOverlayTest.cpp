@@ -43,12 +43,18 @@ TutorialStep stepOf(Advance advance, const char *anchor = "open-button") {
 struct AnchoredPage : ui::Component<AnchoredPage> {
   double top = 100;
   std::shared_ptr<int> presses = std::make_shared<int>(0);
+  bool withOther = false;  // a second control, well below the anchored one
   ui::View body() const {
     const std::shared_ptr<int> count = presses;
     const ui::View button = ui::Button(QStringLiteral("Open"), [count] { ++*count; })
                                 .frame(160, 44)
                                 .accessibilityIdentifier(QStringLiteral("open-button"));
-    const ui::View page = ui::VStack({TutorialAnchorModifier(QStringLiteral("open-button"), button), ui::Spacer()})
+    const ui::View other = ui::when(withOther, [] {
+      return ui::View(ui::VStack({ui::Spacer(80).fixedSize(), ui::Button(QStringLiteral("Other"), [] {})
+                                                                   .frame(160, 44)
+                                                                   .accessibilityIdentifier(QStringLiteral("other-button"))}));
+    });
+    const ui::View page = ui::VStack({TutorialAnchorModifier(QStringLiteral("open-button"), button), other, ui::Spacer()})
                               .padding(ui::EdgeInsets(top, 40, 0, 0))
                               .frame(ui::FrameLimits{.maxWidth = ui::infinity, .maxHeight = ui::infinity,
                                                      .alignment = ui::Alignment::topLeading()})
@@ -194,28 +200,6 @@ TEST_F(OverlayTest, ATapTargetLetsOnlyTheSpotlightThrough) {
   EXPECT_TRUE(tutorial().isLessonFinished(QStringLiteral("intro")));
 }
 
-// A step that takes every click (the window's "Click anywhere") is read alone,
-// with or without a spotlight: the spotlit control under it takes no click, so
-// it is not on screen for a reader either. A step waiting for that control
-// leaves it in the tree.
-TEST_F(OverlayTest, WhatAClickAnywhereStepCoversIsNotReadAsShowing) {
-  const AnchoredPage page;
-  ui::testing::Harness h(page, {430, 900});
-  const auto inTree = [&h](const char *id) { return inAccessibilityTree(h, id); };
-  tutorial().start({stepOf(Advance::tapTarget), stepOf(Advance::tapAnywhere), stepOf(Advance::tapAnywhere, "nowhere")});
-  h.advance(0.5);
-  EXPECT_TRUE(inTree("open-button")) << "waited for";
-  h.tap(h.find("open-button"));
-  h.advance(0.5);
-  ASSERT_EQ(tutorial().index(), 1);
-  EXPECT_TRUE(inTree("tutorial-card"));
-  EXPECT_FALSE(inTree("open-button")) << "spotlit under a click-anywhere step";
-  h.tap(h.find("tutorial-card").center());
-  h.advance(0.5);
-  ASSERT_EQ(tutorial().index(), 2);
-  EXPECT_FALSE(inTree("open-button")) << "under a click-anywhere step without a spotlight";
-}
-
 // A step waiting for the anchored button goes on however the button is
 // pressed: with the pointer, with Space or Return where it has the focus, or
 // through a screen reader's Press. The button runs once, and the run moves
@@ -268,6 +252,81 @@ TEST_F(OverlayTest, ATapTargetAdvancesHoweverItsControlIsPressed) {
     way.press(page);
     EXPECT_EQ(*page.presses, 1);
     EXPECT_EQ(tutorial().index(), 1);
+  }
+}
+
+// A step that dims the window is read alone and keeps the keyboard: a reader
+// finds the card as a modal dialog and nothing of the page beneath it, Tab
+// walks the card only, and Space on a control it covers presses nothing; one
+// waiting for a click on its control leaves just that control open beside the
+// card. A step that leaves the page usable leaves all of it readable.
+TEST_F(OverlayTest, AStepTakingEveryClickIsReadAloneAndKeepsTheKeyboard) {
+  const struct {
+    const char *name;
+    Advance advance;
+    const char *anchor;
+    bool alone;
+    bool buttonOpen;
+  } cases[] = {{"a click anywhere over a spotlight", Advance::tapAnywhere, "open-button", true, false},
+               {"a click anywhere, no spotlight", Advance::tapAnywhere, "missing", true, false},
+               {"a click on a control not on screen", Advance::tapTarget, "missing", true, false},
+               {"a click on the spotlight", Advance::tapTarget, "open-button", true, true},
+               {"act on the page", Advance::actOnPage, "open-button", false, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    resetTutorial();
+    AnchoredPage page;
+    page.withOther = true;
+    {
+      ui::WindowHost window(page);
+      window.host().setSize(QSizeF(430, 900));
+      window.host().update();
+      tutorial().start({stepOf(c.advance, c.anchor), stepOf(c.advance, c.anchor)});
+      platform::Clock::advance(1);
+      window.host().update();
+      QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
+      QAccessibleInterface *overlay = accessibleElementWithId(root, QStringLiteral("tutorial-overlay"));
+      ASSERT_NE(overlay, nullptr);
+      EXPECT_EQ(overlay->state().modal, c.alone);
+      EXPECT_EQ(accessibleElementWithId(root, QStringLiteral("open-button")) != nullptr, c.buttonOpen);
+      // Beneath: the page's other control, under the dimming.
+      EXPECT_EQ(accessibleElementWithId(root, QStringLiteral("other-button")) == nullptr, c.alone);
+      EXPECT_NE(accessibleElementWithId(root, QStringLiteral("tutorial-skip")), nullptr);
+    }
+    resetTutorial();
+    ui::testing::Harness h(page, {430, 900});
+    ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("open-button")));
+    tutorial().start({stepOf(c.advance, c.anchor), stepOf(c.advance, c.anchor)});
+    h.advance(1);
+    h.key(Qt::Key_Space);
+    h.advance(0.5);
+    EXPECT_EQ(*page.presses, c.buttonOpen ? 1 : 0);
+    const QStringList cycle = vantry_testing::tabCycle(h);
+    EXPECT_EQ(cycle.contains(QStringLiteral("open-button")), c.buttonOpen);
+    EXPECT_EQ(cycle.contains(QStringLiteral("other-button")), !c.alone);
+  }
+}
+
+// A step that moves on at a click anywhere moves on from the keyboard too:
+// Tab reaches "Click anywhere" beside Skip, and Space or Return there goes to
+// the next step, once; Return on Skip still ends the run.
+TEST_F(OverlayTest, TheKeyboardClicksAnywhere) {
+  for (const int key : {int(Qt::Key_Space), int(Qt::Key_Return)}) {
+    resetTutorial();
+    const AnchoredPage page;
+    ui::testing::Harness h(page, {430, 900});
+    tutorial().start({stepOf(Advance::tapAnywhere), stepOf(Advance::tapAnywhere), stepOf(Advance::tapAnywhere)});
+    h.advance(1);
+    EXPECT_EQ(vantry_testing::tabCycle(h), (QStringList{QStringLiteral("tutorial-skip"), QStringLiteral("tutorial-next")}));
+    ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("tutorial-next")));
+    h.key(key);
+    h.advance(0.5);
+    EXPECT_EQ(tutorial().index(), 1) << key;
+    ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("tutorial-skip")));
+    h.key(Qt::Key_Return);
+    h.advance(0.5);
+    EXPECT_FALSE(tutorial().isRunning());
+    EXPECT_EQ(*page.presses, 0);
   }
 }
 

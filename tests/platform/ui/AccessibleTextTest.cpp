@@ -197,6 +197,41 @@ TEST_P(AccessibleCharacters, StandWhereTheyAreDrawnAndAreFoundThere) {
 INSTANTIATE_TEST_SUITE_P(Elements, AccessibleCharacters, ::testing::Values("line", "editor", "secret", "note", "styled"),
                          [](const auto &info) { return std::string(info.param); });
 
+// An editor holding a long text (a paste of a log) lays out only the lines it
+// shows: the reader finds those characters where they are drawn, as in an
+// editor holding the last paragraph alone, and no box for the lines far out of view.
+TEST(AccessibleCharacters, OfALongTextAreTheLinesItShows) {
+  QString tail = QStringLiteral("Pack my box with five dozen liquor jugs. ").repeated(4);
+  QString whole = QStringLiteral("word ").repeated(5'000) + u'\n' + tail;
+  auto bind = CharacterWindow::bind;
+  WindowHost window(VStack({TextEditor(bind(whole)).frame(200, 60).accessibilityIdentifier("whole"),
+                            TextEditor(bind(tail)).frame(200, 60).accessibilityIdentifier("tail")}),
+                    [] {
+                      WindowHost::Options o;
+                      o.defaultSize = QSize(320, 200);
+                      return o;
+                    }());
+  window.show();
+  ASSERT_TRUE(vantry_test::runUntil([&] { return window.host().passCount() >= 1; }));
+  const auto text = [&](const char *id) {
+    QAccessibleInterface *e = accessibleElementWithId(QAccessible::queryAccessibleInterface(&window), QString::fromLatin1(id));
+    return std::pair(e, e ? e->textInterface() : nullptr);
+  };
+  const auto [longOne, longText] = text("whole");
+  const auto [shortOne, shortText] = text("tail");
+  ASSERT_TRUE(longText && shortText);
+  ASSERT_EQ(longText->characterCount(), whole.size());
+  const int offset = int(whole.size() - tail.size());
+  for (int i = 0; i < tail.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QRect r = longText->characterRect(offset + i);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_EQ(r.translated(-longOne->rect().topLeft()), shortText->characterRect(i).translated(-shortOne->rect().topLeft()));
+    if (longOne->rect().contains(r.center())) EXPECT_EQ(longText->offsetAtPoint(r.center()), offset + i);
+  }
+  for (const int far : {0, 100, offset / 2}) EXPECT_TRUE(longText->characterRect(far).isEmpty());
+}
+
 TEST(AccessibleTextAttributes, RunsOfLikeCharactersWithTheirFont) {
   CharacterWindow w;
   // A control reads as its label: no characters of its own.

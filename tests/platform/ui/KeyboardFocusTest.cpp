@@ -185,4 +185,56 @@ TEST(KeyboardFocus, AControlOnAPageUnderAPushedOneShowsNoRingAndTakesNoKeys) {
   EXPECT_FALSE(h.findText("Pushed page").exists());
 }
 
+// An overlay of the page's own marked modal keeps the keyboard as a
+// presentation does: Tab walks its controls only, and a control it covers,
+// focused before it came, takes no keys. Gone, the page has the keys again;
+// one that leaves a control open lets the keyboard reach that control.
+TEST(KeyboardFocus, AModalOverlayInThePageKeepsTheKeyboard) {
+  struct Page : Component<Page> {
+    std::shared_ptr<bool> covered;
+    std::shared_ptr<int> presses;
+    std::optional<QRectF> opening;
+    View body() const {
+      const std::optional<QRectF> open = opening;
+      const auto count = presses;
+      const View under = VStack({Button("Under", [count] { ++*count; }).accessibilityIdentifier("under"), Spacer()});
+      const View overlay = when(*covered, [open] {
+        return View(VStack({Spacer(60).fixedSize(), Button("Inside", [] {}).accessibilityIdentifier("inside"),
+                            Button("Close", [] {}).accessibilityIdentifier("close"), Spacer()}))
+            .frameMax()
+            .background(Color::black().opacity(0.5))
+            .accessibilityAddTraits(AccessibilityTrait::isModal)
+            .accessibilityOpening(open);
+      });
+      return ZStack(Alignment::topLeading(), {under, overlay});
+    }
+  };
+  auto covered = std::make_shared<bool>(false);
+  auto presses = std::make_shared<int>(0);
+  ui::testing::Harness h(Page{{}, covered, presses}, {320, 240});
+  ASSERT_TRUE(tabTo(h, "under"));
+  *covered = true;
+  h.host().invalidate();
+  h.advance(0.1);
+  h.key(Qt::Key_Space, 0, " ");
+  h.key(Qt::Key_Return, 0, "\r");
+  EXPECT_EQ(*presses, 0);
+  EXPECT_EQ(vantry_testing::tabCycle(h), (QStringList{"inside", "close"}));
+
+  *covered = false;
+  h.host().invalidate();
+  h.advance(0.1);
+  ASSERT_TRUE(tabTo(h, "under"));
+  h.key(Qt::Key_Space, 0, " ");
+  EXPECT_EQ(*presses, 1);
+
+  // An overlay that leaves the control open: Tab and the keys reach it there.
+  *covered = true;
+  ui::testing::Harness open(Page{{}, covered, presses, QRectF(0, 0, 320, 50)}, {320, 240});
+  EXPECT_EQ(vantry_testing::tabCycle(open), (QStringList{"under", "inside", "close"}));
+  ASSERT_TRUE(tabTo(open, "under"));
+  open.key(Qt::Key_Space, 0, " ");
+  EXPECT_EQ(*presses, 2);
+}
+
 }  // namespace

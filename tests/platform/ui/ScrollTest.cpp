@@ -356,6 +356,42 @@ TEST(Scroll, AScrollAskedForUnderAPushedPageLandsWhenThePageShowsAgain) {
   h.advance(1);
   ASSERT_TRUE(h.find(rowId(30)).exists()) << "the page came back at its start, not its end:\n" << h.dump().toStdString();
   EXPECT_NEAR(h.find(rowId(30)).frame().bottom(), end, 1.5);
+
+// A few lazy rows, one far taller than the first that the others were
+// estimated by: a view anchored at its end opens there and the wheel moves
+// it. The end once fell to zero when the first layout's offset lay past every
+// row of the next, and the content, measured as empty, never scrolled.
+TEST(Scroll, ATallLazyRowLeavesTheEndInReachOfABottomAnchoredView) {
+  const std::vector<std::vector<double>> cases = {
+      {59, 2000, 40}, {59, 4359, 3419, 40}, {400, 4359, 40}, {59, 1500, 1500, 40}, {59, 59, 59, 59}};
+  for (const auto &heights : cases) {
+    SCOPED_TRACE(::testing::PrintToString(heights));
+    Views rows;
+    for (size_t i = 0; i < heights.size(); ++i)
+      rows.push_back(Box(300, heights[i]).accessibilityIdentifier(rowId(int(i))));
+    ui::testing::Harness h(
+        ScrollView(VStack(HorizontalAlignment::leading(), 10.0,
+                          {LazyVStack(HorizontalAlignment::leading(), 10.0, std::move(rows)), Box(300, 8)}))
+            .defaultScrollAnchor(UnitPoint::bottom()),
+        {300, 600});
+    h.advance(0.5);
+    const QString last = rowId(int(heights.size()) - 1);
+    ASSERT_TRUE(h.find(last).exists()) << "opened away from its end";
+    double total = 0;
+    for (double height : heights) total += height + 10;
+    if (total + 8 <= 600) continue;  // all in sight, from the top
+    EXPECT_NEAR(h.find(last).frame().bottom(), 600 - 18, 0.5);
+    h.scroll({150, 300}, {0, 240});
+    h.advance(0.3);
+    EXPECT_TRUE(!h.find(last).exists() || h.find(last).frame().bottom() > 600 - 18 + 200)
+        << "the wheel did not move it";
+    for (int i = 0; i < 10; ++i) {
+      h.scroll({150, 300}, {0, -240});
+      h.advance(0.05);
+    }
+    ASSERT_TRUE(h.find(last).exists()) << "the wheel did not bring the end back";
+    EXPECT_NEAR(h.find(last).frame().bottom(), 600 - 18, 0.5);
+  }
 }
 
 TEST(Scroll, ContentMarginsInsetTheContent) {

@@ -234,15 +234,50 @@ TEST(TextEntry, SelectionByKeysAndDragWithTheClipboard) {
   EXPECT_EQ(clip->text(), "\ny");
 }
 
+// A field `size` big that text was pasted into.
+struct PastedField {
+  Bound b;
+  ui::testing::Harness h;
+  PastedField(const std::function<View(Binding<QString>)> &make, const QString &pasted, QSizeF size)
+      : h(View(make(b.binding())).frame(size.width(), size.height()).accessibilityIdentifier("f"), size) {
+    h.tap(h.find("f"));
+    QGuiApplication::clipboard()->setText(pasted);
+    h.key(Qt::Key_V, Qt::ControlModifier);
+    h.update();
+  }
+  // Types a mark where a click puts the caret and says where it went in.
+  qsizetype clickAt(QPointF p) {
+    h.tap(p);
+    h.type(QStringLiteral("#"));
+    const qsizetype at = b.text.indexOf(u'#');
+    h.key(Qt::Key_Z, Qt::ControlModifier);
+    return at;
+  }
+  // Keys pressed one a frame, as a person presses them.
+  struct Press {
+    int key;
+    int times;
+    int modifiers = 0;
+  };
+  void keys(std::initializer_list<Press> presses) {
+    for (const Press &p : presses) {
+      for (int i = 0; i < p.times; ++i) {
+        h.key(p.key, p.modifiers);
+        h.render(1);
+      }
+    }
+  }
+};
+
 // A paste of a million characters is shaped a few times, not once for every
-// measure, drawing and caret step after it (that took seconds a paste).
+// measure, drawing and caret step after it (that took seconds a paste). A
+// one-line field shapes less still (below).
 TEST(TextEntry, AMillionCharacterPasteIsLaidOutAFewTimes) {
   const QString words = QStringLiteral("word ").repeated(200'000) + QLatin1Char('!');
   const struct {
     const char *name;
     std::function<TextField(Binding<QString>)> make;
   } fields[] = {
-      {"one line", [](Binding<QString> b) { return TextField(QStringLiteral("One"), std::move(b)); }},
       {"growing", [](Binding<QString> b) { return TextField(QString(), std::move(b), Axis::vertical, QStringLiteral("Message")); }},
       {"editor", [](Binding<QString> b) { return TextEditor(std::move(b)); }},
   };
@@ -276,6 +311,148 @@ TEST(TextEntry, AMillionCharacterPasteIsLaidOutAFewTimes) {
     h.render(1);
     EXPECT_TRUE(b.text == words.chopped(1) + u'x');
     EXPECT_GT(textFieldShapings() - before, total);
+  }
+}
+
+// A one-line field shows at most its width of a pasted million characters and
+// shapes only about that much: at the end after the paste, after caret steps
+// back and forth, at the start after Home, selected whole. Each view, click and
+// copy is the one the text's last (or first) characters alone give, which the
+// field lays out whole.
+TEST(TextEntry, AOneLineFieldShapesOnlyWhatItShowsOfAMillionCharacters) {
+  struct Field : PastedField {
+    explicit Field(const QString &pasted)
+        : PastedField([](Binding<QString> b) { return mono(TextField(QStringLiteral("One"), std::move(b))); }, pasted, {300, 30}) {}
+    qsizetype clickAt(double x) { return PastedField::clickAt({x, 15}); }
+  };
+  const struct {
+    const char *name;
+    QString unit;  // repeated to a million characters and more
+  } texts[] = {
+      {"words", QStringLiteral("word ")},
+      {"one long word", QStringLiteral("x")},
+      {"accents and emoji", QStringLiteral("e\u0301\U0001F600 ")},
+  };
+  for (const auto &t : texts) {
+    SCOPED_TRACE(t.name);
+    const QString text = t.unit.repeated(1'000'000 / t.unit.size() + 1) + QLatin1Char('!');
+    const QString tail = text.right(t.unit.size() * 60 + 1), head = text.left(t.unit.size() * 60);
+    const std::uint64_t before = textFieldShapedCharacters();
+    Field whole(text);
+    ASSERT_EQ(whole.b.text.size(), text.size());
+    const QImage atEnd = whole.h.render(2);
+    EXPECT_LT(textFieldShapedCharacters() - before, 4'000u);
+    Field last(tail);
+    EXPECT_EQ(atEnd, last.h.render(2));
+    for (const double x : {4.0, 150.0, 296.0}) {
+      SCOPED_TRACE(x);
+      EXPECT_EQ(whole.clickAt(x), text.size() - tail.size() + last.clickAt(x));
+    }
+    // Steps back past the left edge and forth again scroll it as they scroll the short text.
+    std::uint64_t shaped = textFieldShapedCharacters();
+    for (Field *f : {&whole, &last})
+      f->keys({{Qt::Key_End, 1}, {Qt::Key_Left, 50}, {Qt::Key_Right, 20}, {Qt::Key_Left, 2, Qt::ControlModifier}});
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
+    EXPECT_LT(textFieldShapedCharacters() - shaped, 8'000u);
+
+    shaped = textFieldShapedCharacters();
+    Field first(head);
+    for (Field *f : {&whole, &first}) f->keys({{Qt::Key_Home, 1}, {Qt::Key_Right, 50}, {Qt::Key_Left, 20}});
+    EXPECT_EQ(whole.h.render(2), first.h.render(2));
+    for (const double x : {4.0, 150.0, 296.0}) {
+      SCOPED_TRACE(x);
+      EXPECT_EQ(whole.clickAt(x), first.clickAt(x));
+    }
+    whole.h.key(Qt::Key_Home);
+    first.h.key(Qt::Key_Home);
+    EXPECT_EQ(whole.h.render(2), first.h.render(2));
+    EXPECT_LT(textFieldShapedCharacters() - shaped, 8'000u);
+
+    shaped = textFieldShapedCharacters();
+    whole.h.key(Qt::Key_End);
+    whole.h.key(Qt::Key_A, Qt::ControlModifier);
+    whole.h.key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == text);
+    last.h.key(Qt::Key_End);
+    last.h.key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
+    EXPECT_LT(textFieldShapedCharacters() - shaped, 4'000u);
+
+    // Pasted over with the last characters alone, it shows them as that field does.
+    QGuiApplication::clipboard()->setText(tail);
+    whole.h.key(Qt::Key_V, Qt::ControlModifier);
+    last.h.key(Qt::Key_End);
+    EXPECT_TRUE(whole.b.text == tail);
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
+  }
+}
+
+// A field of many lines breaks a pasted million characters into lines without
+// shaping them, and lays out only the lines it shows: at the end after the
+// paste, after caret steps up and back, at the start. Each view and click is
+// the one a field holding the text's last (or first) paragraph alone gives,
+// which Qt breaks and lays out whole.
+TEST(TextEntry, AManyLineFieldShapesOnlyWhatItShowsOfAMillionCharacters) {
+  const struct {
+    const char *name;
+    std::function<View(Binding<QString>)> make;
+  } forms[] = {
+      {"growing", [](Binding<QString> b) { return View(TextField(QString(), std::move(b), Axis::vertical)).lineLimit(1, 5); }},
+      {"editor", [](Binding<QString> b) { return View(TextEditor(std::move(b))); }},
+  };
+  // Words of all widths, a word wider than the line, accents and emoji, a line separator.
+  const QString head = QStringLiteral("The quick brown fox jumps over the lazy dog; ").repeated(6) + QString(90, u'x') +
+                       QStringLiteral(" e\u0301\U0001F600 done");
+  const QString tail = QStringLiteral("Pack my box with five dozen liquor jugs, ").repeated(5) + QString(70, u'w') +
+                       QStringLiteral(" and W. ").repeated(9) +
+                       QStringLiteral("a line's end\u2028and the next!\u2028");
+  const QString text = head + u'\n' + QStringLiteral("word ").repeated(200'000) + u'\n' + tail;
+  for (const auto &form : forms) {
+    SCOPED_TRACE(form.name);
+    struct Field : PastedField {
+      Field(const std::function<View(Binding<QString>)> &make, const QString &pasted) : PastedField(make, pasted, {300, 100}) {}
+    };
+    const std::uint64_t before = textFieldShapedCharacters();
+    Field whole(form.make, text);
+    ASSERT_EQ(whole.b.text.size(), text.size());
+    const QImage atEnd = whole.h.render(2);
+    EXPECT_LT(textFieldShapedCharacters() - before, 30'000u);
+    Field last(form.make, tail);
+    EXPECT_EQ(atEnd, last.h.render(2));
+    const QPointF clicks[] = {{8, 10}, {150, 50}, {296, 90}, {40, 70}};
+    for (const QPointF p : clicks) {
+      SCOPED_TRACE(p.x());
+      EXPECT_EQ(whole.clickAt(p), text.size() - tail.size() + last.clickAt(p));
+    }
+    // Up past the top of the view, along, and down again: the view follows the caret as in the short text.
+    std::uint64_t shaped = textFieldShapedCharacters();
+    for (Field *f : {&whole, &last})
+      f->keys({{Qt::Key_End, 1, Qt::ControlModifier}, {Qt::Key_Up, 7}, {Qt::Key_Left, 4}, {Qt::Key_End, 1},
+               {Qt::Key_Down, 2}, {Qt::Key_Home, 1, Qt::ShiftModifier}});
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
+    EXPECT_LT(textFieldShapedCharacters() - shaped, 8'000u);
+    // Composing on a line in view shows underlined as it does there, and commits there.
+    for (Field *f : {&whole, &last}) {
+      f->keys({{Qt::Key_End, 1}});
+      f->h.commitInputMethod(QString(), QStringLiteral("ka"));
+    }
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
+    for (Field *f : {&whole, &last}) f->h.commitInputMethod(QStringLiteral("か"));
+    EXPECT_TRUE(whole.b.text == text.left(text.size() - tail.size()) + last.b.text);
+    EXPECT_EQ(whole.h.render(2), last.h.render(2));
+
+    Field first(form.make, head);
+    for (Field *f : {&whole, &first}) f->keys({{Qt::Key_Home, 1, Qt::ControlModifier}, {Qt::Key_Down, 3}, {Qt::Key_Right, 12}});
+    EXPECT_EQ(whole.h.render(2), first.h.render(2));
+    whole.h.key(Qt::Key_Home, Qt::ControlModifier);
+    first.h.key(Qt::Key_Home, Qt::ControlModifier);
+    for (const QPointF p : clicks) {
+      SCOPED_TRACE(p.x());
+      EXPECT_EQ(whole.clickAt(p), first.clickAt(p));
+    }
+    whole.h.key(Qt::Key_Home, Qt::ControlModifier);
+    first.h.key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(whole.h.render(2), first.h.render(2));
   }
 }
 

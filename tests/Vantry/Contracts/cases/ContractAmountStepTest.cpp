@@ -3,14 +3,18 @@
 // closes, the step counter and the Next link.
 #include "Social/Screens/ContractQuestionnaire.h"
 
+#include "support/AccessibleElements.h"
 #include "support/ReferenceImages.h"
 
 #include "platform/core/Calendar.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Testing.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/WindowHost.h"
 
 #include <gtest/gtest.h>
+
+#include <QAccessible>
 
 namespace vantry {
 namespace {
@@ -23,14 +27,6 @@ class ContractAmountStepTest : public ::testing::Test {
     return ui::NavigationStack(ContractAmountStep{{}, draft});
   }
 };
-
-// A screen reader names the two steppers by what they do, not as two bare buttons.
-TEST_F(ContractAmountStepTest, TheSteppersSayWhatTheyDo) {
-  auto draft = std::make_shared<ContractDraft>();
-  ui::testing::Harness h(screen(draft), {430, 760});
-  EXPECT_EQ(h.find(QStringLiteral("contract-draft-rate-down")).label(), QStringLiteral("Lower the amount by $10"));
-  EXPECT_EQ(h.find(QStringLiteral("contract-draft-rate-up")).label(), QStringLiteral("Raise the amount by $10"));
-}
 
 TEST_F(ContractAmountStepTest, StepperStaysWithinBounds) {
   auto draft = std::make_shared<ContractDraft>();
@@ -50,6 +46,42 @@ TEST_F(ContractAmountStepTest, StepperStaysWithinBounds) {
   h.tap(h.find(QStringLiteral("contract-next")));
   h.advance(1);
   EXPECT_TRUE(h.find(QStringLiteral("contract-step-end")));
+}
+
+// A reader hears what each stepper does and the amount it acts on, and the
+// amount follows a press; a stepper at its bound says so by being disabled.
+TEST_F(ContractAmountStepTest, AReaderHearsTheSteppersAndTheAmount) {
+  auto draft = std::make_shared<ContractDraft>();
+  draft->rateCents = 1000;
+  ui::WindowHost window(screen(draft));
+  window.host().setSize(QSizeF(430, 760));
+  window.host().update();
+  QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
+  const auto element = [root](const char *id) {
+    QAccessibleInterface *e = accessibleElementWithId(root, QString::fromLatin1(id));
+    EXPECT_NE(e, nullptr) << id;
+    return e;
+  };
+  const struct {
+    const char *id;
+    const char *name;
+    bool enabled;
+  } steppers[] = {{"contract-draft-rate-down", "Decrease amount", false},
+                  {"contract-draft-rate-up", "Increase amount", true}};
+  for (const auto &c : steppers) {
+    SCOPED_TRACE(c.id);
+    QAccessibleInterface *e = element(c.id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->role(), QAccessible::Button);
+    EXPECT_EQ(e->text(QAccessible::Name), QString::fromLatin1(c.name));
+    EXPECT_EQ(e->text(QAccessible::Value), QStringLiteral("$10"));
+    EXPECT_EQ(e->state().disabled, !c.enabled);
+  }
+  element("contract-draft-rate-up")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  window.host().update();
+  EXPECT_EQ(draft->rateCents(), 2000);
+  EXPECT_EQ(element("contract-draft-rate-down")->text(QAccessible::Value), QStringLiteral("$20"));
+  EXPECT_FALSE(element("contract-draft-rate-down")->state().disabled);
 }
 
 TEST_F(ContractAmountStepTest, TypingAnAmount) {

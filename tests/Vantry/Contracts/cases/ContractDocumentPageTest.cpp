@@ -4,6 +4,7 @@
 #include "ContractScreenTest.h"
 
 #include "Social/Screens/ContractDocumentPage.h"
+#include "Social/Screens/ContractSignature.h"
 
 #include "platform/ui/Navigation.h"
 
@@ -94,6 +95,28 @@ TEST_F(ContractDocumentPageTest, SignAndSwipeProposesAndShowsTheContractPage) {
   EXPECT_EQ(contracts().mine().size(), 1u);  // the list reloaded
   ASSERT_TRUE(d->proposed);
   EXPECT_TRUE(d->proposedCompleted);
+}
+
+// Someone without a pointer signs and proposes: Tab reaches the pad, Return
+// signs it with their name, Tab reaches the swipe and Space proposes. The
+// backend keeps those strokes as the signature, within its bounds.
+TEST_F(ContractDocumentPageTest, TheKeyboardSignsWithTheNameAndSpaceProposes) {
+  const auto d = draftTo(pal);
+  ui::testing::Harness h(page(d), {430, 900});
+  settle(h);
+  const QSizeF pad = signByKeyboard(h);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-draft-clear")));
+  EXPECT_EQ(h.find(QStringLiteral("contract-signature-canvas")).value(), QStringLiteral("Signed"));
+  EXPECT_TRUE(matchesReference(h, "contract-document-signed-by-name", {.scale = 1}));
+  ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("Drag to submit")));
+  h.key(Qt::Key_Space);
+  settle(h);
+  expectOneHeldContract();
+  const QJsonValue stored = rows("friend_contract_signatures")[0].value("strokes");
+  ASSERT_TRUE(stored.isArray());
+  EXPECT_EQ(stored.toArray(), strokesJson(typedSignature(QStringLiteral("Me"), pad)));
+  EXPECT_GE(stored.toArray().size(), 2);
+  ASSERT_TRUE(h.find(QStringLiteral("contract-page")));
 }
 
 TEST_F(ContractDocumentPageTest, EachStageFailsThenTheRetryFinishesOneContract) {

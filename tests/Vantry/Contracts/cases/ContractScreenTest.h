@@ -10,6 +10,7 @@
 #include "backend/local/ContractRoutes.h"
 
 #include "support/ClayStills.h"
+#include "support/FocusOrder.h"
 #include "support/ReferenceImages.h"
 
 #include "platform/core/Calendar.h"
@@ -55,6 +56,14 @@ class ContractScreenTest : public BackendTest {
     const QRectF f = h.find(QStringLiteral("contract-signature-canvas")).frame();
     h.drag(f.topLeft() + QPointF(24, f.height() * 0.6), f.topLeft() + QPointF(f.width() * 0.5, f.height() * 0.3), 6);
     h.drag(f.topLeft() + QPointF(f.width() * 0.45, f.height() * 0.7), f.topLeft() + QPointF(f.width() * 0.8, f.height() * 0.4), 4);
+  }
+  // Tab to the pad and sign it with the name by Return; the pad's size, which its strokes depend on.
+  static QSizeF signByKeyboard(ui::testing::Harness &h) {
+    EXPECT_TRUE(vantry_testing::tabTo(h, QStringLiteral("contract-signature-canvas")));
+    const QSizeF pad = h.find(QStringLiteral("contract-signature-canvas")).frame().size();
+    h.key(Qt::Key_Return);
+    h.advance(0.1);
+    return pad;
   }
   // The swipe's own action, as a completed drag or the accessibility action runs it.
   static void swipe(ui::testing::Harness &h) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QJsonDocument>
 
 #include <memory>
 
@@ -163,6 +164,72 @@ TEST(SwipeToSubmitTest, TheKeyboardAndAReadersPressSubmit) {
   ASSERT_TRUE(element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
   element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(read.calls, 1);
+}
+
+// A name becomes strokes of the drawn format, every point on the pad, few and
+// small enough for the backend's bounds (1000 strokes, 1 MiB) however long the
+// name; an empty name still signs.
+TEST(SignatureCanvasTest, ANameBecomesStrokesOnThePadWithinTheBackendsBounds) {
+  const struct {
+    const char *name;
+    QString signer;
+  } cases[] = {{"short", QStringLiteral("Ana")},
+               {"long", QString(300, QLatin1Char('W'))},
+               {"accents and spaces", QStringLiteral("  Zoë   Ærø-Ünal ")},
+               {"empty", QString()}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const SignatureStrokes strokes = typedSignature(c.signer, QSizeF(300, 110));
+    ASSERT_FALSE(strokes.empty());
+    EXPECT_LE(strokes.size(), 1000u);
+    EXPECT_LE(QJsonDocument(strokesJson(strokes)).toJson(QJsonDocument::Compact).size(), 1048576);
+    for (const SignatureStroke &stroke : strokes) {
+      EXPECT_GE(stroke.size(), 2u);
+      for (const SignaturePoint &p : stroke) {
+        EXPECT_TRUE(p.x >= 0.05 && p.x <= 0.95 && p.y >= 0.15 && p.y <= 0.85) << p.x << "," << p.y;
+      }
+    }
+  }
+  EXPECT_TRUE(typedSignature(QStringLiteral("Ana"), QSizeF(1, 110)).empty());
+}
+
+// A reader finds the pad named, and not signed yet; its Press (as
+// Return or Space where it has the focus) signs an empty pad with the name and
+// leaves one already signed as it is.
+TEST(SignatureCanvasTest, AReaderOrTheKeyboardSignsWithTheName) {
+  Signed read;
+  ui::WindowHost window(ui::View(SignatureCanvas{{}, read.binding(), QStringLiteral("Ana")}).frame(300, 110));
+  window.host().setSize(QSizeF(300, 110));
+  window.host().update();
+  QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
+  QAccessibleInterface *pad = accessibleElementWithId(root, QStringLiteral("contract-signature-canvas"));
+  ASSERT_NE(pad, nullptr);
+  EXPECT_EQ(pad->text(QAccessible::Name), QStringLiteral("Signature"));
+  EXPECT_EQ(pad->text(QAccessible::Value), QStringLiteral("Not signed"));
+  EXPECT_TRUE(pad->state().focusable);
+  ASSERT_TRUE(pad->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  pad->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  window.host().update();
+  EXPECT_EQ(*read.strokes, typedSignature(QStringLiteral("Ana"), QSizeF(300, 110)));
+  pad->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(read.writes, 1);
+
+  for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+    Signed typed;
+    ui::testing::Harness h(ui::VStack({ui::Button(QStringLiteral("Before"), [] {}),
+                                       ui::View(SignatureCanvas{{}, typed.binding(), QStringLiteral("Ana")}).frame(300, 110)}),
+                           {300, 160});
+    ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("contract-signature-canvas")));
+    h.key(key);
+    EXPECT_EQ(*typed.strokes, typedSignature(QStringLiteral("Ana"), QSizeF(300, 110))) << key;
+  }
+  Signed drawn;
+  ui::testing::Harness h(SignatureCanvas{{}, drawn.binding(), QStringLiteral("Ana")}, {300, 100});
+  h.drag({30, 50}, {150, 30}, 4);
+  ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("contract-signature-canvas")));
+  h.key(Qt::Key_Return);
+  EXPECT_EQ(drawn.strokes->size(), 1u);
+  EXPECT_EQ(drawn.writes, 1);
 }
 
 }  // namespace

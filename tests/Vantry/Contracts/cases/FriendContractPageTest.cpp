@@ -4,6 +4,7 @@
 #include "ContractScreenTest.h"
 
 #include "Shell/MainTabView.h"
+#include "Social/Screens/ContractSignature.h"
 #include "Social/Screens/FriendContractPage.h"
 
 #include "platform/system/Pasteboard.h"
@@ -81,6 +82,27 @@ TEST_F(FriendContractPageTest, TheSignerSignsBySwipingAndTheContractGoesLive) {
   EXPECT_FALSE(h.find(QStringLiteral("contract-end")));
   EXPECT_EQ(rows("friend_contract_signatures").size(), 2u);
   EXPECT_TRUE(matchesReference(h, "contract-page-live", {.scale = 1}));
+}
+
+// The signer without a pointer: Tab reaches the pad, Return signs it with
+// their name, Tab reaches the swipe and Space signs and holds.
+TEST_F(FriendContractPageTest, TheSignerSignsByKeyboardAndTheContractGoesLive) {
+  const FriendContract c = proposed(pal);
+  signAndHold(c);
+  signInAsPal();
+  ui::testing::Harness h(page(QStringLiteral("Me"), c), {430, 1300});
+  settle(h);
+  const QSizeF pad = signByKeyboard(h);
+  EXPECT_TRUE(h.find(QStringLiteral("contract-clear")));
+  ASSERT_TRUE(vantry_testing::tabTo(h, QStringLiteral("contract-hold")));
+  h.key(Qt::Key_Space);
+  settle(h);
+  EXPECT_EQ(h.find(QStringLiteral("contract-state")).label(), QStringLiteral("Live"));
+  ASSERT_EQ(rows("friend_contract_signatures").size(), 2u);
+  const auto mine = std::find_if(rows("friend_contract_signatures").begin(), rows("friend_contract_signatures").end(),
+                                 [this](const QJsonObject &r) { return r.value("user_id").toString() == pal; });
+  ASSERT_NE(mine, rows("friend_contract_signatures").end());
+  EXPECT_EQ(mine->value("strokes").toArray(), strokesJson(typedSignature(QStringLiteral("Pal"), pad)));
 }
 
 TEST_F(FriendContractPageTest, TheSignerDeclines) {
