@@ -17,12 +17,18 @@ FilterEnforcedStateModel::FilterEnforcedStateModel(NetworkFilterController &cont
 FilterEnforcedStateModel::~FilterEnforcedStateModel() {
   *alive_ = false;
   stopPolling();
+  copiedWait_.cancel();
 }
 
 void FilterEnforcedStateModel::setTimingForTesting(std::chrono::milliseconds pollPause,
                                                    std::chrono::milliseconds copiedFor) {
   pollPause_ = pollPause;
   copiedFor_ = copiedFor;
+}
+
+void FilterEnforcedStateModel::endCopiedForTesting() {
+  copiedWait_.cancel();
+  copiedWait_ = platform::CancellationToken();
 }
 
 bool FilterEnforcedStateModel::filterOn() const { return controller_.runState.get() == FilterRunState::on; }
@@ -107,8 +113,7 @@ QCoro::Task<> FilterEnforcedStateModel::gatherAndCopy() {
   if (!took) co_return;
   const int lines = int(text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
   copiedDiagnosticLines.set(lines);
-  const platform::CancellationToken never;
-  co_await platform::sleepFor(copiedFor_, never);
+  co_await platform::sleepFor(copiedFor_, copiedWait_);
   if (*alive) copiedDiagnosticLines.set(std::nullopt);
 }
 
@@ -123,8 +128,7 @@ void FilterEnforcedStateModel::copyCatchingUpReport() {
 
 QCoro::Task<> FilterEnforcedStateModel::clearCatchingUpLater() {
   const std::shared_ptr<bool> alive = alive_;
-  const platform::CancellationToken never;
-  co_await platform::sleepFor(copiedFor_, never);
+  co_await platform::sleepFor(copiedFor_, copiedWait_);
   if (*alive) copiedCatchingUp.set(false);
 }
 

@@ -46,6 +46,8 @@ class FilterEnforcedStateModel : public platform::ObservableObject {
   void copyCatchingUpReport();
   // Tests: the pause between polls (2.5 s) and how long "Copied" stays (6 s).
   void setTimingForTesting(std::chrono::milliseconds pollPause, std::chrono::milliseconds copiedFor);
+  // Tests: ends the "Copied" states now, as their time running out would.
+  void endCopiedForTesting();
 
  private:
   QCoro::Task<> pollLoop(platform::CancellationToken token);
@@ -57,6 +59,8 @@ class FilterEnforcedStateModel : public platform::ObservableObject {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::chrono::milliseconds pollPause_{2500};
   std::chrono::milliseconds copiedFor_{6000};
+  // Cancelled when the page's model goes, so no wait outlives it.
+  platform::CancellationToken copiedWait_;
   int running_ = 0;
 };
 

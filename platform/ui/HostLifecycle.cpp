@@ -15,6 +15,15 @@ void preorder(Node &n, F &&f) {
   for (auto &c : n.children) preorder(*c, f);
 }
 
+// Each node with whether it lies under an inactive one (a page under a pushed
+// one, a tab not chosen).
+template <class F>
+void preorderCovered(Node &n, bool covered, F &&f) {
+  covered = covered || n.inactive;
+  f(n, covered);
+  for (auto &c : n.children) preorderCovered(*c, covered, f);
+}
+
 void cancelTasks(Persistent &ps) {
   for (auto &t : ps.tasks) {
     if (t.token) t.token->cancel();
@@ -25,7 +34,6 @@ void cancelTasks(Persistent &ps) {
 }  // namespace lifecycle_detail
 
 void Host::Impl::diffLifecycle(std::vector<std::unique_ptr<Node>> &oldRoots) {
-  using lifecycle_detail::preorder;
   // Views that are gone: their disappear actions run, their tasks are
   // cancelled. Elements of a lazy container that still exists only scrolled
   // away: their state is kept for when they come back.
@@ -35,6 +43,8 @@ void Host::Impl::diffLifecycle(std::vector<std::unique_ptr<Node>> &oldRoots) {
       if (n.persistent) {
         lifecycle_detail::cancelTasks(*n.persistent);
         n.persistent->appeared = false;
+        n.persistent->shown = false;
+        n.persistent->covered = false;
         if (owner && index.count(owner) && !parked.count(n.id)) {
           parked[n.id] = Parked{n.persistent, owner};
           parkedOwners.insert(owner);
@@ -56,7 +66,7 @@ void Host::Impl::diffLifecycle(std::vector<std::unique_ptr<Node>> &oldRoots) {
     std::erase_if(parkedOwners, [this](Identity o) { return !index.count(o); });
   }
 
-  auto visit = [this](Node &n) {
+  auto visit = [this](Node &n, bool hidden) {
     Persistent &ps = *n.persistent;
     Attachments *a = n.attach.get();
     if (a && !a->onChange.empty()) {
@@ -72,11 +82,28 @@ void Host::Impl::diffLifecycle(std::vector<std::unique_ptr<Node>> &oldRoots) {
         ps.changeValues[i] = watch;
       }
     }
+    // A view built hidden appears as it is built; one that was seen and is
+    // then covered disappears, and appears again when it comes back into
+    // sight (a chat shows its newest entry again on Back). Its state and
+    // tasks stay.
     if (!ps.appeared) {
       ps.appeared = true;
+      ps.shown = !hidden;
       if (a) {
         for (auto &fn : a->onAppear) queued.push_back(fn);
       }
+    } else if (hidden && ps.shown) {
+      ps.shown = false;
+      ps.covered = true;
+      if (a) {
+        for (auto &fn : a->onDisappear) queued.push_back(fn);
+      }
+    } else if (!hidden && !ps.shown) {
+      ps.shown = true;
+      if (ps.covered && a) {
+        for (auto &fn : a->onAppear) queued.push_back(fn);
+      }
+      ps.covered = false;
     }
     const size_t taskCount = a ? a->tasks.size() : 0;
     for (size_t i = taskCount; i < ps.tasks.size(); ++i) {
@@ -101,9 +128,9 @@ void Host::Impl::diffLifecycle(std::vector<std::unique_ptr<Node>> &oldRoots) {
       }
     }
   };
-  if (root) preorder(*root, visit);
+  if (root) lifecycle_detail::preorderCovered(*root, false, visit);
   for (auto &l : layers) {
-    if (l.root) preorder(*l.root, visit);
+    if (l.root) lifecycle_detail::preorderCovered(*l.root, false, visit);
   }
 }
 

@@ -116,6 +116,10 @@ struct Persistent {
   // with their change counts then.
   std::vector<std::pair<std::shared_ptr<platform::detail::ObservableCore>, unsigned long long>> subtreeReads;
   bool appeared = false;
+  // Seen on screen since it last appeared, or (covered) hidden since then
+  // under a pushed page or another tab, its disappear actions run.
+  bool shown = false;
+  bool covered = false;
   std::vector<std::shared_ptr<const ChangeWatch>> changeValues;
   std::vector<std::shared_ptr<const ChangeWatch>> implicitValues;
   struct RunningTask {

@@ -54,6 +54,9 @@ struct Frame {
   std::vector<std::uint64_t> order;
   std::unordered_map<Identity, ScrollRecord> scrolls;
   bool volatileDrawing = false;  // transitions or leaving views: repaint all
+  // Walked while a scroll animated: the offset it drew lies between, and the
+  // scroll's end, reached between frames, asks for no pass.
+  bool scrolling = false;
   // Where the items of the nodes that animated and of the layered ones lie in
   // `order` (first, count): a frame in which only animations stepped walks
   // again just the outermost of these above each animating node.
@@ -532,7 +535,7 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
   top.clip = viewport;
   // Only animations stepped since the last frame: those are walked again.
   std::optional<QRegion> stepped;
-  if (d_->valid && !newClear && !d_->last.volatileDrawing && d_->last.epoch == impl.drawingEpoch &&
+  if (d_->valid && !newClear && !d_->last.volatileDrawing && !d_->last.scrolling && d_->last.epoch == impl.drawingEpoch &&
       d_->last.backdrop == backdrop && impl.ghostHolders.empty() && impl.scrollAnimations.empty()) {
     stepped = d_->stepAnimations(impl, top);
   }
@@ -547,6 +550,7 @@ QRegion RetainedFrame::update(Host &host, const QColor &clear, double scale) {
     if (auto ring = focusRingArea(impl)) walk.extra(0xf0c05ULL, *ring, viewport);
     if (auto tip = tooltipArea(impl)) walk.extra(0x7001ULL, *tip, viewport);
     frame.animating = impl.animatingNodes;
+    frame.scrolling = !impl.scrollAnimations.empty();
     frame.epoch = impl.drawingEpoch;
     frame.backdrop = backdrop;
   }

@@ -37,6 +37,20 @@ T awaitTask(QCoro::Task<T> task) {
   return QCoro::waitFor(std::move(task));
 }
 
+// Every thread of the process has taken a SIGSTOP (state "T" in /proc).
+inline bool allThreadsStopped(pid_t pid) {
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString &id : ids) {
+    QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0 || text.mid(close + 2, 1) != "T") return false;
+  }
+  return !ids.isEmpty();
+}
+
 class FilterDaemonTest : public ::testing::Test {
  protected:
   // What activation leaves (the state folder with the user's flag folder, the

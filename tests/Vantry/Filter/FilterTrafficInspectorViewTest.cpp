@@ -93,10 +93,11 @@ TEST_F(FilterInspectorPage, ToolbarAndLinks) {
   EXPECT_TRUE(vantry_test::runUntil([&] { return model_->pollsSent() > sent; }));
   model_->disappear();
 
-  // Copy: the icon turns to a check mark for two seconds.
+  // Copy: the icon turns to a check mark for two seconds, a real timer's, seen
+  // before the event loop runs again and could end it.
   h.tap(h.findLabel(QStringLiteral("Copy full report")));
-  h.advance(0.1);
   EXPECT_TRUE(model_->justCopied.get());
+  h.advance(0.1);
 
   // The internals table opens for this screen's controller.
   h.tap(h.findText(QStringLiteral("All filter internals")));

@@ -54,20 +54,6 @@ FilterBlockSet blocking(std::vector<QString> names) {
   return set;
 }
 
-// Every thread of the process has taken the stop (state "T" in /proc).
-bool allThreadsStopped(pid_t pid) {
-  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-  const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-  for (const QString &id : ids) {
-    QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0 || text.mid(close + 2, 1) != "T") return false;
-  }
-  return !ids.isEmpty();
-}
-
 template <class T>
 T await(QCoro::Task<T> task) {
   return QCoro::waitFor(std::move(task));
@@ -171,7 +157,7 @@ TEST_F(FilterDaemonFixture, KilledDaemonReadsAsDisconnectedAndStuckOneTimesOut) 
   controller().setReplyTimeout(std::chrono::milliseconds(300));
   const pid_t pid = pid_t(service_->processId());
   ::kill(pid, SIGSTOP);
-  ASSERT_TRUE(vantry_test::runUntil([pid] { return allThreadsStopped(pid); }));
+  ASSERT_TRUE(vantry_test::runUntil([pid] { return vantry_test::allThreadsStopped(pid); }));
   EXPECT_FALSE(await(controller().sendProviderMessage(FilterProviderMessage{})));
   ::kill(pid, SIGCONT);
   controller().setReplyTimeout(std::chrono::milliseconds(30000));
@@ -192,7 +178,7 @@ TEST_F(FilterDaemonFixture, ASwitchOnWhileTheLastDaemonStopsStartsAFreshOne) {
   // Frozen, the daemon cannot end on the switch-off's terminate until it thaws.
   const pid_t first = pid_t(service_->processId());
   ::kill(first, SIGSTOP);
-  ASSERT_TRUE(vantry_test::runUntil([first] { return allThreadsStopped(first); }));
+  ASSERT_TRUE(vantry_test::runUntil([first] { return vantry_test::allThreadsStopped(first); }));
   await(controller().disable());
   ASSERT_EQ(service_->status(), FilterServiceStatus::disconnecting);
 
@@ -227,7 +213,7 @@ TEST_F(FilterDaemonFixture, ALargeSetGoesOverWhileLaterRequestsWaitTheirTurn) {
   controller().setReplyTimeout(std::chrono::milliseconds(300));
   const pid_t pid = pid_t(service_->processId());
   ::kill(pid, SIGSTOP);
-  ASSERT_TRUE(vantry_test::runUntil([pid] { return allThreadsStopped(pid); }));
+  ASSERT_TRUE(vantry_test::runUntil([pid] { return vantry_test::allThreadsStopped(pid); }));
   await(controller().saveBlockSet(large(QStringLiteral("stuck.example"))));
   ::kill(pid, SIGCONT);
   controller().setReplyTimeout(std::chrono::milliseconds(30000));

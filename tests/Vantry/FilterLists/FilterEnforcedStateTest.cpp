@@ -114,20 +114,27 @@ TEST_F(FilterEnforcedStateTest, InSyncCatchingUpAndOff) {
 TEST_F(FilterEnforcedStateTest, AFilterThatDoesNotAnswerAndTheCopyButtonsThroughTheirStates) {
   enable(blockingNames({QStringLiteral("first.example")}));
   if (HasFatalFailure()) return;
-  // The daemon stops answering; each request ends at the reply time-out.
-  // The states in between (asking, copied) last real seconds, which the
-  // checks of them must fit in on a busy machine: three seconds each.
-  controller().setReplyTimeout(std::chrono::milliseconds(3000));
+  // The daemon stops answering. Each state in between is held open until its
+  // check is done, however slow the machine: the reply time-out is far off,
+  // and the test ends each state itself.
+  controller().setReplyTimeout(std::chrono::hours(1));
   stopped_ = pid_t(service_->processId());
   ASSERT_EQ(::kill(stopped_, SIGSTOP), 0);
+  // A thread not stopped yet would still answer.
+  ASSERT_TRUE(vantry_test::runUntil([this] { return vantry_test::allThreadsStopped(stopped_); }));
   auto model = std::make_shared<FilterEnforcedStateModel>(controller());
-  model->setTimingForTesting(std::chrono::hours(1), std::chrono::milliseconds(3000));
+  model->setTimingForTesting(std::chrono::hours(1), std::chrono::hours(1));
   FilterEnforcedStateView view(controller());
   view.model = model;
   ui::testing::Harness h(ui::NavigationStack(view), {430, 1300});
   h.advance(0.1);
   EXPECT_TRUE(h.findText(QStringLiteral("Reading the filter…")).exists()) << "the first refresh is still asking";
-  ASSERT_TRUE(vantry_test::runUntil([&] { return model->didAttempt.get(); }));
+  EXPECT_FALSE(model->didAttempt.get());
+  // A short time-out from now: the next request's bytes restart the wait with it,
+  // and the silent daemon fails the poll's refresh and this one.
+  controller().setReplyTimeout(std::chrono::milliseconds(300));
+  platform::detach(model->refresh());
+  ASSERT_TRUE(vantry_test::runUntil([&] { return model->didAttempt.get() && model->refreshesRunning() == 0; }));
   h.advance(0.1);
   EXPECT_TRUE(h.findText(QStringLiteral("Filter on")).exists());
   EXPECT_TRUE(h.findText(QStringLiteral("The filter is on but hasn’t answered yet…")).exists());
@@ -140,11 +147,16 @@ TEST_F(FilterEnforcedStateTest, AFilterThatDoesNotAnswerAndTheCopyButtonsThrough
   EXPECT_TRUE(h.findText(QStringLiteral("Copy filter diagnostics")).exists());
   EXPECT_TRUE(h.findText(idle).exists());
   platform::Pasteboard::clearContents();
+  controller().setReplyTimeout(std::chrono::hours(1));
   h.tap(h.find(QStringLiteral("filter-copy-diagnostics")));
   h.advance(0.05);
   EXPECT_TRUE(h.findText(QStringLiteral("Asking the tunnel…")).exists());
   h.tap(h.find(QStringLiteral("filter-copy-diagnostics")));
   EXPECT_TRUE(model->gatheringDiagnostics.get());
+  // The daemon answers again: the report is gathered.
+  ASSERT_EQ(::kill(stopped_, SIGCONT), 0);
+  stopped_ = 0;
+  controller().setReplyTimeout(std::chrono::milliseconds(10000));
   ASSERT_TRUE(vantry_test::runUntil([&] { return !model->gatheringDiagnostics.get(); }));
   h.advance(0.05);
   const QString report = platform::Pasteboard::string();
@@ -153,14 +165,12 @@ TEST_F(FilterEnforcedStateTest, AFilterThatDoesNotAnswerAndTheCopyButtonsThrough
   EXPECT_LT(lines, report.count(QLatin1Char('\n')) + 1) << "the report's blank lines are not counted";
   EXPECT_TRUE(h.findText(QStringLiteral("Copied")).exists());
   EXPECT_TRUE(h.findText(QStringLiteral("%1 lines on the clipboard — paste them where you reported this.").arg(lines)).exists());
+  model->endCopiedForTesting();
   ASSERT_TRUE(vantry_test::runUntil([&] { return !model->copiedDiagnosticLines.get(); }));
   h.advance(0.05);
   EXPECT_TRUE(h.findText(idle).exists());
 
-  // The daemon answers again with lists that differ from the saved ones: copy why it is catching up.
-  ASSERT_EQ(::kill(stopped_, SIGCONT), 0);
-  stopped_ = 0;
-  controller().setReplyTimeout(std::chrono::milliseconds(10000));
+  // Lists that differ from the saved ones: copy why it is catching up.
   ASSERT_TRUE(vantry_test::runUntil([&] {
     vantry_test::awaitTask(model->refresh());
     return model->inSync() == std::optional<bool>(true);
@@ -176,6 +186,7 @@ TEST_F(FilterEnforcedStateTest, AFilterThatDoesNotAnswerAndTheCopyButtonsThrough
   EXPECT_TRUE(catchingUp.startsWith(QStringLiteral("— Catching up / list sync —\nprotecting: true\n"))) << catchingUp.toStdString();
   EXPECT_FALSE(catchingUp.endsWith(QLatin1Char('\n')));
   EXPECT_TRUE(catchingUp.contains(QStringLiteral("other.example")));
+  model->endCopiedForTesting();
   ASSERT_TRUE(vantry_test::runUntil([&] { return !model->copiedCatchingUp.get(); }));
   h.advance(0.05);
   EXPECT_TRUE(h.findText(QStringLiteral("Copy why it’s catching up")).exists());

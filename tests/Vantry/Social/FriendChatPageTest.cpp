@@ -16,6 +16,7 @@
 
 #include "platform/core/Async.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/HostRender.h"
 #include "platform/ui/Navigation.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Text.h"
@@ -25,6 +26,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPainter>
 
 #include <map>
 
@@ -109,6 +111,20 @@ class FriendChatTest : public BackendTest {
     if (decision) row.insert("decided_at", iso(minutes + 1));
     server.tables().insert(QStringLiteral("friend_contract_exceptions"), row);
     return id;
+  }
+
+  // 64 messages, some of two lines and one pasted, four contract cards, and
+  // last a message of 4,000 characters.
+  void seedLongChat() {
+    for (int i = 0; i < 64; ++i) {
+      const bool mine = i % 3 != 0;
+      QString text = QStringLiteral("Hello Ada, message %1").arg(i);
+      if (i % 7 == 0) text += QStringLiteral("\nand a second line");
+      if (i == 20) text = QStringLiteral("pasted ").repeated(432) + u'.';
+      seedPoke(mine ? me : ada, mine ? ada : me, -60 * 30 + i * 20, text);
+    }
+    for (int i = 0; i < 4; ++i) seedContract(i % 2 ? ada : me, i % 2 ? me : ada, -30 + i, false, 100 * (i + 1));
+    seedPoke(me, ada, -5, QStringLiteral("x").repeated(3990) + QStringLiteral(" the end"));
   }
 
   void show(FriendChatPage page, QSizeF size = {420, 760}) {
@@ -328,15 +344,7 @@ TEST_F(FriendChatTest, ALongChatKeepsItsNewestEntryAboveTheBottomBar) {
 // headers and contract cards, and a newest entry of 4,000 characters. It opens at
 // its newest entry, every time, and the wheel moves it.
 TEST_F(FriendChatTest, AChatWithLongBubblesAndCardsOpensAtItsEndAndScrolls) {
-  for (int i = 0; i < 64; ++i) {
-    const bool mine = i % 3 != 0;
-    QString text = QStringLiteral("Hello Ada, message %1").arg(i);
-    if (i % 7 == 0) text += QStringLiteral("\nand a second line");
-    if (i == 20) text = QStringLiteral("pasted ").repeated(432) + u'.';
-    seedPoke(mine ? me : ada, mine ? ada : me, -60 * 30 + i * 20, text);
-  }
-  for (int i = 0; i < 4; ++i) seedContract(i % 2 ? ada : me, i % 2 ? me : ada, -30 + i, false, 100 * (i + 1));
-  seedPoke(me, ada, -5, QStringLiteral("x").repeated(3990) + QStringLiteral(" the end"));
+  seedLongChat();
   // A bubble in the tree a reader walks, by the start of its text.
   const auto onScreen = [this](const QString &start) -> std::optional<QRectF> {
     std::optional<QRectF> found;
@@ -400,6 +408,83 @@ TEST_F(FriendChatTest, AFewMessagesWithLongPastesOpenAtTheNewestAndScroll) {
     harness->advance(0.02);
   }
   EXPECT_TRUE(newestInSight()) << "the wheel never came back to the newest";
+}
+
+// The window keeps its picture between frames: while the composer grows to
+// four lines and back under a thread resting at its end or scrolled up into
+// it, after Back from a contract page, and after a send from the oldest entry
+// scrolls the whole thread down, each kept picture equals the same state
+// painted whole.
+TEST_F(FriendChatTest, TheKeptPictureFollowsTheThreadAndTheComposer) {
+  seedLongChat();
+  show(FriendChatPage{{}, friendship, {}, std::nullopt}, {860, 900});
+  auto &h = *harness;
+  const QColor clear(236, 236, 236);
+  const double scale = 1;
+  ui::RetainedFrame frame;
+  frame.update(h.host(), clear, scale);
+  const auto paintedWhole = [&] {
+    QImage image((h.host().size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    QPainter p(&image);
+    ui::renderCleared(h.host(), p, clear);
+    return image;
+  };
+  const auto differing = [](const QImage &a, const QImage &b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+  };
+  h.tap(h.find(QStringLiteral("friend-chat-field")));
+  const auto typed = [&](qsizetype length) {
+    h.key(Qt::Key_A, Qt::ControlModifier);
+    h.type(QStringLiteral("y").repeated(length));
+  };
+  const auto wheel = [&](double by) { h.scroll({210, 300}, {0, by}); };
+  const std::vector<std::pair<const char *, std::function<void()>>> steps{
+      {"4,001 characters typed at the end", [&] { typed(4001); }},
+      {"one line again", [&] { typed(3); }},
+      {"scrolled up into the thread", [&] { wheel(1500); }},
+      {"4,001 characters typed there", [&] { typed(4001); }},
+      {"back at the end", [&] { wheel(-4000); }},
+      {"one line once more", [&] { typed(3); }},
+      {"and four lines", [&] { typed(4001); }},
+      {"a contract card opened, a message coming meanwhile, and Back", [&] {
+         const auto card = [&] {
+           return h.findAll([](const ui::testing::Element &e) { return e.identifier().startsWith(u"friend-chat-contract-"); });
+         };
+         for (int i = 0; i < 60 && card().empty(); ++i) {
+           wheel(200);
+           h.advance(0.05);
+         }
+         ASSERT_FALSE(card().empty());
+         h.tap(card().front());
+         settle();
+         seedPoke(ada, me, -1, QStringLiteral("Hi, one more"));
+         PokeService::shared().incomingSeq = PokeService::shared().incomingSeq.get() + 1;
+         settle();
+         h.tap(h.findLabel(QStringLiteral("Back")));
+         settle();
+       }},
+      {"scrolled to the oldest entry", [&] { wheel(100000); }},
+      {"a long message sent from there", [&] {
+         typed(4000);
+         h.key(Qt::Key_Return, Qt::ControlModifier);
+         EXPECT_TRUE(waitForBackgroundWork());
+       }},
+      {"4,001 characters typed after it", [&] { typed(4001); }},
+  };
+  for (const auto &[name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    // A frame every tenth of a second, as a busy machine draws while things move.
+    for (int i = 0; i < 5; ++i) {
+      h.advance(0.1);
+      frame.update(h.host(), clear, scale);
+    }
+    ASSERT_EQ(differing(frame.image(), paintedWhole()), 0);
+  }
 }
 
 // Contract cards alike but for their habits read apart: each card's name

@@ -4,6 +4,8 @@
 
 #include "TestViews.h"
 #include "platform/core/Async.h"
+#include "platform/ui/Navigation.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/Stack.h"
 #include "platform/ui/Task.h"
 #include "platform/ui/Testing.h"
@@ -231,6 +233,35 @@ TEST(HostLifecycle, AppearChangeAndDisappearRunOnceEach) {
   EXPECT_EQ(log, (QStringList{"appear", "change 1->2", "disappear"}));
   h.setRoot(Lifecycle{{}, true, 5, &log});
   EXPECT_EQ(log.last(), "appear");  // a new appearance, no change against the old life
+}
+
+// A page covered by a pushed one disappears and appears again on Back, once
+// each, keeping its state; the pushed page's hooks run as it comes and goes.
+TEST(HostLifecycle, APageCoveredByAPushedOneDisappearsAndAppearsAgainOnBack) {
+  QStringList log;
+  auto *l = &log;
+  ui::testing::Harness h(NavigationStack(VStack({NavigationLink(QStringLiteral("Open"), [l] {
+                                                   return View(Text(QStringLiteral("Pushed"))
+                                                                   .onAppear([l] { *l << "pushed appear"; })
+                                                                   .onDisappear([l] { *l << "pushed disappear"; }));
+                                                 })})
+                                             .onAppear([l] { *l << "appear"; })
+                                             .onDisappear([l] { *l << "disappear"; })),
+                         {300, 400});
+  EXPECT_EQ(log, QStringList{"appear"});
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    log.clear();
+    h.tap(h.findText(QStringLiteral("Open")));
+    h.advance(0.5);
+    log.sort();
+    EXPECT_EQ(log, (QStringList{"disappear", "pushed appear"}));
+    log.clear();
+    h.tap(h.findLabel(QStringLiteral("Back")));
+    h.advance(0.5);
+    log.sort();
+    EXPECT_EQ(log, (QStringList{"appear", "pushed disappear"}));
+  }
 }
 
 TEST(HostLifecycle, ChangeWithInitialFiresOnFirstPass) {

@@ -331,6 +331,44 @@ TEST(RetainedFrame, EveryFrameEqualsAWholePainting) {
   }
 }
 
+// An animated scroll whose last frame drawn fell before its end (a busy
+// machine draws few frames): the frame after it shows where it landed, with
+// nothing of the rows it passed, whether or not something else animates then.
+TEST(RetainedFrame, AnAnimatedScrollThatEndsBetweenFramesShowsWhereItLanded) {
+  for (bool alsoAnimating : {false, true}) {
+    SCOPED_TRACE(alsoAnimating ? "a dot fading meanwhile" : "nothing else moving");
+    auto shown = std::make_shared<Shown>();
+    auto proxy = std::make_shared<ScrollViewProxy>();
+    auto fade = std::make_shared<State<bool>>();
+    struct Screen : Component<Screen> {
+      std::shared_ptr<Shown> shown;
+      std::shared_ptr<ScrollViewProxy> proxy;
+      std::shared_ptr<State<bool>> fade;
+      View body(Context &ctx) const {
+        *fade = ctx.state(false);
+        auto keep = proxy;
+        return VStack(HorizontalAlignment::leading(), 0.0,
+                      {Circle().fill(Color(0.2, 0.5, 0.9)).frame(20, 20).opacity(**fade ? 0.2 : 1.0),
+                       ScrollViewReader([keep, s = shown](const ScrollViewProxy &p) {
+                         *keep = p;
+                         return scrollingRows(s, true);
+                       })});
+      }
+    };
+    ui::testing::Harness h(Screen{{}, shown, proxy, fade}, {320, 300});
+    RetainedFrame frame;
+    frame.update(h.host(), kClear, 1);
+    if (alsoAnimating) withAnimation(Animation::linear(2), [&] { *fade = true; });
+    withAnimation(Animation::easeOut(0.25), [&] { proxy->scrollTo(AnyHashable(60), UnitPoint::bottom()); });
+    h.update();
+    h.advance(0.05);
+    frame.update(h.host(), kClear, 1);
+    h.advance(0.5);
+    frame.update(h.host(), kClear, 1);
+    EXPECT_EQ(differingPixels(frame.image(), paintedWhole(h.host(), 1)), 0);
+  }
+}
+
 // A screen of rows with one animated part: a badge scaled inside a kept
 // layer, a dot fading as its own drawing, or a bar whose frame grows.
 struct Animated : Component<Animated> {

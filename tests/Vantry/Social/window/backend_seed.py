@@ -50,6 +50,18 @@ class Api:
             body["habit_name"] = habit_name
         return self.call("POST", "/rest/v1/pokes", body, sender["access_token"], "return=representation")
 
+    def propose(self, proposer, signer, habit_name, start, end):
+        """A contract proposer offers signer, one line on proposer's habit, as
+        the contract steps write it (days as "yyyy-MM-dd")."""
+        rows = self.call("POST", "/rest/v1/friend_contracts",
+                         {"proposer_id": proposer["user"]["id"], "signer_id": signer["user"]["id"],
+                          "proposer_username": proposer["user"]["email"], "period_start": start,
+                          "period_end": end, "time_zone": "UTC"}, proposer["access_token"], "return=representation")
+        self.call("POST", "/rest/v1/friend_contract_lines",
+                  {"contract_id": rows[0]["id"], "user_id": proposer["user"]["id"], "habit_name": habit_name,
+                   "rate_cents": 500}, proposer["access_token"], "return=representation")
+        return rows[0]
+
     def add_habit(self, owner, name):
         """A habit of owner's, as their app adds it."""
         return self.call("POST", "/rest/v1/habits",
