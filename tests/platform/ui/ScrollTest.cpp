@@ -356,6 +356,7 @@ TEST(Scroll, AScrollAskedForUnderAPushedPageLandsWhenThePageShowsAgain) {
   h.advance(1);
   ASSERT_TRUE(h.find(rowId(30)).exists()) << "the page came back at its start, not its end:\n" << h.dump().toStdString();
   EXPECT_NEAR(h.find(rowId(30)).frame().bottom(), end, 1.5);
+}
 
 // A few lazy rows, one far taller than the first that the others were
 // estimated by: a view anchored at its end opens there and the wheel moves
