@@ -512,6 +512,15 @@ void ScrollViewReader::build(Builder &builder, Node &node) const {
   builder.child(node, View(content_(ScrollViewProxy(node.host, node.id))), Builder::slotOf(node.id, 0));
 }
 
+namespace {
+bool laidOutThisPass(const Node &n) {
+  for (const Node *p = &n; p; p = p->parent) {
+    if (p->inactive) return false;
+  }
+  return n.placed;
+}
+}  // namespace
+
 void ScrollViewProxy::scrollTo(const AnyHashable &id, std::optional<UnitPoint> anchor) const {
   if (!host_) return;
   auto &impl = host_->impl();
@@ -523,7 +532,13 @@ void ScrollViewProxy::scrollTo(const AnyHashable &id, std::optional<UnitPoint> a
   scroll_detail::preorderFind(*reader, id, target);
   if (target) {
     if (Node *sv = enclosingScrollView(*target)) {
-      scrollToNode(*sv, *target, anchor, animation);
+      if (laidOutThisPass(*sv) && laidOutThisPass(*target)) {
+        scrollToNode(*sv, *target, anchor, animation);
+      } else {
+        // A page kept under a pushed one is not laid out: its frames are not
+        // where it will show. The scroll waits for its next layout, unanimated.
+        sv->persistent->extra<ScrollState>().pending = ScrollState::Pending{id, anchor, std::nullopt, 0};
+      }
       impl.invalidate();
     }
     return;

@@ -6,6 +6,7 @@
 #include "platform/ui/ForEach.h"
 #include "platform/ui/Lazy.h"
 #include "platform/ui/List.h"
+#include "platform/ui/Navigation.h"
 #include "platform/ui/Presentation.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Stack.h"
@@ -314,6 +315,47 @@ TEST(Scroll, ABottomAnchoredViewAtItsEndStaysThereAsTheContentGrows) {
   count = 50;
   h.update();
   EXPECT_NEAR(h.find(rowId(20)).frame().top(), before, 0.5);
+}
+
+// A thread on a page under a pushed one gets an entry (a proposal sent from the
+// page above) and asks for its end: what it asks for holds until its page shows
+// again and lays out, and does not land on the frames of a page not laid out.
+TEST(Scroll, AScrollAskedForUnderAPushedPageLandsWhenThePageShowsAgain) {
+  State<int> count;
+  State<bool> pushed;
+  struct Thread : Component<Thread> {
+    State<int> *out;
+    State<bool> *shown;
+    View body(Context &ctx) const {
+      auto n = ctx.state(30);
+      auto above = ctx.state(false);
+      *out = n;
+      *shown = above;
+      const qint64 rows = *n;
+      return NavigationStack(
+          ScrollViewReader([rows](const ScrollViewProxy &proxy) -> View {
+            const AnyHashable end(QStringLiteral("end"));
+            return ScrollView(VStack(HorizontalAlignment::center(), 0.0,
+                                     Views{ForEach::range(0, int(rows), [](int i) { return Box(300, 20).accessibilityIdentifier(rowId(i)); }),
+                                           Box(300, 1).id(end)}))
+                .defaultScrollAnchor(UnitPoint::bottom())
+                .onChange(rows, [proxy, end](const qint64 &, const qint64 &) { proxy.scrollTo(end, UnitPoint::bottom()); });
+          }).navigationDestination(above.binding(), [] { return View(Text("Above")); }));
+    }
+  };
+  ui::testing::Harness h(Thread{{}, &count, &pushed}, {300, 300});
+  h.advance(1);
+  ASSERT_TRUE(h.find(rowId(29)).exists());
+  const double end = h.find(rowId(29)).frame().bottom();
+  pushed = true;
+  h.advance(1);
+  ASSERT_TRUE(h.findText("Above").exists());
+  count = 31;
+  h.advance(1);
+  pushed = false;
+  h.advance(1);
+  ASSERT_TRUE(h.find(rowId(30)).exists()) << "the page came back at its start, not its end:\n" << h.dump().toStdString();
+  EXPECT_NEAR(h.find(rowId(30)).frame().bottom(), end, 1.5);
 }
 
 // A few lazy rows, one far taller than the first that the others were
