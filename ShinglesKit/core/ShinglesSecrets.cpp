@@ -229,6 +229,10 @@ ShinglesSecrets::ShinglesSecrets()
       scripts_(std::make_unique<platform::SerialQueue>(u"shingles-config-script"_s)) {}
 
 ShinglesSecrets::~ShinglesSecrets() {
+  // At exit the application is gone: nothing would run them, and posting to
+  // it then is a crash (a read answered while it was being destroyed leaves
+  // the main-thread target pointing at it).
+  if (!QCoreApplication::instance() || QCoreApplication::closingDown()) return;
   for (auto &[key, s] : slots_)
     for (std::function<void()> &then : s->waiting) platform::onMain(std::move(then));
 }
