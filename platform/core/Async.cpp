@@ -151,7 +151,10 @@ void onMain(std::function<void()> work) {
   {
     std::lock_guard lock(t.mutex);
     QCoreApplication *app = QCoreApplication::instance();
-    if (app && !t.app && app != t.gone) {
+    // A first post from a worker while the application is being destroyed
+    // would register a post routine that never runs, and leave the dying
+    // application as the target of every later post.
+    if (app && !t.app && app != t.gone && !QCoreApplication::closingDown()) {
       t.app = app;
       qAddPostRoutine(detail::forgetApplication);
     }
