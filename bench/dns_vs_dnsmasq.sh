@@ -8,7 +8,8 @@
 # against dnsmasq without the list. Every rate counts only the NOERROR and
 # NXDOMAIN answers a second (a SERVFAIL is no answer), and the response codes
 # are printed beside it. Goal: Sievegate at least twice dnsmasq's rate on
-# blocked names. Then, for Sievegate alone: the latency of good names while
+# blocked names, and the forwarded names (one account's burst, nobody else
+# asking) neither turned away nor answered SERVFAIL. Then, for Sievegate alone: the latency of good names while
 # names nobody answers flood it, all under one domain at up to 50,000 q/s
 # (the rate reached is printed), and spread over 30,000 domains at 500 q/s
 # (goal: >= 99 % of good names answered, p99 <= 50 ms, blocked names still
@@ -258,10 +259,11 @@ for row in "blocked names|$sg_blocked|$dm_blocked" "forwarded names|$sg_forwarde
   printf '  %-26s dnsmasq:   %s\n' "$label" "$dm_codes"
 done
 # dnsperf is one account: its burst, with nobody else asking, must find
-# what is past its share waiting for a slot, never turned away (SERVFAILs
-# beside those are no refusal: failures and time-outs once it was let in).
+# what is past its share waiting for a slot, never turned away, and a query
+# the fake upstream dropped (its buffer overflows at 500 outstanding) is sent
+# again: no SERVFAIL either.
 sg_servfail="$(printf '%s' "${sg_forwarded#*|}" |
   awk -F', ' '{ for (i = 1; i <= NF; i++) { split($i, f, " "); if (f[1] == "SERVFAIL") n = f[2] } } END { print n + 0 }')"
-echo "forwarded names from one account alone, 500 outstanding: Sievegate turned away $sg_refused ($sg_servfail SERVFAIL in all)"
+echo "forwarded names from one account alone, 500 outstanding: Sievegate turned away $sg_refused, SERVFAIL $sg_servfail (goal: 0 and 0)"
 echo
 latency_report

@@ -129,6 +129,8 @@ struct UpstreamForwarder::Request {
   std::uint8_t clientId[2] = {0, 0};
   std::chrono::milliseconds timeout{0};
   ufd::SteadyClock::time_point deadline;
+  // Over UDP: when the datagram goes out once more if no answer came (then never again).
+  ufd::SteadyClock::time_point resendAt = ufd::SteadyClock::time_point::max();
   QueryCompletion done;
   ProbeCompletion probeDone;
 };
@@ -741,8 +743,13 @@ void UpstreamForwarder::launch(std::unique_ptr<Request> r) {
     deliver(std::move(r), Outcome{Outcome::Kind::sendFailed, {}, ufd::errorText(errno)});
     return;
   }
-  r->deadline = ufd::SteadyClock::now() + r->timeout;
-  nextDeadline_ = std::min(nextDeadline_, r->deadline);
+  const auto sentAt = ufd::SteadyClock::now();
+  r->deadline = sentAt + r->timeout;
+  // A datagram lost on the way (an upstream's full buffer, a lossy link) would
+  // cost the asking program a SERVFAIL at the time-out, where its own resolver
+  // would have asked again: a quarter of the way in, it is sent once more.
+  r->resendAt = sentAt + r->timeout / 4;
+  nextDeadline_ = std::min(nextDeadline_, r->resendAt);
   r->fd = socket->fd;
   Request &waiting = *r;
   socket->pending[id] = std::move(r);
@@ -976,8 +983,14 @@ void UpstreamForwarder::expire() {
   std::vector<int> emptied;
   for (auto &[fd, socket] : sockets_) {
     for (auto it = socket->pending.begin(); it != socket->pending.end();) {
-      if (it->second->deadline > now) {
-        next = std::min(next, it->second->deadline);
+      Request &q = *it->second;
+      if (q.deadline > now) {
+        if (q.resendAt <= now) {
+          // Same ID, same socket: whichever copy is answered first ends it.
+          q.resendAt = ufd::SteadyClock::time_point::max();
+          [[maybe_unused]] const ssize_t sent = ::send(socket->fd, q.message.data(), q.message.size(), MSG_NOSIGNAL);
+        }
+        next = std::min({next, q.resendAt, q.deadline});
         ++it;
         continue;
       }

@@ -56,8 +56,9 @@ TEST_F(Upstream, SilentResolversAreTriedInTurnThenTheQueryGetsServfail) {
   EXPECT_EQ(u16(dns, 0), 0x7777);
   std::string why;
   EXPECT_TRUE(wellFormedDNS(dns, &why)) << why;
-  EXPECT_EQ(upstream_->queries(), 1);
-  EXPECT_EQ(second.queries(), 1);
+  // Each resolver was sent it twice: once more a quarter into its time-out.
+  EXPECT_EQ(upstream_->queries(), 2);
+  EXPECT_EQ(second.queries(), 2);
 
   const FilterDiagSnapshot s = message(FilterProviderCommand::getDiag);
   ASSERT_EQ(s.events.size(), 3u);
@@ -111,7 +112,25 @@ TEST_F(Upstream, ADatagramForAnotherQuestionIsNeverDelivered) {
   // The spoofed answer (203.0.113.66) never reaches the asking program.
   EXPECT_EQ(rcodeOf(reply), 2);
   EXPECT_TRUE(answerAddresses(reply).empty());
-  EXPECT_EQ(upstream_->queries(), 1);
+  EXPECT_EQ(upstream_->queries(), 2);  // the first datagram and the one sent again
+}
+
+TEST_F(Upstream, ADatagramLostOnTheWayIsSentOnceMoreAndItsAnswerDelivered) {
+  // A resolver whose full buffer dropped the query: without a second datagram
+  // the asking program would get SERVFAIL at the time-out.
+  PacketTunnelProvider::Options o = defaultOptions();
+  o.upstreamTimeout = std::chrono::milliseconds(2000);
+  startProvider(o);
+  upstream_->setMode(FakeUpstream::Mode::onlyRepeats);
+  const Bytes reply = roundTrip(queryPacket("dropped.example", {.id = 0x4242}));
+  EXPECT_EQ(rcodeOf(reply), 0);
+  EXPECT_EQ(u16(dnsOf(reply), 0), 0x4242);
+  EXPECT_EQ(answerAddresses(reply), std::vector<std::string>{"192.0.2.7"});
+  EXPECT_EQ(upstream_->queries(), 2);
+  // Answered at the first try: the next query goes to the same resolver, sent once.
+  upstream_->setMode(FakeUpstream::Mode::answer);
+  EXPECT_EQ(rcodeOf(roundTrip(queryPacket("next.example"))), 0);
+  EXPECT_EQ(upstream_->queries(), 3);
 }
 
 TEST_F(Upstream, ALongStreakOfFailedHealthChecksWhileTheNetworkAnswersFailsOpen) {

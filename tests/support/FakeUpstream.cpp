@@ -123,6 +123,9 @@ void FakeUpstream::run() {
         send(answer);
         break;
       }
+      case Mode::onlyRepeats:
+        if (!firstCopies_.emplace(std::uint16_t(query[0] << 8 | query[1]), name).second) send(answer);
+        break;
       case Mode::onlyWrongQuestion: {
         Bytes other = dnsAnswer(dnsQuery("spoofed.example"), {"203.0.113.66"});
         other[0] = query[0];

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@ class FakeUpstream {
     silent,             // nothing at all
     wrongIdThenAnswer,  // a datagram with another ID, then the answer
     onlyWrongQuestion,  // a datagram with the right ID but another question, nothing else
+    onlyRepeats,        // a query's first datagram is dropped (as by a full buffer), a copy sent again answered
   };
 
   // Port 0 picks one; a given port lets two resolvers share it on different addresses.
@@ -62,6 +64,7 @@ class FakeUpstream {
   std::atomic<Mode> mode_{Mode::answer};
   std::atomic<int> queries_{0};
   std::atomic<int> healthChecks_{0};
+  std::set<std::pair<std::uint16_t, std::string>> firstCopies_;  // run()'s own: the IDs and names seen once
   std::mutex mutex_;
   std::map<std::string, std::vector<std::string>> answers_;
   std::string silentSuffix_;
