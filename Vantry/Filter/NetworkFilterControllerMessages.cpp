@@ -18,8 +18,11 @@
 namespace vantry {
 
 platform::SerialQueue &NetworkFilterController::encodingQueue() {
-  static platform::SerialQueue *queue =
-      new platform::SerialQueue(QStringLiteral("filter-encoding"), platform::SerialQueue::Priority::background);
+  static platform::SerialQueue *queue = [] {
+    auto *q = new platform::SerialQueue(QStringLiteral("filter-encoding"), platform::SerialQueue::Priority::background);
+    q->drainWhenTheAppQuits();  // an enforcement dump queued at quit is written
+    return q;
+  }();
   return *queue;
 }
 

@@ -46,8 +46,11 @@ void claimConfigOwner() {
 
 // Where saved sets are stored, in order, beside the hand-over to the daemon.
 platform::SerialQueue &storeQueue() {
-  static platform::SerialQueue *queue =
-      new platform::SerialQueue(QStringLiteral("filter-store"), platform::SerialQueue::Priority::background);
+  static platform::SerialQueue *queue = [] {
+    auto *q = new platform::SerialQueue(QStringLiteral("filter-store"), platform::SerialQueue::Priority::background);
+    q->drainWhenTheAppQuits();  // a set saved just before quit is stored
+    return q;
+  }();
   return *queue;
 }
 

@@ -1,5 +1,8 @@
 #include "SerialQueue.h"
 
+#include <QCoreApplication>
+
+
 #include <algorithm>
 #include <cstdint>
 #include <future>
@@ -46,6 +49,12 @@ SerialQueue::~SerialQueue() {
   }
   wake_.notify_all();
   if (worker_.joinable()) worker_.join();
+}
+
+void SerialQueue::drainWhenTheAppQuits() {
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app) return;
+  QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { sync([] {}); });
 }
 
 void SerialQueue::async(std::function<void()> work) {

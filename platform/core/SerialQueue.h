@@ -40,6 +40,10 @@ class SerialQueue {
     return result;
   }
   bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
+  // For a queue kept for the process's life: the application's quit waits
+  // for the work already queued, which would otherwise be cut off at exit (a
+  // file never written) or run on while the statics it uses are torn down.
+  void drainWhenTheAppQuits();
 
  private:
   void run();

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <csignal>
@@ -340,6 +341,23 @@ TEST(SerialQueue, RunsInOrderAndSyncFromInsideDoesNotDeadlock) {
   EXPECT_EQ(order.size(), 100u);
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
   EXPECT_EQ(queue.syncResult([] { return 42; }), 42);
+}
+
+TEST(SerialQueue, AKeptQueueFinishesItsWorkWhenTheAppQuits) {
+  // The work still sleeps when the event loop returns: only the quit's drain
+  // lets it write before the process ends.
+  QTemporaryDir dir(QDir::homePath() + QStringLiteral("/queue-at-quit-XXXXXX"));
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("written"));
+  QProcess helper;
+  helper.setProcessChannelMode(QProcess::ForwardedChannels);
+  helper.start(QStringLiteral(QUEUE_AT_QUIT), {path, QStringLiteral("drain")});
+  ASSERT_TRUE(helper.waitForFinished(120000)) << helper.errorString().toStdString();
+  ASSERT_EQ(helper.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(helper.exitCode(), 0);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the queued work never ran";
+  EXPECT_EQ(file.readAll(), QByteArray("written"));
 }
 
 TEST(SerialQueue, BackgroundLowersOnlyItsOwnWorker) {
