@@ -43,6 +43,7 @@ class SerialQueue {
   // For a queue kept for the process's life: the application's quit waits
   // for the work already queued, which would otherwise be cut off at exit (a
   // file never written) or run on while the statics it uses are torn down.
+  // Takes effect only once the application object exists.
   void drainWhenTheAppQuits();
 
  private:

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,16 +42,7 @@ UpstreamForwarder::Options doorAlone(std::size_t slots) {
 // order they came.
 class HeldUpstream {
  public:
-  HeldUpstream() {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    socklen_t len = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-  }
+  HeldUpstream() { fd_ = loopbackSocket(SOCK_DGRAM, port_); }
   ~HeldUpstream() { ::close(fd_); }
   std::uint16_t port() const { return port_; }
   // The first labels of the next `count` queries, in the order they came

@@ -241,16 +241,25 @@ std::uint16_t closedPort(bool tcp) {
   return 0;
 }
 
-TcpListener::TcpListener() {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int loopbackSocket(int type, std::uint16_t &port) {
+  port = 0;
+  const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-  ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a);
-  ::listen(fd_, 8);
   socklen_t len = sizeof a;
-  ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len);
-  port_ = ntohs(a.sin_port);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+TcpListener::TcpListener() {
+  fd_ = loopbackSocket(SOCK_STREAM, port_);
+  ::listen(fd_, 8);
 }
 
 TcpListener::~TcpListener() { ::close(fd_); }

@@ -81,6 +81,10 @@ class FakeUpstream {
   std::thread tcpThread_;
 };
 
+// A socket of `type` (SOCK_DGRAM, SOCK_STREAM) bound to a port the kernel
+// picks on 127.0.0.1, which goes to `port`; -1 (port 0) when that fails.
+int loopbackSocket(int type, std::uint16_t &port);
+
 // A loopback UDP or TCP port with nobody listening on 127.0.0.1 or 127.0.0.2
 // (for refused connections); no other test can take it meanwhile.
 std::uint16_t closedPort(bool tcp);
