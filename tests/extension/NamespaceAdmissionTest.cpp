@@ -459,8 +459,14 @@ TEST_F(NamespaceFlood, AThousandSubordinateUidsOfOneAccountTakeOneSendersShare) 
 
 // 1,000 subordinate uids of one account each hold a TCP connection with
 // part of a query on it (the rest comes 2 s later, with part of the next):
-// they are one owner, at its quarter of the places, and another account's
-// TCP lookups find a place at once, as fast as with nobody else connected.
+// they are one owner, at its quarter of the places: its newcomers take only
+// places of its own (a few hundred resets while its connections first come
+// in, none after), and another account's TCP lookups find a place without
+// pushing any of them out. Counted per uid, the table fills, each lookup
+// resets a flood connection, and each one the flood connects again resets
+// another: tens of thousands in the 20 s. The verdict is that count, what
+// the daemon decided; the lookups' times (how fast this machine was) are
+// recorded beside it.
 TEST_F(NamespaceFlood, AThousandSubordinateUidsHoldingSlowTcpConnectionsLeaveOthersTheirTcpLookups) {
   if (QStandardPaths::findExecutable(QStringLiteral("newuidmap")).isEmpty()) GTEST_SKIP() << "needs uidmap";
   const SubordinateFlood f = asSubordinateUids(1001);
@@ -488,13 +494,16 @@ TEST_F(NamespaceFlood, AThousandSubordinateUidsHoldingSlowTcpConnectionsLeaveOth
                            QStringLiteral(".answered")},
                           f.before);
   const double during = middleTime(std::chrono::seconds(20));
-  EXPECT_GT(finishFlood(*flood), 0);
+  long resets = -1;
+  EXPECT_GT(finishFlood(*flood, &resets), 0);
   EXPECT_EQ(unanswered, 0) << "of " << asked << " TCP lookups of another account";
   RecordProperty("idle_ms", std::to_string(idle));
   RecordProperty("during_ms", std::to_string(during));
-  // (A millisecond at least: below that, what the machine does beside the test.)
-  EXPECT_LE(during, 2 * std::max(idle, 1.0))
-      << "another account's TCP lookups took " << during << " ms (" << idle << " ms with nobody else connected)";
+  RecordProperty("flood_resets", std::to_string(resets));
+  // Trading places among its own, the flood connects again fewer times than it has connections.
+  EXPECT_GE(resets, 0);
+  EXPECT_LT(resets, 1000) << "the daemon reset the flood's connections " << resets << " times while another account asked "
+                          << asked << " TCP lookups (" << during << " ms each, " << idle << " ms with nobody else connected)";
 }
 
 }  // namespace namespace_admission_test

@@ -224,7 +224,7 @@ std::unique_ptr<QProcess> NamespaceDaemon::startFlood(const QStringList &argumen
   return flood;
 }
 
-long NamespaceDaemon::finishFlood(QProcess &flood) {
+long NamespaceDaemon::finishFlood(QProcess &flood, long *resets) {
   flood.closeWriteChannel();
   if (!flood.waitForFinished(30000)) {
     flood.kill();
@@ -233,7 +233,9 @@ long NamespaceDaemon::finishFlood(QProcess &flood) {
   }
   const QByteArray out = flood.readAllStandardOutput().trimmed();
   if (flood.exitStatus() != QProcess::NormalExit || flood.exitCode() != 0 || !out.startsWith("sent ")) return -1;
-  return out.mid(5).toLong();
+  const QList<QByteArray> words = out.split(' ');  // "sent N" or "sent N reset R"
+  if (resets) *resets = words.size() == 4 ? words[3].toLong() : -1;
+  return words[1].toLong();
 }
 
 QStringList NamespaceDaemon::asUid(unsigned uid) {

@@ -90,7 +90,8 @@ class NamespaceDaemon : public ::testing::Test {
   // the namespace, with `before` in front of it (setpriv, unshare); once it
   // says it sends. finishFlood stops it and gives how many it sent (-1: it failed).
   std::unique_ptr<QProcess> startFlood(const QStringList &arguments, const QStringList &before);
-  static long finishFlood(QProcess &flood);
+  // `resets`: with a tcp flood of one process, the connections the daemon reset.
+  static long finishFlood(QProcess &flood, long *resets = nullptr);
   // setpriv's arguments that run a program as uid (and gid) `uid` without groups.
   static QStringList asUid(unsigned uid);
   // Good names asked while `going` (given the count so far) holds, a fresh client each, one of a new

@@ -18,7 +18,8 @@
 // queries ask the names of FILE in turn (the first word of each line, as
 // dnsperf reads them; each process of --uids its own lines of them) instead
 // of never-answered ones. It writes "flooding" once it sends, and stops when
-// its standard input closes (or after T seconds), then writes "sent N".
+// its standard input closes (or after T seconds), then writes "sent N" (tcp
+// in one process: "sent N reset R", R the connections the daemon reset).
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -149,6 +150,8 @@ int connectTo(const sockaddr_in &to) {
   return -1;
 }
 
+long resets = 0;  // tcp: connections the daemon reset (or closed), each connected again with --slow
+
 long floodTcp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Clock::time_point end,
               const std::function<void()> &ready) {
   const sockaddr_in to = server();
@@ -200,6 +203,7 @@ long floodTcp(const Settings &s, unsigned who, const std::atomic<bool> &stop, Cl
       const ssize_t n = ::recv(held[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
       if (s.slow && (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))) {
         // Reset to make room: --slow connects again, as the same owner.
+        ++resets;
         ::close(held[i].fd);
         if (s.socketUids > 0) ownsNewSockets(held[i].uid);
         held[i].fd = polls[i].fd = connectTo(to);
@@ -265,7 +269,9 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
   };
   if (s.uids <= 0) {
-    std::printf("sent %ld\n", flood(s, unsigned(::getuid()), announce));
+    const long sent = flood(s, unsigned(::getuid()), announce);
+    if (s.mode == "tcp") std::printf("sent %ld reset %ld\n", sent, resets);
+    else std::printf("sent %ld\n", sent);
     return 0;
   }
   // One process per uid, each with its share of the rate and its own sockets.
